@@ -1,0 +1,37 @@
+// The module's small test interface: internal state that no COM path shows, exported only
+// in builds with NIMBARA_TEST_API.
+#pragma once
+
+#include <string>
+
+#include "com/types.h"
+
+#ifdef NIMBARA_TEST_API
+#define NIMBARA_TEST_EXPORT __attribute__((visibility("default")))
+#else
+#define NIMBARA_TEST_EXPORT
+#endif
+
+struct CRITICAL_SECTION;
+
+namespace vexo::testing {
+NIMBARA_TEST_EXPORT LONG ModuleObjectCount();
+/// Slot count of the class-table index after it is built (0 when linear lookups are used).
+NIMBARA_TEST_EXPORT int ClassTableSlotCount();
+/// How many times the index was built (once per process).
+NIMBARA_TEST_EXPORT int ClassTableIndexBuilds();
+/// A string resource of the module, as its category texts are loaded.
+NIMBARA_TEST_EXPORT std::u16string LoadResourceString(UINT id);
+/// True when the resource module is a localized library, not the module itself.
+NIMBARA_TEST_EXPORT bool UsesLocalizedResources();
+/// The module's process-wide locks by name ("NetCDFAccessLock", ...); null for other names.
+NIMBARA_TEST_EXPORT CRITICAL_SECTION* Lock(const char* name);
+NIMBARA_TEST_EXPORT CRITICAL_SECTION* ClassTableSection();
+}  // namespace vexo::testing
+
+struct IUnknown;
+namespace vexo::testing {
+/// A framework object whose destructor takes and drops a reference to itself (as cleanup
+/// code that hands the object around may do); `destroyed` counts its destructions.
+NIMBARA_TEST_EXPORT IUnknown* CreateReentrantProbe(int* destroyed);
+}  // namespace vexo::testing

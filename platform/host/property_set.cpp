@@ -1,0 +1,203 @@
+#include "host/property_set.h"
+
+#include <vector>
+
+#include "com/bstr.h"
+#include "com/object.h"
+#include "com/safearray.h"
+#include "qmbase/create_instance.h"
+#include "qmbase/string.h"
+
+namespace {
+class PropertySet final : public platform::Object<IPropertySet, IClone, IPropertySetInfo> {
+ public:
+  HRESULT get_Count(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = static_cast<LONG>(entries_.size());
+    return S_OK;
+  }
+
+  HRESULT GetProperty(BSTR name, VARIANT* value) override {
+    if (!value) return E_POINTER;
+    VariantInit(value);
+    const Entry* e = Find(BstrView(name));
+    if (!e) return E_FAIL;
+    return VariantCopy(value, &e->value);
+  }
+
+  HRESULT GetProperties(VARIANT names, VARIANT* values) override {
+    if (!values) return E_POINTER;
+    VariantInit(values);
+    std::vector<std::u16string> wanted;
+    if (names.vt == VT_BSTR) {
+      wanted.emplace_back(BstrView(names.bstrVal));
+    } else if (names.vt == (VT_ARRAY | VT_VARIANT) && names.parray) {
+      LONG lo = 0, hi = -1;
+      SafeArrayGetLBound(names.parray, 1, &lo);
+      SafeArrayGetUBound(names.parray, 1, &hi);
+      for (LONG i = lo; i <= hi; ++i) {
+        qm::Variant item;
+        SafeArrayGetElement(names.parray, &i, &item);
+        if (item.vt != VT_BSTR) return E_INVALIDARG;
+        wanted.emplace_back(BstrView(item.bstrVal));
+      }
+    } else {
+      return E_INVALIDARG;
+    }
+    SAFEARRAY* out = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(wanted.size()));
+    if (!out) return E_OUTOFMEMORY;
+    for (LONG i = 0; i < static_cast<LONG>(wanted.size()); ++i) {
+      const Entry* e = Find(wanted[static_cast<size_t>(i)]);
+      qm::Variant v;
+      if (e) VariantCopy(&v, &e->value);
+      SafeArrayPutElement(out, &i, &v);
+    }
+    values->vt = VT_ARRAY | VT_VARIANT;
+    values->parray = out;
+    return S_OK;
+  }
+
+  HRESULT GetAllProperties(VARIANT* names, VARIANT* values) override {
+    if (!names || !values) return E_POINTER;
+    VariantInit(names);
+    VariantInit(values);
+    const auto n = static_cast<ULONG>(entries_.size());
+    SAFEARRAY* name_array = SafeArrayCreateVector(VT_VARIANT, 0, n);
+    SAFEARRAY* value_array = SafeArrayCreateVector(VT_VARIANT, 0, n);
+    if (!name_array || !value_array) {
+      SafeArrayDestroy(name_array);
+      SafeArrayDestroy(value_array);
+      return E_OUTOFMEMORY;
+    }
+    for (LONG i = 0; i < static_cast<LONG>(n); ++i) {
+      const Entry& e = entries_[static_cast<size_t>(i)];
+      qm::Variant name = qm::Variant::Text(e.name);
+      SafeArrayPutElement(name_array, &i, &name);
+      SafeArrayPutElement(value_array, &i, const_cast<VARIANT*>(static_cast<const VARIANT*>(&e.value)));
+    }
+    names->vt = VT_ARRAY | VT_VARIANT;
+    names->parray = name_array;
+    values->vt = VT_ARRAY | VT_VARIANT;
+    values->parray = value_array;
+    return S_OK;
+  }
+
+  HRESULT SetProperty(BSTR name, VARIANT value) override { return Set(BstrView(name), value); }
+
+  HRESULT SetProperties(VARIANT names, VARIANT values) override {
+    if (names.vt == VT_BSTR) return Set(BstrView(names.bstrVal), values);
+    if (names.vt != (VT_ARRAY | VT_VARIANT) || values.vt != (VT_ARRAY | VT_VARIANT) || !names.parray ||
+        !values.parray)
+      return E_INVALIDARG;
+    LONG lo = 0, hi = -1, vlo = 0, vhi = -1;
+    SafeArrayGetLBound(names.parray, 1, &lo);
+    SafeArrayGetUBound(names.parray, 1, &hi);
+    SafeArrayGetLBound(values.parray, 1, &vlo);
+    SafeArrayGetUBound(values.parray, 1, &vhi);
+    if (hi - lo != vhi - vlo) return E_INVALIDARG;
+    for (LONG i = lo; i <= hi; ++i) {
+      qm::Variant name, value;
+      LONG j = vlo + (i - lo);
+      SafeArrayGetElement(names.parray, &i, &name);
+      SafeArrayGetElement(values.parray, &j, &value);
+      if (name.vt != VT_BSTR) return E_INVALIDARG;
+      HRESULT hr = Set(BstrView(name.bstrVal), value);
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
+
+  HRESULT IsEqual(IPropertySet* other, VARIANT_BOOL* equal) override {
+    if (!equal) return E_POINTER;
+    *equal = VARIANT_FALSE;
+    if (!other) return S_OK;
+    LONG count = 0;
+    other->get_Count(&count);
+    if (count != static_cast<LONG>(entries_.size())) return S_OK;
+    for (const Entry& e : entries_) {
+      qm::Variant theirs;
+      qm::BString name(e.name);
+      if (FAILED(other->GetProperty(name.get(), &theirs))) return S_OK;
+      if (!SameValue(e.value, theirs)) return S_OK;
+    }
+    *equal = VARIANT_TRUE;
+    return S_OK;
+  }
+
+  HRESULT RemoveProperty(BSTR name) override {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (qm::EqualsNoCase(it->name, BstrView(name))) {
+        entries_.erase(it);
+        return S_OK;
+      }
+    }
+    return E_FAIL;
+  }
+
+  HRESULT Clone(IClone** copy) override {
+    if (!copy) return E_POINTER;
+    *copy = nullptr;
+    auto* twin = new (std::nothrow) PropertySet;
+    if (!twin) return E_OUTOFMEMORY;
+    twin->entries_ = entries_;
+    *copy = static_cast<IClone*>(twin);
+    return S_OK;
+  }
+
+  HRESULT Reserved1() override { return E_NOTIMPL; }
+  HRESULT Reserved2() override { return E_NOTIMPL; }
+  HRESULT Reserved3() override { return E_NOTIMPL; }
+  HRESULT Reserved4() override { return E_NOTIMPL; }
+  HRESULT Reserved5() override { return E_NOTIMPL; }
+  HRESULT Reserved6() override { return E_NOTIMPL; }
+  HRESULT Reserved7() override { return E_NOTIMPL; }
+  HRESULT Reserved8() override { return E_NOTIMPL; }
+  HRESULT GetConnectionInfo(IUnknown** info, VARIANT_BOOL* secured) override {
+    if (!info || !secured) return E_POINTER;
+    *info = nullptr;
+    *secured = VARIANT_FALSE;
+    ComPtr<IClone> copy;
+    HRESULT hr = Clone(copy.put());
+    if (FAILED(hr)) return hr;
+    return copy->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(info));
+  }
+
+ private:
+  struct Entry {
+    std::u16string name;
+    qm::Variant value;
+  };
+
+  const Entry* Find(std::u16string_view name) const {
+    for (const Entry& e : entries_)
+      if (qm::EqualsNoCase(e.name, name)) return &e;
+    return nullptr;
+  }
+
+  HRESULT Set(std::u16string_view name, const VARIANT& value) {
+    qm::Variant copy;
+    HRESULT hr = VariantCopy(&copy, &value);
+    if (FAILED(hr)) return hr;
+    for (Entry& e : entries_) {
+      if (qm::EqualsNoCase(e.name, name)) {
+        e.value = std::move(copy);
+        return S_OK;
+      }
+    }
+    entries_.push_back({std::u16string(name), std::move(copy)});
+    return S_OK;
+  }
+
+  static bool SameValue(const VARIANT& a, const VARIANT& b) {
+    if (a.vt != b.vt) return false;
+    if (a.vt == VT_BSTR) return BstrView(a.bstrVal) == BstrView(b.bstrVal);
+    if (a.vt == VT_EMPTY || a.vt == VT_NULL) return true;
+    return a.llVal == b.llVal;
+  }
+
+  std::vector<Entry> entries_;
+};
+
+HRESULT CreatePropertySet(REFIID iid, void** ppv) { return platform::CreateObject<PropertySet>(iid, ppv); }
+const bool registered = qm::RegisterHostClass(CLSID_PropertySet, CreatePropertySet);
+}  // namespace

@@ -1,0 +1,110 @@
+#include "qmbase/create_instance.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "com/com_ptr.h"
+#include "qmbase/utf.h"
+#include "win/registry.h"
+
+namespace {
+using DllGetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+
+struct ClassRegistry {
+  std::mutex mutex;
+  std::unordered_map<CLSID, qm::HostClassFactory, GuidHash> host_classes;
+  std::map<std::string, void*> libraries;  // path -> loader handle, kept for the process
+  std::unordered_map<CLSID, HRESULT, GuidHash> create_failures;
+  std::set<std::pair<std::string, std::string>> query_failures;
+  std::unordered_map<CLSID, long, GuidHash> counts;
+};
+
+ClassRegistry& Registry() {
+  static auto* registry = new ClassRegistry;
+  return *registry;
+}
+
+HRESULT CreateFromServer(REFCLSID clsid, DWORD context, REFIID iid, void** ppv) {
+  if ((context & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+  std::u16string path;
+  if (!platform::ReadRegistryText(HKEY_CLASSES_ROOT, u"CLSID\\" + GuidToText(clsid) + u"\\InprocServer32",
+                                  u"", path) ||
+      path.empty())
+    return REGDB_E_CLASSNOTREG;
+  const std::string narrow = qm::Utf16ToUtf8(path);
+  void* library = nullptr;
+  {
+    ClassRegistry& r = Registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.libraries.find(narrow);
+    if (it != r.libraries.end()) {
+      library = it->second;
+    } else {
+      library = ::dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (library == nullptr) return CO_E_DLLNOTFOUND;
+      r.libraries.emplace(narrow, library);
+    }
+  }
+  auto get_class_object = reinterpret_cast<DllGetClassObjectFn>(::dlsym(library, "DllGetClassObject"));
+  if (get_class_object == nullptr) return CO_E_ERRORINDLL;
+  ComPtr<IClassFactory> factory;
+  HRESULT hr = get_class_object(clsid, IClassFactory::iid, factory.put_void());
+  if (FAILED(hr)) return hr;
+  return factory->CreateInstance(nullptr, iid, ppv);
+}
+}  // namespace
+
+namespace qm {
+HRESULT QmCreateInstance(REFCLSID clsid, DWORD context, REFIID iid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  HostClassFactory host = nullptr;
+  {
+    ClassRegistry& r = Registry();
+    std::lock_guard lock(r.mutex);
+    ++r.counts[clsid];
+    auto failure = r.create_failures.find(clsid);
+    if (failure != r.create_failures.end()) return failure->second;
+    if (r.query_failures.count({GuidToNarrowText(clsid), GuidToNarrowText(iid)})) return E_NOINTERFACE;
+    auto it = r.host_classes.find(clsid);
+    if (it != r.host_classes.end()) host = it->second;
+  }
+  HRESULT hr = host ? host(iid, ppv) : CreateFromServer(clsid, context, iid, ppv);
+  if (FAILED(hr)) *ppv = nullptr;
+  return hr;
+}
+
+bool RegisterHostClass(REFCLSID clsid, HostClassFactory factory) {
+  ClassRegistry& r = Registry();
+  std::lock_guard lock(r.mutex);
+  r.host_classes[clsid] = factory;
+  return true;
+}
+
+void InjectCreateFailure(REFCLSID clsid, HRESULT hr) {
+  std::lock_guard lock(Registry().mutex);
+  Registry().create_failures[clsid] = hr;
+}
+
+void InjectQueryFailure(REFCLSID clsid, REFIID iid) {
+  std::lock_guard lock(Registry().mutex);
+  Registry().query_failures.insert({GuidToNarrowText(clsid), GuidToNarrowText(iid)});
+}
+
+void ClearInjectedFailures() {
+  std::lock_guard lock(Registry().mutex);
+  Registry().create_failures.clear();
+  Registry().query_failures.clear();
+}
+
+long CreationCount(REFCLSID clsid) {
+  std::lock_guard lock(Registry().mutex);
+  auto it = Registry().counts.find(clsid);
+  return it == Registry().counts.end() ? 0 : it->second;
+}
+}  // namespace qm

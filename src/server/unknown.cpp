@@ -1,0 +1,109 @@
+#include "server/unknown.h"
+
+#include <cassert>
+#include <new>
+
+#include "com/bstr.h"
+#include "com/progid.h"
+#include "win/interlocked.h"
+
+namespace vexo {
+namespace {
+// Set while an object is being destroyed, so that AddRef/Release pairs inside its
+// destructor never bring the count to zero a second time.
+constexpr LONG kDestroying = 1 << 30;
+}  // namespace
+
+Unknown::Unknown(IUnknown* outer) : controlling_(outer ? outer : NonDelegatingUnknown()) {
+  InterlockedIncrement(&ModuleObjectCount);
+}
+
+Unknown::~Unknown() { InterlockedDecrement(&ModuleObjectCount); }
+
+ULONG Unknown::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
+
+ULONG Unknown::Release() {
+  LONG n = InterlockedDecrement(&count_);
+  assert(n >= 0 && "Release without a matching AddRef");
+  if (n == 0) {
+    InterlockedExchange(&count_, kDestroying);
+    FinalRelease();
+    delete this;
+  }
+  return static_cast<ULONG>(n);
+}
+
+LONG Unknown::RefCount() const noexcept { return InterlockedRead(&count_); }
+
+HRESULT Unknown::GetClassID(CLSID* clsid) {
+  if (clsid == nullptr) return E_POINTER;
+  *clsid = GUID_NULL;
+  return S_OK;
+}
+
+HRESULT Unknown::InternalQueryInterface(REFIID iid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if (iid == IUnknown::iid) {
+    *ppv = NonDelegatingUnknown();
+    AddRef();
+    return S_OK;
+  }
+  if (iid == ISupportErrorInfo::iid) {
+    if (GetErrorSource() == nullptr) return E_NOINTERFACE;
+    auto* tear_off = new (std::nothrow) ErrorInfoImpl(this);
+    if (tear_off == nullptr) return E_OUTOFMEMORY;
+    *ppv = static_cast<ISupportErrorInfo*>(tear_off);
+    return S_OK;
+  }
+  if (iid == IClassID::iid) {
+    auto* tear_off = new (std::nothrow) ClassIDImpl(this);
+    if (tear_off == nullptr) return E_OUTOFMEMORY;
+    *ppv = static_cast<IClassID*>(tear_off);
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+// ---- tear-offs ----------------------------------------------------------------------------
+
+ErrorInfoImpl::ErrorInfoImpl(IVEXOInternalUnknown* owner) : owner_(owner) { owner_->AddRef(); }
+ErrorInfoImpl::~ErrorInfoImpl() { owner_->Release(); }
+ULONG ErrorInfoImpl::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
+ULONG ErrorInfoImpl::Release() {
+  LONG n = InterlockedDecrement(&count_);
+  assert(n >= 0);
+  if (n == 0) {
+    InterlockedExchange(&count_, kDestroying);
+    delete this;
+  }
+  return static_cast<ULONG>(n);
+}
+
+ClassIDImpl::ClassIDImpl(IVEXOInternalUnknown* owner) : owner_(owner) { owner_->AddRef(); }
+ClassIDImpl::~ClassIDImpl() { owner_->Release(); }
+ULONG ClassIDImpl::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
+ULONG ClassIDImpl::Release() {
+  LONG n = InterlockedDecrement(&count_);
+  assert(n >= 0);
+  if (n == 0) {
+    InterlockedExchange(&count_, kDestroying);
+    delete this;
+  }
+  return static_cast<ULONG>(n);
+}
+
+HRESULT ClassIDImpl::get_ProgID(BSTR* progid) {
+  if (progid == nullptr) return E_POINTER;
+  *progid = nullptr;
+  CLSID clsid = GUID_NULL;
+  if (FAILED(get_CLSID(&clsid))) return E_FAIL;
+  LPOLESTR text = nullptr;
+  HRESULT hr = ProgIDFromCLSID(clsid, &text);
+  if (FAILED(hr)) return hr;
+  *progid = SysAllocString(text);
+  CoTaskMemFree(text);
+  return *progid ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace vexo
