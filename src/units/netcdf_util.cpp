@@ -15,7 +15,6 @@ HRESULT CreateNetCDFUtil(ComPtr<INetCDFUtilImpl>& out) {
 }
 
 // Operations whose subsystems are not built yet.
-HRESULT NetCDFUtil::IsTimeUnits(BSTR) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::ValueToDateUdunits(VARIANT, BSTR, VARIANT*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::DateToValueUdunits(BSTR, BSTR, double*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::GetDimensionValueText(INetCDFWorkspace*, BSTR, BSTR, BSTR*, BSTR*) { return E_NOTIMPL; }
