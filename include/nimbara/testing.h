@@ -35,3 +35,15 @@ namespace vexo::testing {
 /// code that hands the object around may do); `destroyed` counts its destructions.
 NIMBARA_TEST_EXPORT IUnknown* CreateReentrantProbe(int* destroyed);
 }  // namespace vexo::testing
+
+#include <vector>
+struct IDataset;
+struct IEnumDataset;
+struct IEnumRelationshipClass;
+struct IEnumBSTR;
+namespace vexo::testing {
+/// The framework's enumerators, over what a test hands them.
+NIMBARA_TEST_EXPORT IEnumDataset* MakeDatasetEnumerator(const std::vector<IDataset*>& items);
+NIMBARA_TEST_EXPORT IEnumRelationshipClass* MakeEmptyRelationshipEnumerator();
+NIMBARA_TEST_EXPORT IEnumBSTR* MakeStringEnumerator(const std::vector<std::u16string>& texts);
+}  // namespace vexo::testing

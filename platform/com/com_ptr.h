@@ -5,6 +5,32 @@
 
 #include "com/unknown.h"
 
+namespace com_detail {
+// Objects with several interfaces (the module's classes) are counted through their own
+// non-delegating IUnknown; everything else through the interface itself.
+template <class T>
+ULONG AddRef(T* p) {
+  if constexpr (requires { p->NonDelegatingUnknown(); })
+    return p->NonDelegatingUnknown()->AddRef();
+  else
+    return p->AddRef();
+}
+template <class T>
+ULONG Release(T* p) {
+  if constexpr (requires { p->NonDelegatingUnknown(); })
+    return p->NonDelegatingUnknown()->Release();
+  else
+    return p->Release();
+}
+template <class T>
+HRESULT Query(T* p, REFIID iid, void** ppv) {
+  if constexpr (requires { p->NonDelegatingUnknown(); })
+    return p->NonDelegatingUnknown()->QueryInterface(iid, ppv);
+  else
+    return p->QueryInterface(iid, ppv);
+}
+}  // namespace com_detail
+
 template <class T>
 class ComPtr {
  public:
@@ -12,7 +38,7 @@ class ComPtr {
   ComPtr(std::nullptr_t) noexcept {}
   /// Takes a new reference to `p`.
   explicit ComPtr(T* p) noexcept : p_(p) {
-    if (p_) p_->AddRef();
+    if (p_) com_detail::AddRef(p_);
   }
   ComPtr(const ComPtr& other) noexcept : ComPtr(other.p_) {}
   ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
@@ -22,8 +48,8 @@ class ComPtr {
     if (this != &other) {
       T* old = p_;
       p_ = other.p_;
-      if (p_) p_->AddRef();
-      if (old) old->Release();
+      if (p_) com_detail::AddRef(p_);
+      if (old) com_detail::Release(old);
     }
     return *this;
   }
@@ -48,7 +74,7 @@ class ComPtr {
   T* Detach() noexcept { return std::exchange(p_, nullptr); }
 
   void reset() noexcept {
-    if (T* old = std::exchange(p_, nullptr)) old->Release();
+    if (T* old = std::exchange(p_, nullptr)) com_detail::Release(old);
   }
   T* get() const noexcept { return p_; }
   T* operator->() const noexcept { return p_; }
@@ -65,7 +91,7 @@ class ComPtr {
   HRESULT CopyTo(T** out) const noexcept {
     if (out == nullptr) return E_POINTER;
     *out = p_;
-    if (p_) p_->AddRef();
+    if (p_) com_detail::AddRef(p_);
     return S_OK;
   }
 
@@ -74,12 +100,12 @@ class ComPtr {
     if (out == nullptr) return E_POINTER;
     out->reset();
     if (p_ == nullptr) return E_POINTER;
-    return p_->QueryInterface(iid_of<U>(), out->put_void());
+    return com_detail::Query(p_, iid_of<U>(), out->put_void());
   }
   template <class U>
   ComPtr<U> As() const noexcept {
     ComPtr<U> out;
-    if (p_) p_->QueryInterface(iid_of<U>(), out.put_void());
+    if (p_) com_detail::Query(p_, iid_of<U>(), out.put_void());
     return out;
   }
 
@@ -93,6 +119,6 @@ class ComPtr {
 template <class U, class T>
 ComPtr<U> QueryAs(T* from) noexcept {
   ComPtr<U> out;
-  if (from) from->QueryInterface(iid_of<U>(), out.put_void());
+  if (from) com_detail::Query(from, iid_of<U>(), out.put_void());
   return out;
 }

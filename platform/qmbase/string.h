@@ -47,6 +47,7 @@ class NIMBARA_PLATFORM_API String {
 
   friend bool operator==(const String& a, const String& b) { return a.text_ == b.text_; }
   friend bool operator==(const String& a, std::u16string_view b) { return a.text_ == b; }
+  friend bool operator==(const String& a, const char16_t* b) { return a.text_ == std::u16string_view(b ? b : u""); }
   friend bool operator<(const String& a, const String& b) { return a.text_ < b.text_; }
 
  private:

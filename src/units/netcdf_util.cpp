@@ -30,7 +30,6 @@ HRESULT NetCDFUtil::VariantToDouble(VARIANT*, double*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::FindFieldIndex(BSTR, IStringArray*, VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::GetObjectName(IUnknown*, VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::GetOwnerName(IUnknown*, IUnknown**) { return E_NOTIMPL; }
-HRESULT NetCDFUtil::IsNetCDFFile(BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::FlatToIndices(LONG, LONG, LONG*, LONG*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::FlatToDimIndex(LONG, LONG, LONG, LONG*, LONG*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::IndicesToFlat(LONG, LONG*, LONG*, LONG*) { return E_NOTIMPL; }

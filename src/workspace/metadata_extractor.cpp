@@ -5,6 +5,7 @@
 
 #include "host/property_set.h"
 #include "qmbase/create_instance.h"
+#include "qmbase/file_system.h"
 #include "qmbase/string.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
@@ -29,7 +30,9 @@ HRESULT NetCDFMetadataExtractor::OpenFile(BSTR path) {
     if (SysStringLen(path) == 0) return E_INVALIDARG;
     CriticalSectionLock lock(NetCDFAccessLock);
     if (file_) return S_OK;
-    auto file = std::make_unique<netCDF::NcFile>(qm::Utf16ToUtf8(BstrView(path)), netCDF::NcFile::read);
+    std::string native;
+    if (!qm::ToNativePath(BstrView(path), native)) return E_FAIL;  // never open a cut path
+    auto file = std::make_unique<netCDF::NcFile>(native, netCDF::NcFile::read);
     if (file->isNull()) return E_FAIL;
     file_ = std::move(file);
     return S_OK;

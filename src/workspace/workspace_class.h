@@ -1,11 +1,8 @@
 // The class the class table's first row creates.
 #pragma once
 
-#include "nimbara/clsids.h"
-#include "server/placeholder.h"
+#include "workspace/netcdf_workspace.h"
 
 namespace vexo {
-inline constexpr PlaceholderInfo kWorkspacePlaceholderInfo{
-    u"NetCDFWorkspace", &CLSID_NetCDFWorkspace, u"\"vexoDataSourcesNetCDF.NetCDFWorkspace\"", u"\"netcdf.hlp\""};
-using WorkspaceClass = Placeholder<kWorkspacePlaceholderInfo>;
+using WorkspaceClass = NetCDFWorkspace;
 }  // namespace vexo

@@ -1,0 +1,38 @@
+// Operations of the workspace whose subsystems are not built yet.
+#include "workspace/netcdf_workspace.h"
+
+namespace vexo {
+
+HRESULT NetCDFWorkspace::OpenView(BSTR, IMDDatasetView*, IDataset** dataset) {
+  if (dataset) *dataset = nullptr;
+  return E_NOTIMPL;
+}
+HRESULT NetCDFWorkspace::GetSpatialReference(BSTR, BSTR, BSTR, ISpatialReference** reference) {
+  if (reference) *reference = nullptr;
+  return E_NOTIMPL;
+}
+HRESULT NetCDFWorkspace::ExportRaster(IUnknown*, IStringArray*, IStringArray*) { return E_NOTIMPL; }
+HRESULT NetCDFWorkspace::ExportRasterCatalog(IDataset*, IStringArray*, IStringArray*, IStringArray*, IStringArray*) {
+  return E_NOTIMPL;
+}
+HRESULT NetCDFWorkspace::ExportFeatureClass(IUnknown*, IStringArray*, IStringArray*, IStringArray*, IStringArray*,
+                                            IStringArray*, IStringArray*) {
+  return E_NOTIMPL;
+}
+HRESULT NetCDFWorkspace::ExportTable(IUnknown*, IStringArray*, IStringArray*, IStringArray*, IStringArray*) {
+  return E_NOTIMPL;
+}
+HRESULT NetCDFWorkspace::FindDefaultVariable(LONG, BSTR*, IStringArray**, IStringArray**) { return E_NOTIMPL; }
+HRESULT NetCDFWorkspace::OpenDefaultView(LONG, IDataset**) { return E_NOTIMPL; }
+HRESULT NetCDFWorkspace::GetRasterGeometry(BSTR, BSTR, IStringArray*, ILongArray*, IPropertySet**) {
+  return E_NOTIMPL;
+}
+HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset*, LONG*, IPnt*, IPixelBlock*) { return E_NOTIMPL; }
+HRESULT NetCDFWorkspace::FindXYCoordinates(BSTR, IStringArray*, LONG, BSTR*, BSTR*) { return E_NOTIMPL; }
+HRESULT NetCDFWorkspace::AddView(BSTR, IDataset*) { return E_NOTIMPL; }
+HRESULT NetCDFWorkspace::RemoveView(BSTR) { return E_NOTIMPL; }
+HRESULT NetCDFWorkspace::GetSliceCount(IMDDatasetView*, LONG*) { return E_NOTIMPL; }
+HRESULT NetCDFWorkspace::IsIrregularlySpaced(BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT NetCDFWorkspace::BuildViewName(IMDDatasetView*, BSTR, BSTR*) { return E_NOTIMPL; }
+
+}  // namespace vexo

@@ -1,0 +1,120 @@
+#include "workspace/netcdf_workspace.h"
+
+#include <cstring>
+
+#include "server/boundary.h"
+#include "server/critical_section_lock.h"
+#include "server/locks.h"
+
+namespace vexo {
+namespace {
+constexpr const char* kAttributeNames[kAttributeNameCount] = {
+    "long_name",         "standard_name",       "scale_factor",      "add_offset",
+    "missing_value",     "_FillValue",          "positive",          "units",
+    "coordinates",       "grid_mapping",        "grid_mapping_name", "false_easting",
+    "false_northing",    "standard_parallel1",  "standard_parallel2", "central_meridian",
+    "latitude_of_origin", "meters_per_unit",    "conversion_factor", "radians_per_unit",
+    "datum_name",        "spheroid_name",       "prime_meridian_name", "prime_meridian_longitude",
+    "flattening",        "semi_major_axis",     "semi_minor_axis",   "vexo_pe_string",
+    "Conventions",       "Source_Software",
+};
+}  // namespace
+
+NetCDFWorkspace::NetCDFWorkspace(IUnknown* outer) : Unknown(outer) {
+  for (int i = 0; i < kAttributeNameCount; ++i) {
+    std::memset(attribute_names_[i], 0, sizeof attribute_names_[i]);
+    std::strncpy(attribute_names_[i], kAttributeNames[i], sizeof attribute_names_[i] - 1);
+  }
+}
+
+NetCDFWorkspace::~NetCDFWorkspace() {
+  {
+    CriticalSectionLock lock(NetCDFAccessLock);
+    CloseFiles();
+    connected_ = false;
+    valid_ = false;
+  }
+  if (workspace_factory_) {
+    if (auto notify = workspace_factory_.As<IWorkspaceFactoryNotify>())
+      notify->WorkspaceReleased(static_cast<IWorkspace*>(this));
+  }
+  ClearDimensionValues(*this);
+  dimension_values_.DimensionValueList.RemoveAll();
+  workspace_factory_.reset();
+  string_array_.clear();
+  for (BaseArray<IUnknown*>* array : {&interfaces_a_, &interfaces_b_}) {
+    for (int32_t i = 0; i < array->Count(); ++i)
+      if ((*array)[i]) (*array)[i]->Release();
+    array->RemoveAll();
+  }
+  view_cache_.clear();  // views are not counted by the cache
+  held_dataset_.reset();
+  aux_object_.reset();
+  progress_tracker_.reset();
+  connection_properties_.reset();
+}
+
+HRESULT NetCDFWorkspace::InternalQueryInterface(REFIID iid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (iid == IWorkspace::iid) return Hand(static_cast<IWorkspace*>(this), ppv);
+  if (iid == IWorkspaceConnection::iid) return Hand(static_cast<IWorkspaceConnection*>(this), ppv);
+  if (iid == INetCDFWorkspace::iid) return Hand(static_cast<INetCDFWorkspace*>(this), ppv);
+  if (iid == IMDWorkspace::iid) return Hand(static_cast<IMDWorkspace*>(this), ppv);
+  if (iid == IMDWorkspaceImpl::iid) return Hand(static_cast<IMDWorkspaceImpl*>(this), ppv);
+  if (iid == INetCDFWorkspaceImpl::iid) return Hand(static_cast<INetCDFWorkspaceImpl*>(this), ppv);
+  if (iid == IDataset::iid) return Hand(static_cast<IDataset*>(this), ppv);
+  if (iid == IWorkspaceDataElements::iid || iid == IWorkspaceDataElements2::iid)
+    return Hand(static_cast<IWorkspaceDataElements2*>(this), ppv);
+  if (iid == IWorkspaceProperties::iid) return Hand(static_cast<IWorkspaceProperties*>(this), ppv);
+  if (iid == ISQLSyntax::iid) return Hand(static_cast<ISQLSyntax*>(this), ppv);
+  return Unknown::InternalQueryInterface(iid, ppv);
+}
+
+qm::String NetCDFWorkspace::Utf8ToString(const std::string& utf8) {
+  std::u16string wide;
+  wide.reserve(qm::Utf16LengthOfUtf8(utf8) + 1);
+  wide = qm::Utf8ToUtf16(utf8);
+  return qm::String(std::move(wide));
+}
+
+NetCDFWorkspace* AsNetCDFWorkspace(IUnknown* unknown) {
+  if (unknown == nullptr) return nullptr;
+  IMDWorkspaceImpl* marker = nullptr;
+  if (FAILED(unknown->QueryInterface(IMDWorkspaceImpl::iid, reinterpret_cast<void**>(&marker))) || !marker)
+    return nullptr;
+  // Only this module's workspace answers the marker; the caller keeps its own reference.
+  auto* workspace = static_cast<NetCDFWorkspace*>(static_cast<Exposed<NetCDFWorkspace, IMDWorkspaceImpl>*>(marker));
+  marker->Release();
+  return workspace;
+}
+
+void ClearDimensionValues(NetCDFWorkspace& workspace) {
+  DimensionValueState& state = workspace.dimension_values_;
+  auto free_texts = [](DimensionTextNode* node) {
+    while (node) {
+      DimensionTextNode* next = node->next;
+      delete node;
+      node = next;
+    }
+  };
+  for (DimensionFieldRecord* record = state.chain_head; record;) {
+    DimensionFieldRecord* next = record->next;
+    free_texts(record->first_texts);
+    free_texts(record->second_texts);
+    delete record;
+    record = next;
+  }
+  state.chain_head = nullptr;
+  auto& list = state.DimensionValueList;
+  for (int32_t i = 0; i < state.count && i < list.Count(); ++i) {
+    for (DimensionValueNode* node = list[i]; node;) {
+      DimensionValueNode* next = node->next;
+      VariantClear(&node->value);
+      delete node;
+      node = next;
+    }
+    list[i] = nullptr;
+  }
+}
+
+}  // namespace vexo

@@ -1,0 +1,288 @@
+// NetCDFWorkspace: one netCDF file (a local path or an http/https address) as the host's
+// workspace, and the queries through which every other class of the module reads it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include <netcdf>
+
+#include "host/names.h"
+#include "host/workspace.h"
+#include "nimbara/clsids.h"
+#include "nimbara/interfaces.h"
+#include "nimbara/testing.h"
+#include "qmbase/string.h"
+#include "server/base_array.h"
+#include "server/unknown.h"
+#include "workspace/dimension_values.h"
+
+namespace vexo {
+
+/// Names of CF attributes that the readers and writers of several subsystems use.
+enum AttributeName : int {
+  kLongName = 0,
+  kStandardName,
+  kScaleFactor,
+  kAddOffset,
+  kMissingValue,
+  kFillValue,
+  kPositive,
+  kUnits,
+  kCoordinates,
+  kGridMapping,
+  kGridMappingName,
+  kFalseEasting,
+  kFalseNorthing,
+  kStandardParallel1,
+  kStandardParallel2,
+  kCentralMeridian,
+  kLatitudeOfOrigin,
+  kMetersPerUnit,
+  kConversionFactor,
+  kRadiansPerUnit,
+  kDatumName,
+  kSpheroidName,
+  kPrimeMeridianName,
+  kPrimeMeridianLongitude,
+  kFlattening,
+  kSemiMajorAxis,
+  kSemiMinorAxis,
+  kProjectionString,
+  kConventions,
+  kSourceSoftware,
+  kAttributeNameCount
+};
+
+/// Opens a netCDF file read-only; the default uses netCDF-C++4. Tests replace it to watch
+/// which paths a workspace opens.
+using NcFileOpener = std::function<std::unique_ptr<netCDF::NcFile>(const std::string& utf8_path)>;
+
+class NetCDFWorkspace final : public Unknown,
+                              public Exposed<NetCDFWorkspace, IWorkspace>,
+                              public Exposed<NetCDFWorkspace, IWorkspaceConnection>,
+                              public Exposed<NetCDFWorkspace, IDataset>,
+                              public Exposed<NetCDFWorkspace, IMDWorkspace>,
+                              public Exposed<NetCDFWorkspace, IMDWorkspaceImpl>,
+                              public Exposed<NetCDFWorkspace, INetCDFWorkspace>,
+                              public Exposed<NetCDFWorkspace, INetCDFWorkspaceImpl>,
+                              public Exposed<NetCDFWorkspace, IWorkspaceDataElements2>,
+                              public Exposed<NetCDFWorkspace, IWorkspaceProperties>,
+                              public Exposed<NetCDFWorkspace, ISQLSyntax> {
+ public:
+  explicit NetCDFWorkspace(IUnknown* outer);
+
+  HRESULT InternalQueryInterface(REFIID iid, void** ppv) override;
+  const char16_t* GetClassName() const override { return u"NetCDFWorkspace"; }
+  HRESULT GetClassID(CLSID* clsid) override { return CopyClassId(CLSID_NetCDFWorkspace, clsid); }
+  const char16_t* GetErrorSource() const override { return u"\"vexoDataSourcesNetCDF.NetCDFWorkspace\""; }
+  const char16_t* GetHelpFile() const override { return u"\"netcdf.hlp\""; }
+
+  // ---- IWorkspace ----
+  HRESULT get_ConnectionProperties(IPropertySet** properties) override;
+  HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override;
+  HRESULT get_Datasets(LONG type, IEnumDataset** datasets) override;
+  HRESULT get_DatasetNames(LONG type, IEnumDatasetName** names) override;
+  HRESULT get_PathName(BSTR* path) override;
+  HRESULT get_WorkspaceType(LONG* type) override;
+  HRESULT IsDirectory(VARIANT_BOOL* is_directory) override;
+  HRESULT Exists(VARIANT_BOOL* exists) override;
+  HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+
+  // ---- IWorkspaceConnection ----
+  HRESULT Connect() override;
+  HRESULT CreateWorkspaceFile() override;
+  HRESULT Disconnect() override;
+  HRESULT IsConnected(VARIANT_BOOL* connected) override;
+  HRESULT GetConnectionPropertyInfo(IUnknown** info, VARIANT_BOOL* secured) override;
+  HRESULT put_ConnectionProperties(IPropertySet* properties) override;
+  HRESULT putref_WorkspaceFactory(IWorkspaceFactory* factory) override;
+  HRESULT Refresh() override { return S_OK; }
+
+  // ---- IDataset ----
+  HRESULT get_Name(BSTR* name) override;
+  HRESULT get_FullName(IName** name) override;
+  HRESULT get_BrowseName(BSTR* name) override;
+  HRESULT put_BrowseName(BSTR name) override;
+  HRESULT get_Type(LONG* type) override;
+  HRESULT get_Category(BSTR* category) override;
+  HRESULT get_Subsets(IEnumDataset** subsets) override;
+  HRESULT get_Workspace(IWorkspace** workspace) override;
+  HRESULT get_PropertySet(IPropertySet** properties) override;
+  HRESULT CanCopy(VARIANT_BOOL* can) override;
+  HRESULT Copy(BSTR name, IWorkspace* workspace, IDataset** copy) override;
+  HRESULT CanDelete(VARIANT_BOOL* can) override;
+  HRESULT Delete() override;
+  HRESULT CanRename(VARIANT_BOOL* can) override;
+  HRESULT Rename(BSTR name) override;
+
+  // ---- IMDWorkspace ----
+  HRESULT OpenView(BSTR name, IMDDatasetView* view, IDataset** dataset) override;
+
+  // ---- INetCDFWorkspace ----
+  HRESULT GetVariableNames(IStringArray** names) override;
+  HRESULT GetDimensionNames(IStringArray** names) override;
+  HRESULT GetAttributeNames(BSTR variable, IStringArray** names) override;
+  HRESULT GetSize(BSTR name, ULONG* size) override;
+  HRESULT GetVariableDimensions(BSTR variable, IStringArray** names) override;
+  HRESULT GetVariablesOfDimension(BSTR dimension, IStringArray** names) override;
+  HRESULT GetValueByIndex(BSTR variable, LONG index, VARIANT* value) override;
+  HRESULT GetIndexByValue(BSTR variable, VARIANT value, LONG* index) override;
+  HRESULT GetAttributeValue(BSTR variable, BSTR attribute, LONG index, VARIANT* value) override;
+  HRESULT GetVariableValues(BSTR variable, IVariantArray** values) override;
+  HRESULT GetSpatialReference(BSTR variable, BSTR x_name, BSTR y_name, ISpatialReference** reference) override;
+  HRESULT GetFieldType(BSTR variable, LONG* field_type) override;
+  HRESULT GetValue(LONG index, BSTR variable, VARIANT* value) override;
+  HRESULT GetValueIndex(BSTR variable, VARIANT* value, LONG* index) override;
+
+  // ---- INetCDFWorkspaceImpl ----
+  HRESULT GetFileHandle(VARIANT* handle) override;
+  HRESULT ExportRaster(IUnknown* raster, IStringArray* variable_info, IStringArray* dimensions) override;
+  HRESULT ExportRasterCatalog(IDataset* dataset, IStringArray* variable_info, IStringArray* dimensions,
+                              IStringArray* dimension_fields, IStringArray* dimension_units) override;
+  HRESULT ExportFeatureClass(IUnknown* feature_class, IStringArray* variable_fields, IStringArray* variable_units,
+                             IStringArray* coordinate_names, IStringArray* coordinate_units,
+                             IStringArray* dimension_fields, IStringArray* dimension_units) override;
+  HRESULT ExportTable(IUnknown* table, IStringArray* variable_fields, IStringArray* variable_units,
+                      IStringArray* dimension_fields, IStringArray* dimension_units) override;
+  HRESULT FindDefaultVariable(LONG kind, BSTR* variable, IStringArray** roles, IStringArray** others) override;
+  HRESULT OpenDefaultView(LONG kind, IDataset** dataset) override;
+  HRESULT GetCoordinateVariables(BSTR variable, IStringArray** names) override;
+  HRESULT GetRasterGeometry(BSTR x_name, BSTR y_name, IStringArray* selection_names, ILongArray* selection_indices,
+                            IPropertySet** geometry) override;
+  HRESULT ReadPixelBlock(INetCDFRasterDataset* dataset, LONG* band_indices, IPnt* top_left,
+                         IPixelBlock* block) override;
+  HRESULT CreateField(BSTR variable, IField** field) override;
+  HRESULT GetDimensionLengths(BSTR variable, LONG* sizes) override;
+  HRESULT FindXYCoordinates(BSTR variable, IStringArray* names, LONG kind, BSTR* x, BSTR* y) override;
+  HRESULT GetVariableType(BSTR variable, LONG* type) override;
+  HRESULT GetPixelType(BSTR variable, LONG* pixel_type, LONG* type) override;
+  HRESULT IsDimensionName(BSTR name, VARIANT_BOOL* is_dimension) override;
+  HRESULT GetSliceStartCount(IStringArray* selection_names, ILongArray* selection_indices, BSTR variable,
+                             LONG* start, LONG* count) override;
+  HRESULT GetScaleOffset(BSTR variable, VARIANT* scale, VARIANT* offset, VARIANT_BOOL* has_scale_offset) override;
+  HRESULT GetCharLength(BSTR variable, LONG* length) override;
+  HRESULT GetEffectiveType(BSTR variable, LONG* type, VARIANT* scale, VARIANT* offset,
+                           VARIANT_BOOL* has_scale_offset) override;
+  HRESULT GetMissingValues(BSTR variable, VARIANT* missing_value, VARIANT* fill_value, VARIANT_BOOL* missing_valid,
+                           VARIANT_BOOL* fill_valid) override;
+  HRESULT GetXYDimensionNames(BSTR x_name, BSTR y_name, BSTR* x_dimension, BSTR* y_dimension) override;
+  HRESULT ReadHyperslab(BSTR variable, LONG* start, LONG* count, IVariantArray** values) override;
+  HRESULT GetVariablesOnCoordinates(IStringArray* variables, BSTR variable, IStringArray** names) override;
+  HRESULT Reserved25() override { return E_NOTIMPL; }
+  HRESULT AddView(BSTR key, IDataset* dataset) override;
+  HRESULT RemoveView(BSTR key) override;
+  HRESULT putref_ProgressTracker(IUnknown* tracker) override;
+  HRESULT get_ProgressTracker(IUnknown** tracker) override;
+  HRESULT putref_AuxObject(IUnknown* object) override;
+  HRESULT get_AuxObject(IUnknown** object) override;
+  HRESULT IsVariableAbsent(BSTR variable, VARIANT_BOOL* absent) override;
+  HRESULT GetAttributeCount(BSTR variable, LONG* count) override;
+  HRESULT GetAttributeType(BSTR variable, BSTR attribute, LONG* type) override;
+  HRESULT GetAttributeValues(BSTR variable, BSTR attribute, IVariantArray** values) override;
+  HRESULT GetSliceCount(IMDDatasetView* view, LONG* count) override;
+  HRESULT GetVariableSize(BSTR variable, LONG* size) override;
+  HRESULT HasUrlConstraint(VARIANT_BOOL* constrained) override;
+  HRESULT IsIrregularlySpaced(BSTR name, VARIANT_BOOL* irregular) override;
+  HRESULT GetTimeProperties(BSTR variable, IPropertySet** time_description) override;
+  HRESULT BuildViewName(IMDDatasetView* view, BSTR name, BSTR* text) override;
+  HRESULT get_ViewName(BSTR* name) override;
+  HRESULT put_CompressionLevel(LONG level) override;
+  HRESULT get_IsValid(VARIANT_BOOL* valid) override;
+
+  // ---- IWorkspaceDataElements2 ----
+  HRESULT GetWorkspaceDataElements(IUnknown* options, IUnknown** elements) override;
+  HRESULT GetObjectDataElement(IUnknown* object, IUnknown* options, IUnknown** element) override;
+  HRESULT GetWorkspaceDataElementsEx(IUnknown* options, IUnknown** elements) override;
+
+  // ---- IWorkspaceProperties ----
+  HRESULT GetWorkspaceProperty(LONG group, LONG type, IWorkspaceProperty** property) override;
+  HRESULT SetWorkspaceProperty(IWorkspaceProperty* property) override;
+
+  // ---- ISQLSyntax ----
+  HRESULT QualifyTableName(BSTR database, BSTR owner, BSTR table, BSTR* qualified) override;
+  HRESULT QualifyColumnName(BSTR table, BSTR column, BSTR* qualified) override;
+  HRESULT ParseTableName(BSTR full_name, BSTR* database, BSTR* owner, BSTR* table) override;
+  HRESULT ParseColumnName(BSTR full_name, BSTR* database, BSTR* owner, BSTR* table, BSTR* column) override;
+  HRESULT GetFunctionName(LONG function, BSTR* name) override;
+  HRESULT GetSpecialCharacter(LONG character, BSTR* text) override;
+  HRESULT GetSupportedPredicates(LONG* predicates) override;
+  HRESULT GetSupportedClauses(LONG* clauses) override;
+  HRESULT GetIdentifierCase(VARIANT_BOOL* sensitive) override;
+  HRESULT GetDelimitedIdentifierCase(VARIANT_BOOL* sensitive) override;
+  HRESULT GetStringComparisonCase(VARIANT_BOOL* sensitive) override;
+  HRESULT GetKeywords(IEnumBSTR** keywords) override;
+  HRESULT GetInvalidCharacters(BSTR* characters) override;
+  HRESULT GetInvalidStartingCharacters(BSTR* characters) override { return GetInvalidCharacters(characters); }
+
+  // ---- used directly by the module's other classes ----
+
+  /// The variable of that name, the second file first; the name is cut at its first tab,
+  /// '=' or blank. A null NcVar when absent; never throws. Use the result only while
+  /// holding NetCDFAccessLock.
+  NIMBARA_TEST_EXPORT netCDF::NcVar LookupVariable(std::u16string_view name);
+  /// The dimension of that name (taken whole), the second file first; null when absent.
+  NIMBARA_TEST_EXPORT netCDF::NcDim LookupDimension(std::u16string_view name);
+  /// The file whole-file lists read: the second file when open, else the primary; null when none.
+  /// Only under NetCDFAccessLock.
+  NIMBARA_TEST_EXPORT netCDF::NcFile* ListingFile() const;
+
+  const char* AttributeNameText(AttributeName name) const { return attribute_names_[name]; }
+  bool IsConnectedNow() const { return connected_.load(); }
+  /// The path as the Parts read it (cut after '?' for an address with a constraint).
+  const qm::String& Path() const { return path_; }
+  const qm::String& SecondPath() const { return second_path_; }
+  double ExportNoDataValue() const { return export_no_data_; }
+  LONG DeflateLevel() const { return deflate_level_; }
+
+  /// Connects unless connected; the connect's failure code otherwise S_OK.
+  HRESULT EnsureConnected();
+
+  /// Turns a UTF-8 name from the library into the framework's wide text.
+  static qm::String Utf8ToString(const std::string& utf8);
+
+  /// Tests: replace how files are opened (null restores netCDF-C++4's open).
+  NIMBARA_TEST_EXPORT static void SetFileOpenerForTesting(NcFileOpener opener);
+
+ private:
+  ~NetCDFWorkspace() override;
+
+  bool OpenWorkspaceFiles();
+  void CloseFiles();
+
+  char attribute_names_[kAttributeNameCount][25];
+  qm::String second_path_;
+  qm::String path_;
+  qm::String database_;  // the "DATABASE" text; read only by Connect
+  qm::String browse_name_;
+  std::atomic<bool> connected_{false};
+  std::atomic<bool> valid_{true};
+  ComPtr<IPropertySet> connection_properties_;
+  ComPtr<IWorkspaceFactory> workspace_factory_;
+  ComPtr<IUnknown> progress_tracker_;
+  ComPtr<IUnknown> aux_object_;
+  double export_no_data_ = -9999.0;
+  LONG deflate_level_ = 0;
+  DimensionValueState dimension_values_;
+  qm::String view_name_;
+  ComPtr<IDataset> held_dataset_;
+  std::vector<qm::String> string_array_;
+  BaseArray<IUnknown*> interfaces_a_;
+  BaseArray<IUnknown*> interfaces_b_;
+  std::unique_ptr<netCDF::NcFile> primary_file_;
+  std::unique_ptr<netCDF::NcFile> second_file_;
+  std::unordered_map<std::u16string, IDataset*> view_cache_;  // lower-cased key -> view, not counted
+
+  friend void ClearDimensionValues(NetCDFWorkspace& workspace);
+};
+
+/// Frees the nodes of the workspace's dimension-value state.
+void ClearDimensionValues(NetCDFWorkspace& workspace);
+
+/// The workspace behind an INetCDFWorkspace of this module; null for another object.
+NIMBARA_TEST_EXPORT NetCDFWorkspace* AsNetCDFWorkspace(IUnknown* unknown);
+
+}  // namespace vexo
