@@ -22,8 +22,6 @@ HRESULT NetCDFUtil::FormatNumberedList(LONG, LONG, BSTR, BSTR*, BSTR*) { return 
 HRESULT NetCDFUtil::MatchFieldNames(IStringArray*, IStringArray*, VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::ParseValue(INetCDFWorkspace*, BSTR, BSTR, VARIANT*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::ScanUnits(BSTR, BSTR*, BSTR*) { return E_NOTIMPL; }
-HRESULT NetCDFUtil::GetDimensionIndex(INetCDFWorkspace*, BSTR, BSTR, VARIANT_BOOL, LONG*, LONG*) { return E_NOTIMPL; }
-HRESULT NetCDFUtil::IsListedCoordinate(INetCDFWorkspace*, BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::DimensionsDiffer(INetCDFWorkspace*, BSTR, BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::FindVariable(INetCDFWorkspace*, BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::VariantToDouble(VARIANT*, double*) { return E_NOTIMPL; }
@@ -34,7 +32,6 @@ HRESULT NetCDFUtil::FlatToIndices(LONG, LONG, LONG*, LONG*) { return E_NOTIMPL; 
 HRESULT NetCDFUtil::FlatToDimIndex(LONG, LONG, LONG, LONG*, LONG*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::IndicesToFlat(LONG, LONG*, LONG*, LONG*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::ListIndexTuples(LONG, LONG*, LONG*, ILongArray**) { return E_NOTIMPL; }
-HRESULT NetCDFUtil::ScaledValueType(LONG, VARIANT*, LONG*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::GetDefaultNoData(LONG, VARIANT*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::CheckCoordinateVariables(INetCDFWorkspace*, BSTR, BSTR, BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT NetCDFUtil::SplitFlatIndex(LONG, LONG, LONG*, LONG*) { return E_NOTIMPL; }

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "com/variant.h"
+#include "values/element_variant.h"
 
 namespace vexo {
 
@@ -122,28 +123,10 @@ bool DispatchOnType(int type_id, F&& f) {
 /// VARTYPE; signed 8-bit values become VT_I4, sign-extended.
 template <class T>
 VARIANT ArrayVariant(T value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = ElementRowOf<T>().array_vartype;
-  if constexpr (std::is_same_v<T, int8_t> || std::is_same_v<T, int32_t>)
-    v.lVal = value;
-  else if constexpr (std::is_same_v<T, uint8_t>)
-    v.bVal = value;
-  else if constexpr (std::is_same_v<T, int16_t>)
-    v.iVal = value;
-  else if constexpr (std::is_same_v<T, uint16_t>)
-    v.uiVal = value;
-  else if constexpr (std::is_same_v<T, uint32_t>)
-    v.ulVal = value;
-  else if constexpr (std::is_same_v<T, int64_t>)
-    v.llVal = value;
-  else if constexpr (std::is_same_v<T, uint64_t>)
-    v.ullVal = value;
-  else if constexpr (std::is_same_v<T, float>)
-    v.fltVal = value;
-  else
-    v.dblVal = value;
-  return v;
+  qm::Variant v = std::is_same_v<T, int8_t> ? qm::Variant::I4(static_cast<int32_t>(value)) : ElementVariant(value);
+  VARIANT out;
+  v.DetachTo(&out);
+  return out;
 }
 
 }  // namespace vexo

@@ -49,7 +49,9 @@ void SetText(VARIANT* destination, std::u16string_view text) {
   destination->bstrVal = owned;
 }
 
-constexpr bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+constexpr bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+}
 
 }  // namespace
 
@@ -152,8 +154,8 @@ std::optional<double> TextAttributeNumber(std::u16string_view text) {
     if (digits.empty() || digits.front() == '+' || digits.front() == '-') return std::nullopt;
   }
   double value = 0.0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                            std::chars_format::general);
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
   if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) return std::nullopt;
   return negative ? -value : value;
 }

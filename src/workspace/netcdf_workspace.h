@@ -241,6 +241,36 @@ class NetCDFWorkspace final : public Unknown,
   /// Connects unless connected; the connect's failure code otherwise S_OK.
   HRESULT EnsureConnected();
 
+  // ---- sized forms of GetDimensionLengths and GetSliceStartCount (workspace_impl.cpp) ----
+  // The module's own code uses these: the vectors are sized from the variable itself, so no
+  // caller array can be too short, and lengths stay 64-bit.
+
+  /// The current length of every dimension of the variable, in its order (0 for a dimension
+  /// that is a null object). Takes NetCDFAccessLock; connects first (its failure unchanged);
+  /// E_FAIL for an unknown variable. `lengths` is replaced.
+  NIMBARA_TEST_EXPORT HRESULT GetDimensionLengths(std::u16string_view variable, std::vector<size_t>& lengths);
+  /// Start and count of the slice that the selections pick out of the variable: one entry per
+  /// dimension of the variable (a text variable's character dimension included), every selected
+  /// dimension fixed at its index, every other one whole. A selection of a dimension that the
+  /// variable lacks, or an index at or beyond the dimension's length, changes nothing; a negative
+  /// index counts as 0; null lists select nothing. Takes NetCDFAccessLock; connects first;
+  /// E_FAIL for an unknown variable. `start` and `count` are replaced.
+  NIMBARA_TEST_EXPORT HRESULT GetSliceStartCount(IStringArray* selection_names, ILongArray* selection_indices,
+                                                 std::u16string_view variable, std::vector<size_t>& start,
+                                                 std::vector<size_t>& count);
+  // ---- end of the sized forms ----
+
+  // ---- internal form of the hyperslab read (used everywhere inside the module) ----
+  /// The raw values of the hyperslab (start, count) of a variable, row-major, in a new
+  /// variant array that the caller owns. start and count hold one entry per dimension of the
+  /// variable and lie inside its dimensions. Holds NetCDFAccessLock; connects first.
+  /// E_POINTER for a null out; E_FAIL for an unknown variable, vectors that do not fit the
+  /// variable, more than 2^31-1 values or a library failure; S_OK with an empty array for
+  /// NC_STRING and user-defined types.
+  NIMBARA_TEST_EXPORT HRESULT ReadHyperslab(std::u16string_view variable, const std::vector<size_t>& start,
+                                            const std::vector<size_t>& count, IVariantArray** values);
+  // ---- end of the internal form of the hyperslab read ----
+
   /// Turns a UTF-8 name from the library into the framework's wide text.
   static qm::String Utf8ToString(const std::string& utf8);
 

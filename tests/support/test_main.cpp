@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   Default("NIMBARA_NCDUMP", NIMBARA_NCDUMP_DEFAULT);
   Default("NIMBARA_NCHOST", NIMBARA_NCHOST_DEFAULT);
   Default("NIMBARA_TEST_SOURCE_DIR", NIMBARA_TEST_SOURCE_DIR_DEFAULT);
+  Default("NIMBARA_SAMPLE", NIMBARA_SAMPLE_DEFAULT);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new RegisteredModule);
   return RUN_ALL_TESTS();

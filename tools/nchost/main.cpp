@@ -13,7 +13,9 @@
 
 #include "com/com_ptr.h"
 #include "com/safearray.h"
+#include "host/arrays.h"
 #include "host/property_set.h"
+#include "host/workspace.h"
 #include "nimbara/clsids.h"
 #include "nimbara/exports.h"
 #include "nimbara/interfaces.h"
@@ -50,6 +52,62 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+const char* TypeName(LONG type) {
+  static const char* const kNames[] = {"none",   "byte",   "char",   "short", "int",    "float", "double",
+                                       "ubyte",  "ushort", "uint",   "int64", "uint64", "string"};
+  return type >= 0 && type <= 12 ? kNames[type] : "user-defined";
+}
+
+std::string Text(BSTR text) { return qm::Utf16ToUtf8(BstrView(text)); }
+
+// Every variable of the file through a workspace: type, dimensions with their lengths, units.
+int ListVariables(const std::string& path) {
+  ComPtr<IPropertySet> properties;
+  ComPtr<IWorkspaceConnection> connection;
+  if (FAILED(qm::QmCreateInstance(CLSID_PropertySet, properties.put())) ||
+      FAILED(qm::QmCreateInstance(CLSID_NetCDFWorkspace, connection.put())))
+    return Fail("the netCDF module could not be loaded");
+  qm::BString key(u"DATABASE");
+  properties->SetProperty(key.get(), qm::Variant::Text(qm::Utf8ToUtf16(path)));
+  if (FAILED(connection->put_ConnectionProperties(properties.get())) || FAILED(connection->Connect()))
+    return Fail(path + " could not be opened as a workspace");
+  auto workspace = connection.As<INetCDFWorkspace>();
+  auto impl = connection.As<INetCDFWorkspaceImpl>();
+  ComPtr<IStringArray> variables;
+  if (!workspace || !impl || FAILED(workspace->GetVariableNames(variables.put())))
+    return Fail("cannot read the variables of " + path);
+  LONG count = 0;
+  variables->get_Count(&count);
+  std::printf("  variables: %d\n", static_cast<int>(count));
+  for (LONG i = 0; i < count; ++i) {
+    qm::BString name;
+    variables->get_Element(i, name.put());
+    LONG type = 0;
+    impl->GetVariableType(name.get(), &type);
+    std::string dimensions;
+    ComPtr<IStringArray> dims;
+    if (SUCCEEDED(workspace->GetVariableDimensions(name.get(), dims.put()))) {
+      LONG n = 0;
+      dims->get_Count(&n);
+      for (LONG d = 0; d < n; ++d) {
+        qm::BString dim;
+        dims->get_Element(d, dim.put());
+        ULONG length = 0;
+        workspace->GetSize(dim.get(), &length);
+        dimensions += (d ? ", " : "") + Text(dim.get()) + "=" + std::to_string(length);
+      }
+    }
+    qm::Variant units;
+    qm::BString units_name(u"units");
+    std::string units_text;
+    if (SUCCEEDED(workspace->GetAttributeValue(name.get(), units_name.get(), 0, &units)) && units.vt == VT_BSTR)
+      units_text = Text(units.bstrVal);
+    std::printf("  %s %s(%s)%s%s\n", TypeName(type), Text(name.get()).c_str(), dimensions.c_str(),
+                units_text.empty() ? "" : "  units: ", units_text.c_str());
+  }
+  return 0;
+}
+
 int Describe(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Fail("cannot open " + path + ": no such file");
@@ -78,7 +136,7 @@ int Describe(const std::string& path) {
     const std::string text = qm::Utf16ToUtf8(BstrView(value.bstrVal));
     std::printf("  %s: %s\n", qm::Utf16ToUtf8(BstrView(name.bstrVal)).c_str(), text.empty() ? "(untitled)" : text.c_str());
   }
-  return 0;
+  return ListVariables(path);
 }
 
 }  // namespace

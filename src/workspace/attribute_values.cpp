@@ -1,0 +1,221 @@
+// Attribute values of a variable or of the file: one element as a VARIANT, the number and
+// type of attributes, and all values of one attribute as a variant array. An empty variable
+// name stands for the global attributes of the listing file.
+#include <ncGroupAtt.h>
+#include <ncVarAtt.h>
+#include <netcdf.h>
+
+#include <memory>
+#include <vector>
+
+#include "host/arrays.h"
+#include "qmbase/create_instance.h"
+#include "server/boundary.h"
+#include "server/critical_section_lock.h"
+#include "server/locks.h"
+#include "workspace/nc_text.h"
+#include "values/element_variant.h"
+#include "workspace/netcdf_workspace.h"
+
+namespace vexo {
+namespace {
+
+template <class T>
+std::vector<T> AttributeNumbers(const netCDF::NcAtt& att) {
+  std::vector<T> values(att.getAttLength());
+  if (!values.empty()) att.getValues(values.data());
+  return values;
+}
+
+// The VARIANT of one attribute value, by the library's element type.
+
+/// Calls `f.template operator()<T>()` with the library element type of a numeric attribute
+/// type; false, calling nothing, for text and user-defined types. NC_BYTE is read through
+/// `signed char`, 64-bit values through `long long`.
+template <class F>
+bool DispatchOnAttributeType(int type_id, F&& f) {
+  switch (type_id) {
+    case NC_BYTE:
+      f.template operator()<signed char>();
+      return true;
+    case NC_UBYTE:
+      f.template operator()<unsigned char>();
+      return true;
+    case NC_SHORT:
+      f.template operator()<short>();
+      return true;
+    case NC_USHORT:
+      f.template operator()<unsigned short>();
+      return true;
+    case NC_INT:
+      f.template operator()<int>();
+      return true;
+    case NC_UINT:
+      f.template operator()<unsigned int>();
+      return true;
+    case NC_INT64:
+      f.template operator()<long long>();
+      return true;
+    case NC_UINT64:
+      f.template operator()<unsigned long long>();
+      return true;
+    case NC_FLOAT:
+      f.template operator()<float>();
+      return true;
+    case NC_DOUBLE:
+      f.template operator()<double>();
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// Element `index` of an attribute (index < length): numbers in the VARTYPE of their type,
+/// NC_CHAR as its whole text and NC_STRING as its first string whatever the index. Stays
+/// VT_NULL for a type without a VARTYPE.
+qm::Variant AttributeElement(const netCDF::NcAtt& att, size_t index) {
+  const int type = att.getType().getId();
+  if (type == NC_CHAR || type == NC_STRING)
+    return qm::Variant::Text(NetCDFWorkspace::Utf8ToString(AttributeText(att)).view());
+  qm::Variant value = qm::Variant::Null();
+  DispatchOnAttributeType(type, [&]<class T>() { value = ElementVariant(AttributeNumbers<T>(att).at(index)); });
+  return value;
+}
+
+using FoundAttribute = std::unique_ptr<netCDF::NcAtt>;
+
+/// The first attribute of the variable whose name equals `name` without regard to case, in
+/// the library's name order.
+FoundAttribute FindAttributeNoCase(const netCDF::NcVar& var, std::u16string_view name) {
+  for (const auto& [att_name, att] : var.getAtts()) {
+    if (qm::EqualsNoCase(NetCDFWorkspace::Utf8ToString(att_name).view(), name))
+      return std::make_unique<netCDF::NcVarAtt>(att);
+  }
+  return nullptr;
+}
+
+/// The attribute of exactly that name: of the variable, or a global one of `file` when
+/// `var` is null. Null when absent or when there is neither.
+FoundAttribute FindAttributeExact(const netCDF::NcVar* var, const netCDF::NcFile* file, std::u16string_view name) {
+  const std::string utf8 = qm::Utf16ToUtf8(name);
+  if (var != nullptr) {
+    const auto atts = var->getAtts();
+    if (auto it = atts.find(utf8); it != atts.end()) return std::make_unique<netCDF::NcVarAtt>(it->second);
+    return nullptr;
+  }
+  if (file == nullptr) return nullptr;
+  const auto atts = file->getAtts();
+  if (auto it = atts.find(utf8); it != atts.end()) return std::make_unique<netCDF::NcGroupAtt>(it->second);
+  return nullptr;
+}
+
+/// The attribute that the type and values operations mean: of the named variable (exact
+/// name), or a global one for an empty variable name. E_FAIL for an unknown variable.
+FoundAttribute FindForTypeOrValues(NetCDFWorkspace& ws, BSTR variable, BSTR attribute) {
+  const std::u16string_view var_name = BstrView(variable);
+  if (var_name.empty()) return FindAttributeExact(nullptr, ws.ListingFile(), BstrView(attribute));
+  const netCDF::NcVar var = ws.LookupVariable(var_name);
+  if (var.isNull()) ThrowHr(E_FAIL);
+  return FindAttributeExact(&var, nullptr, BstrView(attribute));
+}
+
+}  // namespace
+
+/// Element `index` of an attribute (variable attributes found without regard to case, global
+/// ones by their exact name); texts whole. E_FAIL, leaving VT_NULL, when there is none.
+HRESULT NetCDFWorkspace::GetAttributeValue(BSTR variable, BSTR attribute, LONG index, VARIANT* value) {
+  return Boundary([&]() -> HRESULT {
+    CheckOut(value);
+    // An out VARIANT: only its type is set, so a failed read leaves VT_NULL (callers rely on it).
+    VariantInit(value);
+    value->vt = VT_NULL;
+    if (index < 0) return E_FAIL;
+    CriticalSectionLock lock(NetCDFAccessLock);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+
+    const std::u16string_view var_name = BstrView(variable);
+    FoundAttribute att;
+    if (!var_name.empty()) {
+      const netCDF::NcVar var = LookupVariable(var_name);
+      if (var.isNull()) return E_FAIL;
+      att = FindAttributeNoCase(var, BstrView(attribute));
+    } else {
+      att = FindAttributeExact(nullptr, ListingFile(), BstrView(attribute));
+    }
+    // Global attributes are checked against their own length too, and serve the indexed element.
+    if (!att || static_cast<size_t>(index) >= att->getAttLength()) return E_FAIL;
+    qm::Variant element = AttributeElement(*att, static_cast<size_t>(index));
+    element.DetachTo(value);
+    return S_OK;
+  });
+}
+
+/// The number of attributes of a variable, or of global attributes for an empty name.
+HRESULT NetCDFWorkspace::GetAttributeCount(BSTR variable, LONG* count) {
+  return Boundary([&]() -> HRESULT {
+    CheckOut(count);
+    *count = 0;
+    CriticalSectionLock lock(NetCDFAccessLock);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    const std::u16string_view var_name = BstrView(variable);
+    if (!var_name.empty()) {
+      const netCDF::NcVar var = LookupVariable(var_name);
+      if (var.isNull()) return E_FAIL;
+      *count = var.getAttCount();
+      return S_OK;
+    }
+    if (const netCDF::NcFile* file = ListingFile()) *count = file->getAttCount();
+    return S_OK;
+  });
+}
+
+/// The netCDF type id of an attribute of exactly that name; E_FAIL, type 0, when absent.
+HRESULT NetCDFWorkspace::GetAttributeType(BSTR variable, BSTR attribute, LONG* type) {
+  return Boundary([&]() -> HRESULT {
+    CheckOut(type);
+    *type = 0;
+    CriticalSectionLock lock(NetCDFAccessLock);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    const FoundAttribute att = FindForTypeOrValues(*this, variable, attribute);
+    if (!att) return E_FAIL;
+    *type = att->getType().getId();
+    return S_OK;
+  });
+}
+
+/// All values of an attribute of exactly that name in a new variant array the caller owns:
+/// one VT_UI1 per character of a text, the first string of a string attribute.
+HRESULT NetCDFWorkspace::GetAttributeValues(BSTR variable, BSTR attribute, IVariantArray** values) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(values);
+    CriticalSectionLock lock(NetCDFAccessLock);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    const FoundAttribute att = FindForTypeOrValues(*this, variable, attribute);
+    if (!att) return E_FAIL;
+
+    ComPtr<IVariantArray> array;
+    const HRESULT created = qm::QmCreateInstance(CLSID_VariantArray, CLSCTX_ALL, IVariantArray::iid, array.put_void());
+    if (FAILED(created)) return created;
+    if (!array) return E_FAIL;
+
+    const int type = att->getType().getId();
+    if (type == NC_STRING) {
+      if (att->getAttLength() > 0)
+        ThrowIfFailed(array->Add(qm::Variant::Text(Utf8ToString(AttributeText(*att)).view())));
+    } else if (type == NC_CHAR) {
+      // The character codes of the text (cut at its first NUL), one VT_UI1 each.
+      for (const char c : AttributeText(*att)) ThrowIfFailed(array->Add(qm::Variant::UI1(static_cast<uint8_t>(c))));
+    } else {
+      DispatchOnAttributeType(type, [&]<class T>() {
+        for (const T v : AttributeNumbers<T>(*att)) ThrowIfFailed(array->Add(ElementVariant(v)));
+      });
+    }
+    return array->QueryInterface(IVariantArray::iid, reinterpret_cast<void**>(values));
+  });
+}
+
+}  // namespace vexo

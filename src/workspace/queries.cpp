@@ -1,0 +1,414 @@
+// The workspace's general queries: names of variables, dimensions and attributes, sizes,
+// the dimensions of a variable, the values of a variable, one value by index and the index
+// of a value, and the host field type of a variable.
+#include <netcdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "host/arrays.h"
+#include "host/messages.h"
+#include "qmbase/create_instance.h"
+#include "server/boundary.h"
+#include "server/critical_section_lock.h"
+#include "server/locks.h"
+#include "units/netcdf_util.h"
+#include "values/read_values_to_array.h"
+#include "values/typed_read.h"
+#include "workspace/netcdf_workspace.h"
+#include "workspace/type_maps.h"
+#include "workspace/value_read.h"
+
+namespace vexo {
+namespace {
+
+constexpr LONG kUnknownNameCategory = 100;
+constexpr LONG kUnknownNameCode = 2073;
+
+ComPtr<IStringArray> NewNameList() {
+  ComPtr<IStringArray> list;
+  const HRESULT hr = qm::QmCreateInstance(CLSID_StringArray, list.put());
+  if (FAILED(hr)) ThrowHr(hr);
+  if (!list) ThrowHr(E_FAIL);
+  return list;
+}
+
+void AddName(IStringArray* list, std::u16string_view name) {
+  qm::BString text(name);
+  ThrowIfFailed(list->Add(text.get()));
+}
+
+HRESULT HandOut(const ComPtr<IStringArray>& list, IStringArray** out) {
+  return list->QueryInterface(IStringArray::iid, reinterpret_cast<void**>(out));
+}
+
+/// The number of values of a variable: the product of its dimension lengths (a null
+/// dimension counts 1, a scalar gives 1); nothing when it does not fit 64 bits.
+std::optional<uint64_t> ValueCount(const netCDF::NcVar& var) {
+  uint64_t product = 1;
+  for (const netCDF::NcDim& dim : var.getDims()) {
+    const uint64_t length = dim.isNull() ? 1 : dim.getSize();
+    if (__builtin_mul_overflow(product, length, &product)) return std::nullopt;
+  }
+  return product;
+}
+
+LONG SaturatedLong(long long value) {
+  if (value > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
+  if (value < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
+  return static_cast<LONG>(value);
+}
+
+/// A value as an index into a bare dimension: small integers widened, 32-bit ones taken as
+/// their 32 bits, floating point truncated toward zero (saturating), a text read as a
+/// decimal integer; 2147483647 for every other VARTYPE and for NaN.
+LONG IndexOfValue(const VARIANT& v) {
+  constexpr LONG kOther = std::numeric_limits<LONG>::max();
+  switch (v.vt) {
+    case VT_I1:
+      return v.cVal;
+    case VT_UI1:
+      return v.bVal;
+    case VT_I2:
+      return v.iVal;
+    case VT_UI2:
+      return v.uiVal;
+    case VT_I4:
+      return v.lVal;
+    case VT_INT:
+      return v.intVal;
+    case VT_UI4:
+      return static_cast<LONG>(v.ulVal);
+    case VT_UINT:
+      return static_cast<LONG>(v.uintVal);
+    case VT_R4:
+    case VT_R8: {
+      const double d = v.vt == VT_R4 ? v.fltVal : v.dblVal;
+      if (std::isnan(d)) return kOther;
+      if (d >= 2147483647.0) return kOther;
+      if (d <= -2147483648.0) return std::numeric_limits<LONG>::min();
+      return static_cast<LONG>(d);
+    }
+    case VT_BSTR:
+      return SaturatedLong(qm::String::FromBstr(v.bstrVal).ToLong());
+    default:
+      return kOther;
+  }
+}
+
+}  // namespace
+
+/// The variables of the listing file in byte order of their names; the caller owns the list.
+/// E_POINTER, E_FAIL while the workspace is not valid, or the failed connect's code.
+HRESULT NetCDFWorkspace::GetVariableNames(IStringArray** names) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(names);
+    CriticalSectionLock lock(NetCDFAccessLock);
+    if (!valid_) return E_FAIL;
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    ComPtr<IStringArray> list = NewNameList();
+    if (const netCDF::NcFile* file = ListingFile()) {
+      for (const auto& [name, var] : file->getVars())
+        if (!var.isNull()) AddName(list.get(), Utf8ToString(name).view());
+    }
+    return HandOut(list, names);
+  });
+}
+
+/// The dimensions of the listing file in byte order; the caller owns the list.
+HRESULT NetCDFWorkspace::GetDimensionNames(IStringArray** names) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(names);
+    CriticalSectionLock lock(NetCDFAccessLock);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    ComPtr<IStringArray> list = NewNameList();
+    if (const netCDF::NcFile* file = ListingFile()) {
+      for (const auto& [name, dim] : file->getDims())
+        if (!dim.isNull()) AddName(list.get(), Utf8ToString(name).view());
+    }
+    return HandOut(list, names);
+  });
+}
+
+/// The attributes of a variable (global ones for an empty name) in byte order; an unknown
+/// variable gives an empty list and S_OK. The caller owns the list.
+HRESULT NetCDFWorkspace::GetAttributeNames(BSTR variable, IStringArray** names) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(names);
+    CriticalSectionLock lock(NetCDFAccessLock);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    ComPtr<IStringArray> list = NewNameList();
+    const std::u16string_view name = BstrView(variable);
+    if (!name.empty()) {
+      const netCDF::NcVar var = LookupVariable(name);
+      if (!var.isNull()) {
+        for (const auto& [att_name, att] : var.getAtts())
+          if (!att.isNull()) AddName(list.get(), Utf8ToString(att_name).view());
+      }
+    } else if (const netCDF::NcFile* file = ListingFile()) {
+      for (const auto& [att_name, att] : file->getAtts())
+        if (!att.isNull()) AddName(list.get(), Utf8ToString(att_name).view());
+    }
+    return HandOut(list, names);
+  });
+}
+
+/// A dimension's length or a variable's number of values (1 for a scalar). E_FAIL, size 0,
+/// for an unknown name or a size beyond 32 bits.
+HRESULT NetCDFWorkspace::GetSize(BSTR name, ULONG* size) {
+  return Boundary([&]() -> HRESULT {
+    CheckOut(size);
+    *size = 0;
+    CriticalSectionLock lock(NetCDFAccessLock);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    const std::u16string_view text = BstrView(name);
+    std::optional<uint64_t> values;
+    if (const netCDF::NcDim dim = LookupDimension(text); !dim.isNull()) {
+      values = dim.getSize();
+    } else if (const netCDF::NcVar var = LookupVariable(text); !var.isNull()) {
+      values = ValueCount(var);
+    } else {
+      return E_FAIL;
+    }
+    // A size that does not fit the 32-bit out value fails rather than wrapping.
+    if (!values || *values > std::numeric_limits<ULONG>::max()) return E_FAIL;
+    *size = static_cast<ULONG>(*values);
+    return S_OK;
+  });
+}
+
+/// A variable's dimensions in its order (a char variable's first only); any other name is its
+/// own single dimension. E_FAIL for an empty name. The caller owns the list.
+HRESULT NetCDFWorkspace::GetVariableDimensions(BSTR variable, IStringArray** names) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(names);
+    const std::u16string_view name = BstrView(variable);
+    if (name.empty()) return E_FAIL;
+    CriticalSectionLock lock(NetCDFAccessLock);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    ComPtr<IStringArray> list = NewNameList();
+    const netCDF::NcVar var = LookupVariable(name);
+    if (var.isNull()) {
+      // A dimension without a coordinate variable, or any other name, is its own dimension.
+      AddName(list.get(), name);
+      return HandOut(list, names);
+    }
+    // The later dimensions of a char variable hold the characters of its texts.
+    const bool text = var.getType().getId() == NC_CHAR;
+    for (const netCDF::NcDim& dim : var.getDims()) {
+      if (dim.isNull()) continue;
+      AddName(list.get(), Utf8ToString(dim.getName()).view());
+      if (text) break;
+    }
+    return HandOut(list, names);
+  });
+}
+
+/// The variables one of whose listed dimensions equals `dimension` without regard to case.
+/// E_FAIL when the variables cannot be listed. The caller owns the list.
+HRESULT NetCDFWorkspace::GetVariablesOfDimension(BSTR dimension, IStringArray** names) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(names);
+    ComPtr<IStringArray> variables;
+    if (FAILED(GetVariableNames(variables.put())) || !variables) return E_FAIL;
+    ComPtr<IStringArray> result = NewNameList();
+    const std::u16string_view wanted = BstrView(dimension);
+    LONG count = 0;
+    ThrowIfFailed(variables->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+      qm::BString var_name;
+      ThrowIfFailed(variables->get_Element(i, var_name.put()));
+      ComPtr<IStringArray> dims;
+      if (FAILED(GetVariableDimensions(var_name.get(), dims.put())) || !dims) continue;
+      LONG dim_count = 0;
+      dims->get_Count(&dim_count);
+      for (LONG j = 0; j < dim_count; ++j) {
+        qm::BString dim_name;
+        if (SUCCEEDED(dims->get_Element(j, dim_name.put())) && qm::EqualsNoCase(dim_name.view(), wanted)) {
+          AddName(result.get(), var_name.view());
+          break;
+        }
+      }
+    }
+    return HandOut(result, names);
+  });
+}
+
+/// GetValue with its first two arguments swapped.
+HRESULT NetCDFWorkspace::GetValueByIndex(BSTR variable, LONG index, VARIANT* value) {
+  return Boundary([&] { return GetValue(index, variable, value); });
+}
+
+/// GetValueIndex of a copy of the value.
+HRESULT NetCDFWorkspace::GetIndexByValue(BSTR variable, VARIANT value, LONG* index) {
+  return Boundary([&] {
+    VARIANT copy = value;  // a bitwise copy: the callee never changes or frees it
+    return GetValueIndex(variable, &copy, index);
+  });
+}
+
+/// All values of a variable, unpacked, in a new variant array the caller owns; a bare
+/// dimension gives its indices. E_FAIL for an unknown name, a type without values (text,
+/// strings, user-defined types), more than 2^31-1 values or a failed read.
+HRESULT NetCDFWorkspace::GetVariableValues(BSTR variable, IVariantArray** values) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(values);
+    CriticalSectionLock lock(NetCDFAccessLock);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    const std::u16string_view name = BstrView(variable);
+    const netCDF::NcVar var = LookupVariable(name);
+    if (var.isNull()) {
+      const netCDF::NcDim dim = LookupDimension(name);
+      if (dim.isNull()) return E_FAIL;
+      // A bare dimension lists its own indices.
+      const size_t length = dim.getSize();
+      if (length > static_cast<size_t>(std::numeric_limits<LONG>::max())) return E_FAIL;
+      ComPtr<IVariantArray> array;
+      const HRESULT created =
+          qm::QmCreateInstance(CLSID_VariantArray, CLSCTX_ALL, IVariantArray::iid, array.put_void());
+      if (FAILED(created)) return created;
+      if (!array) return E_FAIL;
+      for (size_t i = 0; i < length; ++i) ThrowIfFailed(array->Add(qm::Variant::I4(static_cast<LONG>(i))));
+      return array->QueryInterface(IVariantArray::iid, reinterpret_cast<void**>(values));
+    }
+    const int stored_type = var.getType().getId();
+    if (stored_type == 0) return E_FAIL;
+
+    // The rules' own answers are not looked at: what they wrote is used as it is.
+    qm::Variant missing, fill, scale, offset;
+    VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE, has_scale_offset = VARIANT_FALSE;
+    GetMissingValues(variable, &missing, &fill, &missing_valid, &fill_valid);
+    GetScaleOffset(variable, &scale, &offset, &has_scale_offset);
+
+    // Unpacked values are handed out in the effective type; the library converts the stored
+    // values to it, so a short 125 with a float scale 0.1 is 12.5, not 12.
+    const LONG type = EffectiveTypeId(stored_type, scale, has_scale_offset == VARIANT_TRUE);
+    const UnpackParameters unpack = UnpackParametersOf(missing, fill, scale, offset, has_scale_offset);
+
+    // The whole variable, every dimension (a char variable's too); the value count must fit
+    // the 32-bit count of the read before anything is allocated.
+    const std::vector<size_t> count = VariableShape(var);
+    const std::vector<size_t> start(count.size(), 0);
+    const std::optional<uint64_t> n = CheckedProduct(count);
+    if (!n || *n > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return E_FAIL;
+    const int32_t total = static_cast<int32_t>(*n);
+    // The index range an address may put on the variable is not applied: the whole variable
+    // is returned.
+    const int32_t first = 0;
+    const int32_t last = total - 1;
+    return ReadValuesToArrayByType(type, var, start, count, total, first, last, unpack.first_nodata,
+                                   unpack.second_nodata, unpack.scale, unpack.offset, unpack.apply, values);
+  });
+}
+
+/// One value by its row-major index, unpacked, in the effective type; a name that is no
+/// variable gives the index itself (VT_I4) and S_FALSE. E_FAIL for a negative index or one
+/// beyond the values. The caller owns the VARIANT.
+HRESULT NetCDFWorkspace::GetValue(LONG index, BSTR variable, VARIANT* value) {
+  return Boundary([&]() -> HRESULT {
+    CheckOut(value);
+    VariantInit(value);
+    if (index < 0) return E_FAIL;
+    CriticalSectionLock lock(NetCDFAccessLock);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    const netCDF::NcVar var = LookupVariable(BstrView(variable));
+    if (var.isNull()) {
+      // A dimension without a coordinate variable (or any other name) lists its own indices.
+      value->vt = VT_I4;
+      value->lVal = index;
+      return S_FALSE;
+    }
+    qm::Variant missing, fill, scale, offset;
+    VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE, has_scale_offset = VARIANT_FALSE;
+    GetMissingValues(variable, &missing, &fill, &missing_valid, &fill_valid);
+    GetScaleOffset(variable, &scale, &offset, &has_scale_offset);
+
+    const std::vector<size_t> shape = VariableShape(var);
+    const std::optional<uint64_t> n = CheckedProduct(shape);
+    if (!n || static_cast<uint64_t>(index) >= *n) return E_FAIL;
+    // Row-major: the last dimension varies fastest.
+    std::vector<size_t> position(shape.size(), 0);
+    uint64_t rest = static_cast<uint64_t>(index);
+    for (size_t i = shape.size(); i-- > 0;) {
+      position[i] = static_cast<size_t>(rest % shape[i]);
+      rest /= shape[i];
+    }
+    qm::Variant read;
+    const HRESULT hr =
+        ReadValueAsVariant(var, position, UnpackParametersOf(missing, fill, scale, offset, has_scale_offset),
+                           EffectiveTypeId(var.getType().getId(), scale, has_scale_offset == VARIANT_TRUE), &read);
+    read.DetachTo(value);
+    // Time values are handed out as the numbers read until their date conversion exists.
+    return hr;
+  });
+}
+
+/// The host field type of a variable: 5 for time units, else that of its effective type.
+/// Always S_OK (E_POINTER for a null out).
+HRESULT NetCDFWorkspace::GetFieldType(BSTR variable, LONG* field_type) {
+  return Boundary([&]() -> HRESULT {
+    CheckOut(field_type);
+    *field_type = 1;
+    qm::Variant units;
+    qm::BString units_name(qm::String::FromUtf8(AttributeNameText(kUnits)).view());
+    if (GetAttributeValue(variable, units_name.get(), 0, &units) == S_OK && units.vt == VT_BSTR &&
+        SysStringLen(units.bstrVal) > 0) {
+      ComPtr<INetCDFUtilImpl> util;
+      if (SUCCEEDED(CreateNetCDFUtil(util)) && util->IsTimeUnits(units.bstrVal) == S_OK) {
+        *field_type = 5;
+        return S_OK;
+      }
+    }
+    LONG type = 0;
+    qm::Variant scale, offset;
+    VARIANT_BOOL has_scale_offset = VARIANT_FALSE;
+    GetEffectiveType(variable, &type, &scale, &offset, &has_scale_offset);  // the type is used in either case
+    *field_type = NcTypeToFieldType(type);
+    return S_OK;
+  });
+}
+
+/// The index of a value: on a bare dimension the value as an integer clamped into it; an
+/// unknown name is reported to the host's message service. E_FAIL, index -1, otherwise.
+HRESULT NetCDFWorkspace::GetValueIndex(BSTR variable, VARIANT* value, LONG* index) {
+  return Boundary([&]() -> HRESULT {
+    CheckOut(index);
+    *index = -1;
+    CheckOut(value);
+    CriticalSectionLock lock(NetCDFAccessLock);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    const std::u16string_view name = BstrView(variable);
+    const netCDF::NcVar var = LookupVariable(name);
+    if (var.isNull()) {
+      if (const netCDF::NcDim dim = LookupDimension(name); !dim.isNull()) {
+        const uint64_t length = dim.getSize();
+        const LONG last = length > static_cast<uint64_t>(std::numeric_limits<LONG>::max())
+                              ? std::numeric_limits<LONG>::max()
+                              : static_cast<LONG>(length) - 1;
+        // Clamped into the dimension; a dimension without values has no index to give.
+        *index = std::min(std::max(IndexOfValue(*value), LONG{0}), last);
+        return *index < 0 ? E_FAIL : S_OK;
+      }
+      ComPtr<IMessageService> messages;
+      if (SUCCEEDED(qm::QmCreateInstance(CLSID_MessageService, messages.put())) && messages)
+        messages->AddMessage(kUnknownNameCategory, kUnknownNameCode, variable, aux_object_.get());
+      return E_FAIL;
+    }
+    // Searching a coordinate variable for the value is not available yet: no index is found.
+    return E_FAIL;
+  });
+}
+
+}  // namespace vexo
