@@ -49,12 +49,9 @@ HRESULT HandOut(const ComPtr<IStringArray>& list, IStringArray** out) {
 /// The number of values of a variable: the product of its dimension lengths (a null
 /// dimension counts 1, a scalar gives 1); nothing when it does not fit 64 bits.
 std::optional<uint64_t> ValueCount(const netCDF::NcVar& var) {
-  uint64_t product = 1;
-  for (const netCDF::NcDim& dim : var.getDims()) {
-    const uint64_t length = dim.isNull() ? 1 : dim.getSize();
-    if (__builtin_mul_overflow(product, length, &product)) return std::nullopt;
-  }
-  return product;
+  std::vector<size_t> lengths;
+  for (const netCDF::NcDim& dim : var.getDims()) lengths.push_back(dim.isNull() ? 1 : dim.getSize());
+  return CheckedProduct(lengths);
 }
 
 LONG SaturatedLong(long long value) {
