@@ -119,6 +119,17 @@ bool DispatchOnType(int type_id, F&& f) {
   }
 }
 
+/// As DispatchOnType, but NC_CHAR goes to `char` (the library's text read) instead of member 1:
+/// for reads that hand the stored bytes out as they are.
+template <class F>
+bool DispatchOnStoredType(int type_id, F&& f) {
+  if (type_id == NC_CHAR) {
+    f.template operator()<char>();
+    return true;
+  }
+  return DispatchOnType(type_id, std::forward<F>(f));
+}
+
 /// The VARIANT of one element value as ReadValuesToArray hands it to the host: the row's
 /// VARTYPE; signed 8-bit values become VT_I4, sign-extended.
 template <class T>

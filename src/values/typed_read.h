@@ -17,11 +17,33 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "nimbara/testing.h"
 
 namespace vexo {
+
+static_assert(std::is_same_v<int8_t, signed char>, "signed 8-bit values are read through signed char");
+static_assert(sizeof(long long) == sizeof(int64_t) && sizeof(unsigned long long) == sizeof(uint64_t));
+
+/// The library's element pointer for a buffer of T. int64_t and uint64_t are `long` types
+/// here; the library's 64-bit overloads are spelled with `long long`, which has the same width
+/// and representation, and the library writes through them from C.
+template <class T>
+auto LibraryPointer(T* data) {
+  if constexpr (std::is_same_v<T, int64_t>) {
+    return reinterpret_cast<long long*>(data);
+  } else if constexpr (std::is_same_v<T, uint64_t>) {
+    return reinterpret_cast<unsigned long long*>(data);
+  } else {
+    static_assert(std::is_same_v<T, char> || std::is_same_v<T, int8_t> || std::is_same_v<T, uint8_t> ||
+                      std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t> || std::is_same_v<T, int32_t> ||
+                      std::is_same_v<T, uint32_t> || std::is_same_v<T, float> || std::is_same_v<T, double>,
+                  "no typed library read for this element type");
+    return data;
+  }
+}
 
 /// Product of the extents, or nothing when it does not fit 64 bits. The empty product is 1.
 NIMBARA_TEST_EXPORT std::optional<uint64_t> CheckedProduct(std::span<const size_t> extents);

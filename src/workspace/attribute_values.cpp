@@ -20,56 +20,6 @@
 namespace vexo {
 namespace {
 
-template <class T>
-std::vector<T> AttributeNumbers(const netCDF::NcAtt& att) {
-  std::vector<T> values(att.getAttLength());
-  if (!values.empty()) att.getValues(values.data());
-  return values;
-}
-
-// The VARIANT of one attribute value, by the library's element type.
-
-/// Calls `f.template operator()<T>()` with the library element type of a numeric attribute
-/// type; false, calling nothing, for text and user-defined types. NC_BYTE is read through
-/// `signed char`, 64-bit values through `long long`.
-template <class F>
-bool DispatchOnAttributeType(int type_id, F&& f) {
-  switch (type_id) {
-    case NC_BYTE:
-      f.template operator()<signed char>();
-      return true;
-    case NC_UBYTE:
-      f.template operator()<unsigned char>();
-      return true;
-    case NC_SHORT:
-      f.template operator()<short>();
-      return true;
-    case NC_USHORT:
-      f.template operator()<unsigned short>();
-      return true;
-    case NC_INT:
-      f.template operator()<int>();
-      return true;
-    case NC_UINT:
-      f.template operator()<unsigned int>();
-      return true;
-    case NC_INT64:
-      f.template operator()<long long>();
-      return true;
-    case NC_UINT64:
-      f.template operator()<unsigned long long>();
-      return true;
-    case NC_FLOAT:
-      f.template operator()<float>();
-      return true;
-    case NC_DOUBLE:
-      f.template operator()<double>();
-      return true;
-    default:
-      return false;
-  }
-}
-
 /// Element `index` of an attribute (index < length): numbers in the VARTYPE of their type,
 /// NC_CHAR as its whole text and NC_STRING as its first string whatever the index. Stays
 /// VT_NULL for a type without a VARTYPE.
@@ -78,7 +28,7 @@ qm::Variant AttributeElement(const netCDF::NcAtt& att, size_t index) {
   if (type == NC_CHAR || type == NC_STRING)
     return qm::Variant::Text(NetCDFWorkspace::Utf8ToString(AttributeText(att)).view());
   qm::Variant value = qm::Variant::Null();
-  DispatchOnAttributeType(type, [&]<class T>() { value = ElementVariant(AttributeNumbers<T>(att).at(index)); });
+  WithAttributeNumbers(att, [&](const auto& values) { value = ElementVariant(values.at(index)); });
   return value;
 }
 
@@ -210,8 +160,8 @@ HRESULT NetCDFWorkspace::GetAttributeValues(BSTR variable, BSTR attribute, IVari
       // The character codes of the text (cut at its first NUL), one VT_UI1 each.
       for (const char c : AttributeText(*att)) ThrowIfFailed(array->Add(qm::Variant::UI1(static_cast<uint8_t>(c))));
     } else {
-      DispatchOnAttributeType(type, [&]<class T>() {
-        for (const T v : AttributeNumbers<T>(*att)) ThrowIfFailed(array->Add(ElementVariant(v)));
+      WithAttributeNumbers(*att, [&](const auto& numbers) {
+        for (const auto v : numbers) ThrowIfFailed(array->Add(ElementVariant(v)));
       });
     }
     return array->QueryInterface(IVariantArray::iid, reinterpret_cast<void**>(values));

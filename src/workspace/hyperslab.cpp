@@ -36,50 +36,6 @@ qm::Variant RawVariant(T v) {
     return ElementVariant(v);
 }
 
-/// Calls `f.template operator()<T>()` with the buffer type of a raw read: NC_CHAR through
-/// `char`, NC_BYTE through `signed char`, the others by width. False for NC_STRING and
-/// user-defined types, which are not read.
-template <class F>
-bool DispatchOnRawType(int type_id, F&& f) {
-  switch (type_id) {
-    case NC_BYTE:
-      f.template operator()<int8_t>();
-      return true;
-    case NC_CHAR:
-      f.template operator()<char>();
-      return true;
-    case NC_UBYTE:
-      f.template operator()<uint8_t>();
-      return true;
-    case NC_SHORT:
-      f.template operator()<int16_t>();
-      return true;
-    case NC_USHORT:
-      f.template operator()<uint16_t>();
-      return true;
-    case NC_INT:
-      f.template operator()<int32_t>();
-      return true;
-    case NC_UINT:
-      f.template operator()<uint32_t>();
-      return true;
-    case NC_INT64:
-      f.template operator()<int64_t>();
-      return true;
-    case NC_UINT64:
-      f.template operator()<uint64_t>();
-      return true;
-    case NC_FLOAT:
-      f.template operator()<float>();
-      return true;
-    case NC_DOUBLE:
-      f.template operator()<double>();
-      return true;
-    default:
-      return false;
-  }
-}
-
 void StoreText(IPropertySet* set, const char16_t* key, std::u16string_view text) {
   qm::BString name(key);
   if (FAILED(set->SetProperty(name.get(), qm::Variant::Text(text)))) ThrowHr(E_FAIL);
@@ -135,7 +91,7 @@ HRESULT NetCDFWorkspace::ReadHyperslab(std::u16string_view variable, const std::
     const HRESULT created = qm::QmCreateInstance(CLSID_VariantArray, CLSCTX_ALL, IVariantArray::iid, array.put_void());
     if (FAILED(created)) return created;
     if (!array) return E_FAIL;
-    DispatchOnRawType(var.getType().getId(), [&]<class T>() {
+    DispatchOnStoredType(var.getType().getId(), [&]<class T>() {
       std::vector<T> buffer;
       vexo::ReadHyperslab(var, start, count, buffer);
       for (const T v : buffer) ThrowIfFailed(array->Add(RawVariant(v)));

@@ -30,17 +30,7 @@ qm::Variant ReadFirstElement(const netCDF::NcVarAtt& att) {
   qm::Variant value;
   const size_t length = att.getAttLength();
   if (length == 0) return value;
-  DispatchOnType(att.getType().getId(), [&]<class T>() {
-    std::vector<T> values(length);
-    if constexpr (std::is_same_v<T, int64_t>) {
-      att.getValues(reinterpret_cast<long long*>(values.data()));
-    } else if constexpr (std::is_same_v<T, uint64_t>) {
-      att.getValues(reinterpret_cast<unsigned long long*>(values.data()));
-    } else {
-      att.getValues(values.data());
-    }
-    ElementVariant(values[0]).DetachTo(&value);
-  });
+  WithAttributeNumbers(att, [&](const auto& values) { ElementVariant(values[0]).DetachTo(&value); });
   return value;
 }
 
