@@ -22,6 +22,12 @@ struct ClassRegistry {
   std::unordered_map<CLSID, HRESULT, GuidHash> create_failures;
   std::set<std::pair<std::string, std::string>> query_failures;
   std::unordered_map<CLSID, long, GuidHash> counts;
+  // The class-object function found for a class, valid while the registry is unchanged.
+  struct Resolved {
+    uint64_t generation;
+    DllGetClassObjectFn get_class_object;
+  };
+  std::unordered_map<CLSID, Resolved, GuidHash> resolved;
 };
 
 ClassRegistry& Registry() {
@@ -29,31 +35,49 @@ ClassRegistry& Registry() {
   return *registry;
 }
 
-HRESULT CreateFromServer(REFCLSID clsid, DWORD context, REFIID iid, void** ppv) {
-  if ((context & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+// The DllGetClassObject of the in-process server registered for a class; the lookup is kept
+// until the registry changes, since the module's own code creates objects by class id per use.
+HRESULT FindClassObject(REFCLSID clsid, DllGetClassObjectFn& out) {
+  ClassRegistry& r = Registry();
+  const uint64_t generation = platform::RegistryGeneration();
+  {
+    std::lock_guard lock(r.mutex);
+    auto it = r.resolved.find(clsid);
+    if (it != r.resolved.end() && it->second.generation == generation) {
+      out = it->second.get_class_object;
+      return S_OK;
+    }
+  }
   std::u16string path;
-  if (!platform::ReadRegistryText(HKEY_CLASSES_ROOT, u"CLSID\\" + GuidToText(clsid) + u"\\InprocServer32",
-                                  u"", path) ||
+  if (!platform::ReadRegistryText(HKEY_CLASSES_ROOT, u"CLSID\\" + GuidToText(clsid) + u"\\InprocServer32", u"",
+                                  path) ||
       path.empty())
     return REGDB_E_CLASSNOTREG;
   const std::string narrow = qm::Utf16ToUtf8(path);
+  std::lock_guard lock(r.mutex);
   void* library = nullptr;
-  {
-    ClassRegistry& r = Registry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.libraries.find(narrow);
-    if (it != r.libraries.end()) {
-      library = it->second;
-    } else {
-      library = ::dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (library == nullptr) return CO_E_DLLNOTFOUND;
-      r.libraries.emplace(narrow, library);
-    }
+  auto loaded = r.libraries.find(narrow);
+  if (loaded != r.libraries.end()) {
+    library = loaded->second;
+  } else {
+    library = ::dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return CO_E_DLLNOTFOUND;
+    r.libraries.emplace(narrow, library);
   }
   auto get_class_object = reinterpret_cast<DllGetClassObjectFn>(::dlsym(library, "DllGetClassObject"));
   if (get_class_object == nullptr) return CO_E_ERRORINDLL;
+  r.resolved[clsid] = {generation, get_class_object};
+  out = get_class_object;
+  return S_OK;
+}
+
+HRESULT CreateFromServer(REFCLSID clsid, DWORD context, REFIID iid, void** ppv) {
+  if ((context & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+  DllGetClassObjectFn get_class_object = nullptr;
+  HRESULT hr = FindClassObject(clsid, get_class_object);
+  if (FAILED(hr)) return hr;
   ComPtr<IClassFactory> factory;
-  HRESULT hr = get_class_object(clsid, IClassFactory::iid, factory.put_void());
+  hr = get_class_object(clsid, IClassFactory::iid, factory.put_void());
   if (FAILED(hr)) return hr;
   return factory->CreateInstance(nullptr, iid, ppv);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,7 +196,10 @@ RegNode* CreatePath(RegNode* node, const std::vector<std::u16string>& parts, boo
   return node;
 }
 
+std::atomic<uint64_t> g_generation{0};
+
 void Save() {
+  g_generation.fetch_add(1);
   const char* path = PersistFile();
   if (!path) return;
   std::ostringstream text;
@@ -428,6 +432,8 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR value_name) {
 }
 
 namespace platform {
+uint64_t RegistryGeneration() { return g_generation.load(); }
+
 void InjectRegistryFault(RegistryFault kind, const std::u16string& path_part) {
   std::lock_guard lock(Reg().mutex);
   Reg().faults.emplace_back(kind, path_part);
@@ -440,6 +446,7 @@ void ClearRegistryFaults() {
 
 void ResetRegistry() {
   std::lock_guard lock(Reg().mutex);
+  g_generation.fetch_add(1);
   Reg().loaded = true;
   for (auto& root : Reg().roots) {
     for (auto& child : root->children) child->deleted = true;

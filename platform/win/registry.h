@@ -73,6 +73,9 @@ enum class RegistryFault { kCreateKey, kSetValue };
 /// (without regard to case) fails with ERROR_ACCESS_DENIED. ClearRegistryFaults undoes it.
 NIMBARA_PLATFORM_API void InjectRegistryFault(RegistryFault kind, const std::u16string& path_part);
 NIMBARA_PLATFORM_API void ClearRegistryFaults();
+/// A number that changes whenever a key or value is created, changed or deleted (lets
+/// readers keep what they looked up until the registry changes).
+NIMBARA_PLATFORM_API uint64_t RegistryGeneration();
 /// Tests: empties all trees (the persistence file, when one is named, is not touched).
 NIMBARA_PLATFORM_API void ResetRegistry();
 /// One line per key and per value, sorted: "HKCR\CLSID\{...}" and
