@@ -47,3 +47,10 @@ NIMBARA_TEST_EXPORT IEnumDataset* MakeDatasetEnumerator(const std::vector<IDatas
 NIMBARA_TEST_EXPORT IEnumRelationshipClass* MakeEmptyRelationshipEnumerator();
 NIMBARA_TEST_EXPORT IEnumBSTR* MakeStringEnumerator(const std::vector<std::u16string>& texts);
 }  // namespace vexo::testing
+
+#include <cstdint>
+namespace vexo::testing {
+/// Lowers (or, with 0, restores) the memory budget of reads sized from a file.
+NIMBARA_TEST_EXPORT void SetMemoryBudget(uint64_t bytes);
+NIMBARA_TEST_EXPORT uint64_t MemoryBudget();
+}  // namespace vexo::testing

@@ -36,7 +36,8 @@ constexpr int64_t TruncateToInt64(double x) {
 /// uint32: truncated to int64 (out of range or NaN: -2^63), low 32 bits kept;
 /// int64: truncated (out of range or NaN: -2^63);
 /// uint64: at or above 2^63, 2^63 + the truncated rest; below, the truncated int64 modulo 2^64;
-/// float: rounded to nearest (NaN stays NaN); double: unchanged.
+/// float: rounded to nearest, beyond the float range the signed infinity, NaN stays NaN;
+/// double: unchanged.
 template <class T>
 constexpr T NarrowTo(double x) {
   static_assert(kIsElementType<T>, "not an element type of the typed families");
@@ -52,8 +53,14 @@ constexpr T NarrowTo(double x) {
     constexpr uint64_t kHigh = uint64_t{1} << 63;
     if (x >= kTwo63) return static_cast<uint64_t>(TruncateToInt64(x - kTwo63)) + kHigh;
     return static_cast<uint64_t>(TruncateToInt64(x));
+  } else if constexpr (std::is_same_v<T, float>) {
+    // A double beyond the float range has no float to round to: the signed infinity.
+    constexpr double kFloatMax = static_cast<double>(std::numeric_limits<float>::max());
+    if (x > kFloatMax) return std::numeric_limits<float>::infinity();
+    if (x < -kFloatMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(x);  // NaN stays NaN
   } else {
-    return static_cast<T>(x);
+    return x;
   }
 }
 

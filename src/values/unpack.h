@@ -1,13 +1,21 @@
-// The unpack rule of the typed families: fill and missing values, scale and offset, applied
-// to one element value and kept in the element type.
+// The one unpacking rule of every read that applies a variable's packing: stored values are
+// read in their stored type, compared with the no-data values in that type, scaled in double
+// and narrowed to the effective type. Only what a stored NaN becomes differs between families.
 #pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
 
 #include "values/narrowing.h"
 
 namespace vexo {
 
 /// What the dispatcher fetched for a variable: its no-data pair (first, second), scale and
-/// offset, and whether scale and offset apply.
+/// offset, and whether scale and offset apply. A no-data value the variable lacks is NaN.
 struct UnpackParameters {
   double first_nodata = 0.0;
   double second_nodata = 0.0;
@@ -16,15 +24,104 @@ struct UnpackParameters {
   bool apply = false;
 };
 
-/// One value unpacked: a NaN becomes the first no-data value; with `apply`, a value equal to
-/// neither no-data value (exact comparison; a NaN no-data value equals nothing) becomes
-/// value * scale + offset; both narrowed to T. Any other value is returned as it is.
+/// What a stored NaN becomes.
+enum class NanRule {
+  kFirstNoData,  // the first no-data value, narrowed to the effective type (the shared rule)
+  kKeep,         // NaN itself, narrowed to the effective type (GetValue, the coordinate walk)
+};
+
+/// `x` as a value of the stored type S when it stands for one exactly: float types take x
+/// rounded to float; integer types only an integral x inside their range (40000 is no short,
+/// 0.5 no int). NaN stands for no value.
+template <class S>
+constexpr std::optional<S> StoredValueOf(double x) {
+  static_assert(kIsElementType<S>, "not an element type of the typed families");
+  if (x != x) return std::nullopt;
+  if constexpr (std::is_floating_point_v<S>) {
+    return NarrowTo<S>(x);
+  } else {
+    if (std::trunc(x) != x) return std::nullopt;
+    // Both bounds are exact doubles: -2^(n-1) or 0, and 2^n or 2^(n-1) for the upper limit.
+    constexpr double kLow = static_cast<double>(std::numeric_limits<S>::min());
+    constexpr double kHighExclusive = static_cast<double>(std::numeric_limits<S>::max() / 2 + 1) * 2.0;
+    if (x < kLow || x >= kHighExclusive) return std::nullopt;
+    return static_cast<S>(x);
+  }
+}
+
+/// Unpacks stored values of type S into the effective type E. Build one per read and apply it
+/// to every value; it holds the no-data values already converted to S.
+template <class S, class E>
+class Unpacker {
+  static_assert(kIsElementType<S> && kIsElementType<E>, "not element types of the typed families");
+
+ public:
+  Unpacker(const UnpackParameters& p, NanRule nan)
+      : first_(StoredValueOf<S>(p.first_nodata)),
+        second_(StoredValueOf<S>(p.second_nodata)),
+        scale_(p.scale),
+        offset_(p.offset),
+        apply_(p.apply),
+        nan_value_(nan == NanRule::kFirstNoData ? NarrowTo<E>(p.first_nodata)
+                                                : NarrowTo<E>(std::numeric_limits<double>::quiet_NaN())) {}
+
+  /// True for a NaN and for a value equal to either no-data value (compared in S).
+  bool IsNoData(S stored) const {
+    if constexpr (std::is_floating_point_v<S>) {
+      if (stored != stored) return true;
+    }
+    return (first_ && stored == *first_) || (second_ && stored == *second_);
+  }
+
+  /// One value: a NaN by the rule; a no-data value unscaled, converted to E; with scale and
+  /// offset stored x scale + offset in double, narrowed to E; otherwise the stored value as E.
+  E operator()(S stored) const {
+    if constexpr (std::is_floating_point_v<S>) {
+      if (stored != stored) return nan_value_;
+    }
+    if (apply_ && !IsNoData(stored)) return NarrowTo<E>(ToDouble(stored) * scale_ + offset_);
+    return Convert(stored);
+  }
+
+  /// Unpacks `n` values from `in` into `out`; when `nodata` is not null, nodata[i] becomes 1
+  /// for a NaN or no-data cell and 0 otherwise. `in` and `out` may be the same buffer when S
+  /// and E are the same type.
+  void Apply(const S* in, size_t n, E* out, uint8_t* nodata = nullptr) const {
+    for (size_t i = 0; i < n; ++i) {
+      const S v = in[i];
+      const bool missing = IsNoData(v);
+      if (nodata != nullptr) nodata[i] = missing ? 1 : 0;
+      if constexpr (std::is_floating_point_v<S>) {
+        if (v != v) {
+          out[i] = nan_value_;
+          continue;
+        }
+      }
+      out[i] = apply_ && !missing ? NarrowTo<E>(ToDouble(v) * scale_ + offset_) : Convert(v);
+    }
+  }
+
+ private:
+  static E Convert(S stored) {
+    if constexpr (std::is_same_v<S, E>) {
+      return stored;  // never through a double: 64-bit values above 2^53 stay exact
+    } else {
+      return NarrowTo<E>(ToDouble(stored));
+    }
+  }
+
+  std::optional<S> first_;
+  std::optional<S> second_;
+  double scale_;
+  double offset_;
+  bool apply_;
+  E nan_value_;
+};
+
+/// The shared rule on one value kept in its own type (NaN becomes the first no-data value).
 template <class T>
-constexpr T Unpack(T value, const UnpackParameters& p) {
-  const double d = ToDouble(value);
-  if (d != d) return NarrowTo<T>(p.first_nodata);
-  if (p.apply && d != p.second_nodata && d != p.first_nodata) return NarrowTo<T>(d * p.scale + p.offset);
-  return value;
+T Unpack(T value, const UnpackParameters& p) {
+  return Unpacker<T, T>(p, NanRule::kFirstNoData)(value);
 }
 
 }  // namespace vexo

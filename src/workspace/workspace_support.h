@@ -19,3 +19,29 @@ bool DeleteFileAt(std::u16string_view path);
 /// Renames a file through the C runtime's wide rename; false when it fails.
 bool RenameFile(std::u16string_view from, std::u16string_view to);
 }  // namespace vexo
+
+#include <ncVar.h>
+
+#include <utility>
+
+#include "server/critical_section_lock.h"
+#include "server/locks.h"
+#include "workspace/netcdf_workspace.h"
+
+namespace vexo {
+/// The connected-variable preamble: takes NetCDFAccessLock, connects the workspace when it is
+/// not connected (a failed connect's code is the answer), looks `name` up (LookupVariable's
+/// rules) and calls `body(const netCDF::NcVar&)` under the lock; the body's answer is the
+/// answer. An unknown name answers `absent` without calling the body. The variable handle must
+/// not outlive the body.
+template <class Body>
+HRESULT WithConnectedVariable(NetCDFWorkspace& workspace, std::u16string_view name, Body&& body,
+                              HRESULT absent = static_cast<HRESULT>(0x80004005)) {
+  CriticalSectionLock lock(NetCDFAccessLock);
+  const HRESULT connected = workspace.EnsureConnected();
+  if (FAILED(connected)) return connected;
+  const netCDF::NcVar variable = workspace.LookupVariable(name);
+  if (variable.isNull()) return absent;
+  return std::forward<Body>(body)(variable);
+}
+}  // namespace vexo

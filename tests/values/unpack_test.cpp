@@ -46,11 +46,56 @@ TEST(Unpack, NaNBecomesTheFirstNoDataValueWhateverTheFlag) {
   EXPECT_EQ(Unpack<int32_t>(7, nan_nodata), 14);
 }
 
-TEST(Unpack, ComparisonsAreExact) {
-  const UnpackParameters p{0.1, -9999.0, 10.0, 0.0, true};
-  EXPECT_EQ(Unpack<float>(-9999.0f, p), -9999.0f);
-  EXPECT_EQ(Unpack<float>(0.1f, p), 1.0f);  // 0.1f is not the double 0.1
-  EXPECT_EQ(Unpack<double>(0.1, p), 0.1);
+TEST(Unpack, NoDataValuesCompareInTheStoredType) {
+  // A float variable's no-data value is rounded to float first: a double missing_value of
+  // -999.99 marks the stored -999.99f, which the double itself never equals.
+  const UnpackParameters p{-999.99, -9999.0, 2.0, 0.0, true};
+  EXPECT_EQ(Unpack<float>(-999.99f, p), -999.99f);
+  EXPECT_EQ(Unpack<float>(1.5f, p), 3.0f);
+  EXPECT_EQ(Unpack<double>(-999.99, p), -999.99);
+  // An integer type holds only integral no-data values inside its range.
+  EXPECT_EQ(Unpack<int16_t>(-25536, {40000.0, 0.5, 2.0, 0.0, true}), -51072 + 65536);  // 40000 is no short
+  EXPECT_EQ(Unpack<int32_t>(0, {0.5, kNaN, 2.0, 1.0, true}), 1);                        // 0.5 is no int
+}
+
+TEST(Unpacker, ScalesIntoTheEffectiveTypeAndReportsNoDataCells) {
+  // int fill -2147483647 under a float scale: the fill stays unscaled, 2 is scaled.
+  const UnpackParameters p{-2147483647.0, -2147483647.0, 0.5, 0.0, true};
+  const vexo::Unpacker<int32_t, float> unpack(p, vexo::NanRule::kFirstNoData);
+  const int32_t stored[] = {-2147483647, 2, 7};
+  float out[3];
+  uint8_t nodata[3];
+  unpack.Apply(stored, 3, out, nodata);
+  EXPECT_EQ(out[0], -2147483647.0f);
+  EXPECT_EQ(out[1], 1.0f);
+  EXPECT_EQ(out[2], 3.5f);
+  EXPECT_EQ(nodata[0], 1);
+  EXPECT_EQ(nodata[1], 0);
+
+  // float stored, short scale: the product is computed in double and truncated once.
+  const vexo::Unpacker<float, int16_t> to_short({kNaN, kNaN, 2.0, 0.0, true}, vexo::NanRule::kKeep);
+  EXPECT_EQ(to_short(2.7f), 5);
+  EXPECT_EQ(to_short(-1.6f), -3);
+
+  // The NaN rules: the first no-data value, or NaN kept.
+  const UnpackParameters nan_case{-9999.0, -1.0, 2.0, 0.0, true};
+  EXPECT_EQ((vexo::Unpacker<float, float>(nan_case, vexo::NanRule::kFirstNoData)(std::nanf(""))), -9999.0f);
+  EXPECT_TRUE(std::isnan(vexo::Unpacker<float, float>(nan_case, vexo::NanRule::kKeep)(std::nanf(""))));
+  EXPECT_TRUE((vexo::Unpacker<float, float>(nan_case, vexo::NanRule::kKeep).IsNoData(std::nanf(""))));
+}
+
+TEST(StoredValueOf, ExactConversionsOnly) {
+  EXPECT_EQ(vexo::StoredValueOf<int16_t>(-32768.0), int16_t{-32768});
+  EXPECT_FALSE(vexo::StoredValueOf<int16_t>(32768.0));
+  EXPECT_FALSE(vexo::StoredValueOf<uint8_t>(-1.0));
+  EXPECT_EQ(vexo::StoredValueOf<uint8_t>(255.0), uint8_t{255});
+  EXPECT_FALSE(vexo::StoredValueOf<uint8_t>(256.0));
+  EXPECT_EQ(vexo::StoredValueOf<uint32_t>(4294967295.0), 4294967295u);
+  EXPECT_FALSE(vexo::StoredValueOf<int64_t>(9223372036854775808.0));
+  EXPECT_EQ(vexo::StoredValueOf<int64_t>(-9223372036854775808.0), INT64_MIN);
+  EXPECT_FALSE(vexo::StoredValueOf<uint64_t>(18446744073709551616.0));
+  EXPECT_FALSE(vexo::StoredValueOf<float>(kNaN));
+  EXPECT_EQ(vexo::StoredValueOf<float>(1e300), std::numeric_limits<float>::infinity());
 }
 
 TEST(DispatchOnType, EachIdReachesOneMemberOrNone) {

@@ -1,0 +1,169 @@
+// The host's envelope: corners (NaN while empty), optional z and m ranges, a counted spatial
+// reference; copies through IClone. Operations nothing calls answer E_NOTIMPL.
+#include <cmath>
+#include <limits>
+
+#include "com/object.h"
+#include "host/geometry.h"
+#include "qmbase/create_instance.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class Envelope final : public platform::Object<IEnvelope, IClone> {
+ public:
+  HRESULT get_GeometryType(LONG*) override { return E_NOTIMPL; }
+  HRESULT get_Dimension(LONG*) override { return E_NOTIMPL; }
+  HRESULT get_SpatialReference(ISpatialReference** reference) override {
+    if (!reference) return E_POINTER;
+    *reference = ComPtr<ISpatialReference>(reference_).Detach();
+    return S_OK;
+  }
+  HRESULT putref_SpatialReference(ISpatialReference* reference) override {
+    reference_ = ComPtr<ISpatialReference>(reference);
+    return S_OK;
+  }
+  HRESULT get_IsEmpty(VARIANT_BOOL* empty) override {
+    if (!empty) return E_POINTER;
+    *empty = IsEmpty() ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT SetEmpty() override {
+    xmin_ = ymin_ = xmax_ = ymax_ = kNaN;
+    zmin_ = zmax_ = mmin_ = mmax_ = kNaN;
+    return S_OK;
+  }
+  HRESULT QueryEnvelope(IEnvelope* into) override {
+    if (!into) return E_POINTER;
+    return into->PutCoords(xmin_, ymin_, xmax_, ymax_);
+  }
+  HRESULT get_Envelope(IEnvelope** copy) override {
+    if (!copy) return E_POINTER;
+    *copy = Copy().Detach();
+    return *copy ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT Project(ISpatialReference*) override { return E_NOTIMPL; }
+  HRESULT SnapToSpatialReference() override { return E_NOTIMPL; }
+  HRESULT GeoNormalize() override { return E_NOTIMPL; }
+  HRESULT GeoNormalizeFromLongitude(double) override { return E_NOTIMPL; }
+  HRESULT get_Width(double* width) override { return Out(width, xmax_ - xmin_); }
+  HRESULT put_Width(double) override { return E_NOTIMPL; }
+  HRESULT get_Height(double* height) override { return Out(height, ymax_ - ymin_); }
+  HRESULT put_Height(double) override { return E_NOTIMPL; }
+  HRESULT get_Depth(double* depth) override { return Out(depth, zmax_ - zmin_); }
+  HRESULT put_Depth(double) override { return E_NOTIMPL; }
+  HRESULT get_LowerLeft(IPoint**) override { return E_NOTIMPL; }
+  HRESULT put_LowerLeft(IPoint*) override { return E_NOTIMPL; }
+  HRESULT get_UpperLeft(IPoint**) override { return E_NOTIMPL; }
+  HRESULT put_UpperLeft(IPoint*) override { return E_NOTIMPL; }
+  HRESULT get_UpperRight(IPoint**) override { return E_NOTIMPL; }
+  HRESULT put_UpperRight(IPoint*) override { return E_NOTIMPL; }
+  HRESULT get_LowerRight(IPoint**) override { return E_NOTIMPL; }
+  HRESULT put_LowerRight(IPoint*) override { return E_NOTIMPL; }
+  HRESULT get_XMin(double* v) override { return Out(v, xmin_); }
+  HRESULT put_XMin(double v) override { return In(xmin_, v); }
+  HRESULT get_YMin(double* v) override { return Out(v, ymin_); }
+  HRESULT put_YMin(double v) override { return In(ymin_, v); }
+  HRESULT get_XMax(double* v) override { return Out(v, xmax_); }
+  HRESULT put_XMax(double v) override { return In(xmax_, v); }
+  HRESULT get_YMax(double* v) override { return Out(v, ymax_); }
+  HRESULT put_YMax(double v) override { return In(ymax_, v); }
+  HRESULT get_MMin(double* v) override { return Out(v, mmin_); }
+  HRESULT put_MMin(double v) override { return In(mmin_, v); }
+  HRESULT get_MMax(double* v) override { return Out(v, mmax_); }
+  HRESULT put_MMax(double v) override { return In(mmax_, v); }
+  HRESULT get_ZMin(double* v) override { return Out(v, zmin_); }
+  HRESULT put_ZMin(double v) override { return In(zmin_, v); }
+  HRESULT get_ZMax(double* v) override { return Out(v, zmax_); }
+  HRESULT put_ZMax(double v) override { return In(zmax_, v); }
+  HRESULT Union(IEnvelope*) override { return E_NOTIMPL; }
+  HRESULT Intersect(IEnvelope*) override { return E_NOTIMPL; }
+  HRESULT Offset(double, double) override { return E_NOTIMPL; }
+  HRESULT OffsetZ(double) override { return E_NOTIMPL; }
+  HRESULT OffsetM(double) override { return E_NOTIMPL; }
+  HRESULT Expand(double, double, VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT ExpandZ(double, VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT ExpandM(double, VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT DefineFromWKSPoints(LONG, void*) override { return E_NOTIMPL; }
+  HRESULT DefineFromPoints(LONG, IPoint**) override { return E_NOTIMPL; }
+  HRESULT QueryWKSCoords(WKSEnvelope* envelope) override {
+    if (!envelope) return E_POINTER;
+    *envelope = {xmin_, ymin_, xmax_, ymax_};
+    return S_OK;
+  }
+  HRESULT PutWKSCoords(WKSEnvelope* envelope) override {
+    if (!envelope) return E_POINTER;
+    return PutCoords(envelope->XMin, envelope->YMin, envelope->XMax, envelope->YMax);
+  }
+  HRESULT PutCoords(double xmin, double ymin, double xmax, double ymax) override {
+    xmin_ = xmin;
+    ymin_ = ymin;
+    xmax_ = xmax;
+    ymax_ = ymax;
+    return S_OK;
+  }
+  HRESULT QueryCoords(double* xmin, double* ymin, double* xmax, double* ymax) override {
+    if (!xmin || !ymin || !xmax || !ymax) return E_POINTER;
+    *xmin = xmin_;
+    *ymin = ymin_;
+    *xmax = xmax_;
+    *ymax = ymax_;
+    return S_OK;
+  }
+  HRESULT CenterAt(IPoint*) override { return E_NOTIMPL; }
+  HRESULT PutZCoords(double zmin, double zmax) override {
+    zmin_ = zmin;
+    zmax_ = zmax;
+    return S_OK;
+  }
+  HRESULT PutMCoords(double mmin, double mmax) override {
+    mmin_ = mmin;
+    mmax_ = mmax;
+    return S_OK;
+  }
+
+  HRESULT Clone(IClone** copy) override {
+    if (!copy) return E_POINTER;
+    *copy = nullptr;
+    ComPtr<IEnvelope> envelope = Copy();
+    if (!envelope) return E_OUTOFMEMORY;
+    return envelope->QueryInterface(IClone::iid, reinterpret_cast<void**>(copy));
+  }
+
+ private:
+  bool IsEmpty() const { return std::isnan(xmin_) || std::isnan(ymin_) || std::isnan(xmax_) || std::isnan(ymax_); }
+  static HRESULT Out(double* out, double value) {
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+  }
+  static HRESULT In(double& field, double value) {
+    field = value;
+    return S_OK;
+  }
+  ComPtr<IEnvelope> Copy() const {
+    ComPtr<IEnvelope> out = platform::MakeObject<IEnvelope, Envelope>();
+    if (!out) return out;
+    auto* copy = static_cast<Envelope*>(out.get());
+    copy->xmin_ = xmin_;
+    copy->ymin_ = ymin_;
+    copy->xmax_ = xmax_;
+    copy->ymax_ = ymax_;
+    copy->zmin_ = zmin_;
+    copy->zmax_ = zmax_;
+    copy->mmin_ = mmin_;
+    copy->mmax_ = mmax_;
+    copy->reference_ = reference_;
+    return out;
+  }
+
+  double xmin_ = kNaN, ymin_ = kNaN, xmax_ = kNaN, ymax_ = kNaN;
+  double zmin_ = kNaN, zmax_ = kNaN, mmin_ = kNaN, mmax_ = kNaN;
+  ComPtr<ISpatialReference> reference_;
+};
+
+HRESULT CreateEnvelope(REFIID iid, void** ppv) { return platform::CreateObject<Envelope>(iid, ppv); }
+const bool registered = qm::RegisterHostClass(CLSID_Envelope, CreateEnvelope);
+
+}  // namespace
