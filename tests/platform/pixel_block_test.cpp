@@ -201,11 +201,13 @@ TEST(PixelBlock, KeepsACopyOfItsNoDataValue) {
   qm::Variant given = qm::Variant::Text(u"-9999");
   ASSERT_EQ(block->put_NoDataValue(given), S_OK);
   given = qm::Variant::R4(1.0f);  // the caller's value changes, the block's stays
+  value.Clear();
   ASSERT_EQ(block->get_NoDataValue(&value), S_OK);
   ASSERT_EQ(value.vt, VT_BSTR);
   EXPECT_EQ(BstrView(value.bstrVal), u"-9999");
 
   ASSERT_EQ(block->put_NoDataValue(qm::Variant::R8(-3.5)), S_OK);
+  value.Clear();
   ASSERT_EQ(block->get_NoDataValue(&value), S_OK);
   ASSERT_EQ(value.vt, VT_R8);
   EXPECT_EQ(value.dblVal, -3.5);
