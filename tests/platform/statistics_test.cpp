@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -76,30 +78,66 @@ TEST(StatisticsAccumulator, GivesTheFourFiguresOfWhatItWasFed) {
 }
 
 TEST(StatisticsAccumulator, KeepsItsDigitsForManyValuesFarFromZero) {
-  // Eight values a quarter apart, repeated, around a large offset: the exact mean is
-  // offset + 0.875 and the population deviation sqrt(0.328125). A sum of squares of ten
-  // million values near 1e6 passes 2^53 and loses the deviation entirely.
+  // The reference is the two-pass mean and deviation in extended precision. Ten million
+  // values near 1e6 take a sum of squares past 2^53, where it loses the deviation entirely.
   struct Case {
     const char* label;
-    double offset;
+    int64_t count;
+    std::function<double(int64_t)> value;
   };
-  const Case cases[] = {{"near 1e6", 1e6}, {"near -1e9", -1e9}, {"near 0", 0.0}};
-  constexpr int kRepeats = 1'250'000;
+  const Case cases[] = {
+      {"eight values a quarter apart near 1e6", 10'000'000, [](int64_t i) { return 1e6 + 0.25 * static_cast<double>(i % 8); }},
+      {"the same near -1e9", 10'000'000, [](int64_t i) { return -1e9 + 0.25 * static_cast<double>(i % 8); }},
+      {"a ramp across many blocks", 300'001, [](int64_t i) { return 1e6 + 0.25 * static_cast<double>(i); }},
+      {"a first value far from the rest", 5'001,
+       [](int64_t i) { return i == 0 ? 0.0 : 1e6 + 0.25 * static_cast<double>(i % 8); }},
+      {"a short last block", 3 * 1024 + 5, [](int64_t i) { return static_cast<double>(i % 3) - 1.0; }},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ComPtr<IStatisticsAccumulator> accumulator = NewAccumulator();
     ASSERT_TRUE(accumulator);
-    for (int r = 0; r < kRepeats; ++r) {
-      for (int j = 0; j < 8; ++j) accumulator->AddValue(c.offset + 0.25 * j);
+    long double sum = 0;
+    double minimum = c.value(0), maximum = c.value(0);
+    for (int64_t i = 0; i < c.count; ++i) {
+      const double v = c.value(i);
+      accumulator->AddValue(v);
+      sum += v;
+      minimum = std::min(minimum, v);
+      maximum = std::max(maximum, v);
     }
+    const long double mean = sum / static_cast<long double>(c.count);
+    long double squares = 0;
+    for (int64_t i = 0; i < c.count; ++i) {
+      const long double d = static_cast<long double>(c.value(i)) - mean;
+      squares += d * d;
+    }
+    const double deviation = static_cast<double>(std::sqrt(squares / static_cast<long double>(c.count)));
+
     const Figures f = Read(accumulator.get());
-    EXPECT_EQ(f.count, 8LL * kRepeats);
-    EXPECT_EQ(f.minimum, c.offset);
-    EXPECT_EQ(f.maximum, c.offset + 1.75);
-    const double mean = c.offset + 0.875;
-    EXPECT_NEAR(f.mean, mean, 1e-12 * std::max(1.0, std::fabs(mean)));
-    EXPECT_NEAR(f.deviation, std::sqrt(0.328125), 1e-9);
+    EXPECT_EQ(f.count, c.count);
+    EXPECT_EQ(f.minimum, minimum);
+    EXPECT_EQ(f.maximum, maximum);
+    EXPECT_NEAR(f.mean, static_cast<double>(mean), 1e-12 * std::max(1.0L, std::fabs(mean)));
+    EXPECT_NEAR(f.deviation, deviation, 1e-9 * std::max(1.0, deviation));
   }
+}
+
+TEST(StatisticsAccumulator, ReadingInBetweenChangesNothing) {
+  ComPtr<IStatisticsAccumulator> once = NewAccumulator();
+  ComPtr<IStatisticsAccumulator> watched = NewAccumulator();
+  ASSERT_TRUE(once);
+  ASSERT_TRUE(watched);
+  for (int i = 0; i < 5000; ++i) {
+    const double v = 1e6 + 0.5 * (i % 7) - 0.001 * i;
+    once->AddValue(v);
+    watched->AddValue(v);
+    if (i % 700 == 0) (void)Read(watched.get());
+  }
+  const Figures a = Read(once.get()), b = Read(watched.get());
+  EXPECT_EQ(a.count, b.count);
+  EXPECT_EQ(a.mean, b.mean);
+  EXPECT_EQ(a.deviation, b.deviation);
 }
 
 TEST(StatisticsAccumulator, StartsEmptyAndInitializeClearsIt) {
