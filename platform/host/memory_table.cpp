@@ -22,6 +22,7 @@
 #include "com/bstr.h"
 #include "com/object.h"
 #include "host/memory_workspace.h"
+#include "host/out_values.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 
@@ -170,18 +171,6 @@ qm::Variant ReadValue(const sqlite::Statement& statement, int index, const Colum
   }
 }
 
-template <class T>
-HRESULT NotImplemented(T** out) {
-  if (out != nullptr) *out = nullptr;
-  return E_NOTIMPL;
-}
-
-HRESULT GiveText(std::u16string_view text, BSTR* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = SysAllocString(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 class MemoryTable;
 
 // The values of a row buffer or a row, and the table they belong to.
@@ -192,8 +181,8 @@ struct RowData {
 
 class MemoryTable final : public platform::Object<ITable, IDataset> {
  public:
-  MemoryTable(ComPtr<IWorkspace> workspace, std::shared_ptr<Storage> storage, std::u16string name,
-              std::string sql_name, std::vector<Column> columns, ComPtr<IFields> fields)
+  MemoryTable(ComPtr<IWorkspace> workspace, std::shared_ptr<Storage> storage, std::u16string name, std::string sql_name,
+              std::vector<Column> columns, ComPtr<IFields> fields)
       : workspace_(std::move(workspace)),
         storage_(std::move(storage)),
         name_(std::move(name)),
@@ -485,7 +474,8 @@ HRESULT MemoryTable::OpenInsertCursor(VARIANT_BOOL use_buffering, ICursor** curs
     std::lock_guard lock(mutex());
     if (deleted_) return E_FAIL;
     sqlite::Statement insert;
-    HRESULT hr = database().Prepare("INSERT INTO " + sql_name_ + " (" + names + ") VALUES (" + parameters + ")", insert);
+    HRESULT hr =
+        database().Prepare("INSERT INTO " + sql_name_ + " (" + names + ") VALUES (" + parameters + ")", insert);
     if (FAILED(hr)) return hr;
     *cursor = new InsertCursor(ComPtr<MemoryTable>(this), std::move(insert), use_buffering != VARIANT_FALSE);
     return S_OK;
@@ -510,9 +500,11 @@ HRESULT MemoryTable::GetRowByOID(LONGLONG oid, IRow** row) {
     const int code = select.Step();
     if (code == SQLITE_DONE) return kNoSuchRow;
     if (code != SQLITE_ROW) return FAILED(hr = sqlite::ToHResult(code)) ? hr : E_FAIL;
-    ComPtr<StoredRow> made = ComPtr<StoredRow>::Attach(new StoredRow(ComPtr<MemoryTable>(this), static_cast<LONG>(oid)));
+    ComPtr<StoredRow> made =
+        ComPtr<StoredRow>::Attach(new StoredRow(ComPtr<MemoryTable>(this), static_cast<LONG>(oid)));
     made->values.reserve(columns_.size());
-    for (size_t i = 0; i < columns_.size(); ++i) made->values.push_back(ReadValue(select, static_cast<int>(i), columns_[i]));
+    for (size_t i = 0; i < columns_.size(); ++i)
+      made->values.push_back(ReadValue(select, static_cast<int>(i), columns_[i]));
     *row = made.Detach();
     return S_OK;
   } catch (const std::bad_alloc&) {
@@ -574,8 +566,8 @@ HRESULT CreateTable(const ComPtr<IWorkspace>& workspace, const std::shared_ptr<S
       if (qm::EqualsNoCase(taken, name)) return kAlreadyExists;
     }
     std::string sql_name = "t" + std::to_string(storage->database->NextTableNumber());
-    auto* made = new MemoryTable(workspace, storage, std::u16string(name), sql_name, std::move(columns),
-                                 std::move(own_fields));
+    auto* made =
+        new MemoryTable(workspace, storage, std::u16string(name), sql_name, std::move(columns), std::move(own_fields));
     try {
       storage->table_names.emplace_back(name);
     } catch (const std::bad_alloc&) {

@@ -9,23 +9,14 @@
 #include "com/object.h"
 #include "host/memory_table.h"
 #include "host/names.h"
+#include "host/out_values.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 
 namespace {
+using platform::GiveText;
+using platform::NotImplemented;
 using platform::memory::Storage;
-
-HRESULT GiveText(std::u16string_view text, BSTR* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = SysAllocString(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
-template <class T>
-HRESULT NotImplemented(T** out) {
-  if (out != nullptr) *out = nullptr;
-  return E_NOTIMPL;
-}
 
 // One workspace: one private database. It holds no table (a table holds its workspace).
 class MemoryWorkspace final : public platform::Object<IWorkspace, IFeatureWorkspace> {

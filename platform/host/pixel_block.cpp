@@ -8,6 +8,7 @@
 
 #include "com/object.h"
 #include "com/safearray.h"
+#include "host/out_values.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 
@@ -63,9 +64,11 @@ struct Plane {
 
 class PixelBlock final : public platform::Object<IPixelBlock3, IPixelBlockSetup> {
  public:
-  HRESULT get_Width(LONG* width) override { return Give(width_, width); }
-  HRESULT get_Height(LONG* height) override { return Give(height_, height); }
-  HRESULT get_Planes(LONG* planes) override { return Give(static_cast<LONG>(planes_.size()), planes); }
+  HRESULT get_Width(LONG* width) override { return platform::GiveValue<LONG>(width_, width); }
+  HRESULT get_Height(LONG* height) override { return platform::GiveValue<LONG>(height_, height); }
+  HRESULT get_Planes(LONG* planes) override {
+    return platform::GiveValue<LONG>(static_cast<LONG>(planes_.size()), planes);
+  }
   HRESULT get_PixelType(LONG plane, LONG* type) override {
     if (type == nullptr) return E_POINTER;
     *type = -1;
@@ -75,7 +78,7 @@ class PixelBlock final : public platform::Object<IPixelBlock3, IPixelBlockSetup>
   }
 
   HRESULT get_BytesPerPixel(LONG* bytes) override {
-    return Give(planes_.empty() ? 0 : kPixelFormats[pixel_type_].bytes, bytes);
+    return platform::GiveValue<LONG>(planes_.empty() ? 0 : kPixelFormats[pixel_type_].bytes, bytes);
   }
   HRESULT get_PixelData(LONG plane, VARIANT* pixels) override {
     if (pixels == nullptr) return E_POINTER;
@@ -97,8 +100,7 @@ class PixelBlock final : public platform::Object<IPixelBlock3, IPixelBlockSetup>
   HRESULT put_NoDataValue(VARIANT value) override { return VariantCopy(&no_data_, &value); }
 
   HRESULT Initialize(LONG planes, LONG width, LONG height, LONG pixel_type) override {
-    if (planes < 1 || width < 0 || height < 0 || pixel_type < 0 || pixel_type >= kPixelTypeCount)
-      return E_INVALIDARG;
+    if (planes < 1 || width < 0 || height < 0 || pixel_type < 0 || pixel_type >= kPixelTypeCount) return E_INVALIDARG;
     if (!planes_.empty()) return E_UNEXPECTED;
     std::vector<Plane> made;
     try {
@@ -121,11 +123,6 @@ class PixelBlock final : public platform::Object<IPixelBlock3, IPixelBlockSetup>
   }
 
  private:
-  static HRESULT Give(LONG value, LONG* out) {
-    if (out == nullptr) return E_POINTER;
-    *out = value;
-    return S_OK;
-  }
   bool HasPlane(LONG plane) const { return plane >= 0 && static_cast<size_t>(plane) < planes_.size(); }
 
   void* QueryOther(REFIID iid) override {

@@ -1,17 +1,18 @@
 #include "host/point.h"
 
 #include "com/object.h"
+#include "host/out_values.h"
 #include "qmbase/create_instance.h"
 
 namespace {
 class Pnt final : public platform::Object<IPnt> {
  public:
-  HRESULT get_X(double* x) override { return Give(x_, x); }
+  HRESULT get_X(double* x) override { return platform::GiveValue(x_, x); }
   HRESULT put_X(double x) override {
     x_ = x;
     return S_OK;
   }
-  HRESULT get_Y(double* y) override { return Give(y_, y); }
+  HRESULT get_Y(double* y) override { return platform::GiveValue(y_, y); }
   HRESULT put_Y(double y) override {
     y_ = y;
     return S_OK;
@@ -29,12 +30,6 @@ class Pnt final : public platform::Object<IPnt> {
   }
 
  private:
-  static HRESULT Give(double value, double* out) {
-    if (out == nullptr) return E_POINTER;
-    *out = value;
-    return S_OK;
-  }
-
   double x_ = 0.0;
   double y_ = 0.0;
 };

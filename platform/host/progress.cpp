@@ -31,8 +31,10 @@ class ProgressTracker final : public platform::Object<ITrackCancel, IStepProgres
     Set(
         [&] {
           if (!cancelled_ && queries_left_ >= 0) {
-            if (queries_left_ == 0) cancelled_ = true;
-            else --queries_left_;
+            if (queries_left_ == 0)
+              cancelled_ = true;
+            else
+              --queries_left_;
           }
           answer = !cancelled_;
         },

@@ -1,14 +1,11 @@
 #include "host/statistics.h"
 
 #include "com/object.h"
+#include "host/out_values.h"
 #include "qmbase/create_instance.h"
 
 namespace {
-HRESULT Give(double value, double* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
+using platform::GiveValue;
 
 class StatisticsAccumulator final : public platform::Object<IStatisticsAccumulator, IStatisticsResults> {
  public:
@@ -23,16 +20,12 @@ class StatisticsAccumulator final : public platform::Object<IStatisticsAccumulat
     return S_OK;
   }
 
-  HRESULT get_Count(LONGLONG* count) override {
-    if (count == nullptr) return E_POINTER;
-    *count = running_.Read().count;
-    return S_OK;
-  }
-  HRESULT get_Minimum(double* minimum) override { return Give(running_.Read().minimum, minimum); }
-  HRESULT get_Maximum(double* maximum) override { return Give(running_.Read().maximum, maximum); }
+  HRESULT get_Count(LONGLONG* count) override { return GiveValue<LONGLONG>(running_.Read().count, count); }
+  HRESULT get_Minimum(double* minimum) override { return GiveValue(running_.Read().minimum, minimum); }
+  HRESULT get_Maximum(double* maximum) override { return GiveValue(running_.Read().maximum, maximum); }
   HRESULT Reserved4() override { return E_NOTIMPL; }
-  HRESULT get_Mean(double* mean) override { return Give(running_.Read().mean, mean); }
-  HRESULT get_StandardDeviation(double* deviation) override { return Give(running_.Read().deviation, deviation); }
+  HRESULT get_Mean(double* mean) override { return GiveValue(running_.Read().mean, mean); }
+  HRESULT get_StandardDeviation(double* deviation) override { return GiveValue(running_.Read().deviation, deviation); }
 
  private:
   platform::RunningStatistics running_;
@@ -40,21 +33,17 @@ class StatisticsAccumulator final : public platform::Object<IStatisticsAccumulat
 
 class RasterStatistics final : public platform::Object<IRasterStatistics> {
  public:
-  HRESULT get_Minimum(double* value) override { return Give(minimum_, value); }
+  HRESULT get_Minimum(double* value) override { return GiveValue(minimum_, value); }
   HRESULT put_Minimum(double value) override { return Put(minimum_, value); }
-  HRESULT get_Maximum(double* value) override { return Give(maximum_, value); }
+  HRESULT get_Maximum(double* value) override { return GiveValue(maximum_, value); }
   HRESULT put_Maximum(double value) override { return Put(maximum_, value); }
-  HRESULT get_Mean(double* value) override { return Give(mean_, value); }
+  HRESULT get_Mean(double* value) override { return GiveValue(mean_, value); }
   HRESULT put_Mean(double value) override { return Put(mean_, value); }
-  HRESULT get_StandardDeviation(double* value) override { return Give(deviation_, value); }
+  HRESULT get_StandardDeviation(double* value) override { return GiveValue(deviation_, value); }
   HRESULT put_StandardDeviation(double value) override { return Put(deviation_, value); }
   HRESULT Reserved9() override { return E_NOTIMPL; }
   HRESULT Reserved10() override { return E_NOTIMPL; }
-  HRESULT get_IsValid(VARIANT_BOOL* valid) override {
-    if (valid == nullptr) return E_POINTER;
-    *valid = valid_;
-    return S_OK;
-  }
+  HRESULT get_IsValid(VARIANT_BOOL* valid) override { return GiveValue(valid_, valid); }
   HRESULT put_IsValid(VARIANT_BOOL valid) override {
     valid_ = valid ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;

@@ -2,6 +2,7 @@
 
 #include "com/bstr.h"
 #include "com/object.h"
+#include "host/out_values.h"
 #include "qmbase/create_instance.h"
 
 namespace {
@@ -23,11 +24,7 @@ class UID final : public platform::Object<IUID, IUIDSetup> {
     value_ = parsed;
     return S_OK;
   }
-  HRESULT get_SubType(LONG* subtype) override {
-    if (subtype == nullptr) return E_POINTER;
-    *subtype = subtype_;
-    return S_OK;
-  }
+  HRESULT get_SubType(LONG* subtype) override { return platform::GiveValue(subtype_, subtype); }
   HRESULT put_SubType(LONG subtype) override {
     subtype_ = subtype;
     return S_OK;

@@ -69,9 +69,9 @@ ComPtr<IFeatureWorkspace> NewWorkspace(const char16_t* name = u"MemWS") {
 
 ComPtr<ITable> NewTable(IFeatureWorkspace* workspace, std::u16string_view name, IFields* fields) {
   ComPtr<ITable> table;
-  EXPECT_EQ(workspace->CreateTable(qm::BString(name).get(), fields, nullptr, nullptr, qm::BString(u"").get(),
-                                   table.put()),
-            S_OK);
+  EXPECT_EQ(
+      workspace->CreateTable(qm::BString(name).get(), fields, nullptr, nullptr, qm::BString(u"").get(), table.put()),
+      S_OK);
   return table;
 }
 
@@ -360,21 +360,25 @@ TEST(MemoryTable, KeepsGivenObjectIdsAndRefusesDuplicates) {
     ComPtr<IRowBuffer> buffer = RowBuffer(table.get());
     const LONG base = buffered ? 100 : 0;
     LONG oid = -1;
-    ASSERT_EQ(Insert(cursor.get(), buffer.get(), {qm::Variant::I4(base + 5), qm::Variant::I4(1), qm::Variant::I4(1)}, &oid),
-              S_OK);
+    ASSERT_EQ(
+        Insert(cursor.get(), buffer.get(), {qm::Variant::I4(base + 5), qm::Variant::I4(1), qm::Variant::I4(1)}, &oid),
+        S_OK);
     EXPECT_EQ(oid, base + 5);
     EXPECT_EQ(Insert(cursor.get(), buffer.get(), {qm::Variant::I4(base + 5), qm::Variant::I4(2), qm::Variant::I4(2)}),
               kAlreadyExists);
-    ASSERT_EQ(Insert(cursor.get(), buffer.get(), {qm::Variant::Null(), qm::Variant::I4(3), qm::Variant::I4(3)}, &oid), S_OK);
+    ASSERT_EQ(Insert(cursor.get(), buffer.get(), {qm::Variant::Null(), qm::Variant::I4(3), qm::Variant::I4(3)}, &oid),
+              S_OK);
     EXPECT_EQ(oid, base + 6) << "ids go on after the largest";
-    EXPECT_EQ(AsLongs(ReadRow(table.get(), base + 5)), (std::vector<LONG>{base + 5, 1, 1})) << "the refused row left no trace";
+    EXPECT_EQ(AsLongs(ReadRow(table.get(), base + 5)), (std::vector<LONG>{base + 5, 1, 1}))
+        << "the refused row left no trace";
   }
   EXPECT_EQ(CountRows(table.get()), 4);
 
   // The largest id the host carries, then no further automatic one.
   ComPtr<ICursor> cursor = InsertCursor(table.get(), false);
   ComPtr<IRowBuffer> buffer = RowBuffer(table.get());
-  ASSERT_EQ(Insert(cursor.get(), buffer.get(), {qm::Variant::I4(INT32_MAX), qm::Variant::I4(0), qm::Variant::I4(0)}), S_OK);
+  ASSERT_EQ(Insert(cursor.get(), buffer.get(), {qm::Variant::I4(INT32_MAX), qm::Variant::I4(0), qm::Variant::I4(0)}),
+            S_OK);
   EXPECT_EQ(Insert(cursor.get(), buffer.get(), {qm::Variant::Null(), qm::Variant::I4(0), qm::Variant::I4(0)}),
             kOidOutOfRange);
   EXPECT_EQ(buffer->put_Value(0, qm::Variant::I8(1LL << 40)), DISP_E_OVERFLOW);
@@ -594,8 +598,9 @@ TEST(MemoryTable, CreateRefusesWhatCannotBeStored) {
               c.expected);
     EXPECT_FALSE(table);
   }
-  EXPECT_EQ(workspace->CreateTable(qm::BString(u"a").get(), AttributeFields().get(), nullptr, nullptr, nullptr, nullptr),
-            E_POINTER);
+  EXPECT_EQ(
+      workspace->CreateTable(qm::BString(u"a").get(), AttributeFields().get(), nullptr, nullptr, nullptr, nullptr),
+      E_POINTER);
   EXPECT_TRUE(NewTable(workspace.get(), u"a", AttributeFields().get())) << "a refused create takes no name";
 
   IFeatureClass* feature_class = reinterpret_cast<IFeatureClass*>(&workspace);
@@ -631,7 +636,8 @@ TEST(MemoryTable, BandsOnSeveralThreadsFillTheirOwnTables) {
         ComPtr<ICursor> cursor = InsertCursor(table, t % 2 == 0);
         ComPtr<IRowBuffer> buffer = RowBuffer(table);
         for (LONG i = 0; i < kRows; ++i)
-          EXPECT_EQ(Insert(cursor.get(), buffer.get(), {qm::Variant::I4(i), qm::Variant::I4(t), qm::Variant::I4(i)}), S_OK);
+          EXPECT_EQ(Insert(cursor.get(), buffer.get(), {qm::Variant::I4(i), qm::Variant::I4(t), qm::Variant::I4(i)}),
+                    S_OK);
       }
       counts[static_cast<size_t>(t)] = CountRows(own.get());
     });
@@ -660,7 +666,8 @@ TEST(UID, CarriesOneClassIdAsItsText) {
   const Case cases[] = {
       {"braced", qm::Variant::Text(u"{f94f7533-9fdf-11d0-bec7-00805f7c4268}"), S_OK,
        u"{F94F7533-9FDF-11D0-BEC7-00805F7C4268}"},
-      {"bare", qm::Variant::Text(u"7A566981-C114-11D2-8A28-006097AFF44E"), S_OK, u"{7A566981-C114-11D2-8A28-006097AFF44E}"},
+      {"bare", qm::Variant::Text(u"7A566981-C114-11D2-8A28-006097AFF44E"), S_OK,
+       u"{7A566981-C114-11D2-8A28-006097AFF44E}"},
       {"not a GUID", qm::Variant::Text(u"Table.Row"), E_INVALIDARG, u"{7A566981-C114-11D2-8A28-006097AFF44E}"},
       {"not a text", qm::Variant::I4(5), E_INVALIDARG, u"{7A566981-C114-11D2-8A28-006097AFF44E}"},
   };

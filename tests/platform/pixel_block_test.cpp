@@ -37,10 +37,12 @@ TEST(PixelBlock, EveryPixelTypeGivesPlanesAndMasksOfTheBlocksShape) {
     LONG bytes;
   };
   const Case cases[] = {
-      {platform::kPixelTypeU1, VT_UI1, 1},  {platform::kPixelTypeU2, VT_UI1, 1},  {platform::kPixelTypeU4, VT_UI1, 1},
-      {platform::kPixelTypeU8, VT_UI1, 1},  {platform::kPixelTypeS8, VT_I1, 1},   {platform::kPixelTypeU16, VT_UI2, 2},
-      {platform::kPixelTypeS16, VT_I2, 2},  {platform::kPixelTypeU32, VT_UI4, 4}, {platform::kPixelTypeS32, VT_I4, 4},
-      {platform::kPixelTypeFloat, VT_R4, 4}, {platform::kPixelTypeDouble, VT_R8, 8},
+      {platform::kPixelTypeU1, VT_UI1, 1},    {platform::kPixelTypeU2, VT_UI1, 1},
+      {platform::kPixelTypeU4, VT_UI1, 1},    {platform::kPixelTypeU8, VT_UI1, 1},
+      {platform::kPixelTypeS8, VT_I1, 1},     {platform::kPixelTypeU16, VT_UI2, 2},
+      {platform::kPixelTypeS16, VT_I2, 2},    {platform::kPixelTypeU32, VT_UI4, 4},
+      {platform::kPixelTypeS32, VT_I4, 4},    {platform::kPixelTypeFloat, VT_R4, 4},
+      {platform::kPixelTypeDouble, VT_R8, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("pixel type " + std::to_string(c.pixel_type));

@@ -74,10 +74,8 @@ TEST(CancelTracker, AScriptedCancelAnswersTheNextQueriesThenStops) {
     std::vector<bool> answers;
   };
   const Case cases[] = {
-      {"never scripted", -99, {true, true, true, true}},
-      {"cancel at the next query", 0, {false, false, false}},
-      {"after one query", 1, {true, false, false}},
-      {"after three queries", 3, {true, true, true, false, false}},
+      {"never scripted", -99, {true, true, true, true}}, {"cancel at the next query", 0, {false, false, false}},
+      {"after one query", 1, {true, false, false}},      {"after three queries", 3, {true, true, true, false, false}},
       {"a withdrawn script", -1, {true, true, true}},
   };
   for (const Case& c : cases) {
@@ -145,12 +143,12 @@ TEST(StepProgressor, KeepsWhatItIsGivenAndTellsTheObserverInOrder) {
   tracker->Close();
 
   const std::vector<Heard> expected = {
-      {Event::kHide, 0, u""},           {Event::kMessage, 0, u"Processing (3 of 5)..."},
-      {Event::kStepValue, 1, u""},      {Event::kMinRange, 0, u""},
-      {Event::kMaxRange, 599, u""},     {Event::kShow, 0, u""},
-      {Event::kContinue, 1, u""},       {Event::kPosition, 256, u""},
-      {Event::kContinue, 0, u""},       {Event::kMessage, 0, u" "},
-      {Event::kHide, 0, u""},           {Event::kClose, 0, u""},
+      {Event::kHide, 0, u""},       {Event::kMessage, 0, u"Processing (3 of 5)..."},
+      {Event::kStepValue, 1, u""},  {Event::kMinRange, 0, u""},
+      {Event::kMaxRange, 599, u""}, {Event::kShow, 0, u""},
+      {Event::kContinue, 1, u""},   {Event::kPosition, 256, u""},
+      {Event::kContinue, 0, u""},   {Event::kMessage, 0, u" "},
+      {Event::kHide, 0, u""},       {Event::kClose, 0, u""},
   };
   EXPECT_EQ(recorder.heard(), expected);
 
@@ -175,13 +173,14 @@ TEST(StepProgressor, TheObserverMayAskTheObjectBackAndCanBeRemoved) {
   ASSERT_TRUE(tracker);
   ComPtr<IStepProgressor> progressor = tracker.As<IStepProgressor>();
   std::vector<LONG> seen;
-  ASSERT_EQ(platform::SetProgressObserver(tracker.get(),
-                                          [&](const Event& e) {
-                                            LONG position = -1;
-                                            if (e.kind == Event::kPosition && SUCCEEDED(progressor->get_Position(&position)))
-                                              seen.push_back(position);
-                                          }),
-            S_OK);
+  ASSERT_EQ(
+      platform::SetProgressObserver(tracker.get(),
+                                    [&](const Event& e) {
+                                      LONG position = -1;
+                                      if (e.kind == Event::kPosition && SUCCEEDED(progressor->get_Position(&position)))
+                                        seen.push_back(position);
+                                    }),
+      S_OK);
   progressor->put_Position(3);
   progressor->put_Position(9);
   ASSERT_EQ(platform::SetProgressObserver(tracker.get(), nullptr), S_OK);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -86,7 +86,8 @@ TEST(StatisticsAccumulator, KeepsItsDigitsForManyValuesFarFromZero) {
     std::function<double(int64_t)> value;
   };
   const Case cases[] = {
-      {"eight values a quarter apart near 1e6", 10'000'000, [](int64_t i) { return 1e6 + 0.25 * static_cast<double>(i % 8); }},
+      {"eight values a quarter apart near 1e6", 10'000'000,
+       [](int64_t i) { return 1e6 + 0.25 * static_cast<double>(i % 8); }},
       {"the same near -1e9", 10'000'000, [](int64_t i) { return -1e9 + 0.25 * static_cast<double>(i % 8); }},
       {"a ramp across many blocks", 300'001, [](int64_t i) { return 1e6 + 0.25 * static_cast<double>(i); }},
       {"a first value far from the rest", 5'001,
@@ -258,7 +259,11 @@ TEST(UniqueValues, CountsEachValueAndListsThemInAscendingOrder) {
       {"the attribute-table example", example, {{-2, 3}, {5, 1}, {7, 40}}, -2, 7},
       {"runs that come back", {3, 3, 3, 1, 3, 1, 1}, {{1, 3}, {3, 4}}, 1, 3},
       {"one value", {0, 0, 0}, {{0, 3}}, 0, 0},
-      {"the 32-bit extremes", {INT32_MAX, INT32_MIN, INT32_MAX}, {{INT32_MIN, 1}, {INT32_MAX, 2}}, INT32_MIN, INT32_MAX},
+      {"the 32-bit extremes",
+       {INT32_MAX, INT32_MIN, INT32_MAX},
+       {{INT32_MIN, 1}, {INT32_MAX, 2}},
+       INT32_MIN,
+       INT32_MAX},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
