@@ -1,5 +1,6 @@
 #include "com/safearray.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -40,8 +41,36 @@ ULONG ElementSize(VARTYPE vt) {
   }
 }
 
-void* ElementAt(SAFEARRAY* a, LONG index) {
-  return static_cast<char*>(a->pvData) + static_cast<size_t>(index) * a->cbElements;
+void* ElementAt(SAFEARRAY* a, size_t index) { return static_cast<char*>(a->pvData) + index * a->cbElements; }
+
+// Number of elements over every dimension (the product was checked to fit 32 bits at creation).
+size_t ElementCount(const SAFEARRAY* a) {
+  size_t n = 1;
+  for (USHORT d = 0; d < a->cDims; ++d) n *= a->rgsabound[d].cElements;
+  return n;
+}
+
+// A new array with the given bounds, its elements zeroed.
+SAFEARRAY* CreateArray(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds) {
+  const ULONG size = ElementSize(vt);
+  if (size == 0 || dims < 1 || dims > 2 || bounds == nullptr) return nullptr;
+  uint64_t count = 1;
+  for (UINT d = 0; d < dims; ++d) count *= bounds[d].cElements;
+  if (count > UINT32_MAX) return nullptr;
+  auto* a = static_cast<SAFEARRAY*>(std::calloc(1, sizeof(SAFEARRAY)));
+  if (a == nullptr) return nullptr;
+  a->cDims = static_cast<USHORT>(dims);
+  a->cbElements = size;
+  a->vt = vt;
+  for (UINT d = 0; d < dims; ++d) a->rgsabound[d] = bounds[d];
+  if (count > 0) {
+    a->pvData = std::calloc(static_cast<size_t>(count), size);
+    if (a->pvData == nullptr) {
+      std::free(a);
+      return nullptr;
+    }
+  }
+  return a;
 }
 
 void ClearElement(VARTYPE vt, void* element) {
@@ -92,44 +121,33 @@ HRESULT CopyElement(VARTYPE vt, const void* from, void* to, ULONG size) {
   }
 }
 
-HRESULT CheckIndex(SAFEARRAY* a, LONG* indices) {
+// The element's position in the data, the first dimension varying fastest.
+HRESULT Locate(SAFEARRAY* a, LONG* indices, size_t& position) {
   if (a == nullptr || indices == nullptr) return E_INVALIDARG;
-  const LONG rel = indices[0] - a->rgsabound[0].lLbound;
-  if (rel < 0 || static_cast<ULONG>(rel) >= a->rgsabound[0].cElements) return DISP_E_BADINDEX;
+  position = 0;
+  size_t stride = 1;
+  for (USHORT d = 0; d < a->cDims; ++d) {
+    const int64_t rel = static_cast<int64_t>(indices[d]) - a->rgsabound[d].lLbound;
+    if (rel < 0 || rel >= static_cast<int64_t>(a->rgsabound[d].cElements)) return DISP_E_BADINDEX;
+    position += static_cast<size_t>(rel) * stride;
+    stride *= a->rgsabound[d].cElements;
+  }
   return S_OK;
 }
 }  // namespace
 
-SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds) {
-  if (dims != 1 || bounds == nullptr) return nullptr;  // one dimension is all the module uses
-  return SafeArrayCreateVector(vt, bounds[0].lLbound, bounds[0].cElements);
-}
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds) { return CreateArray(vt, dims, bounds); }
 
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lower_bound, ULONG count) {
-  const ULONG size = ElementSize(vt);
-  if (size == 0) return nullptr;
-  auto* a = static_cast<SAFEARRAY*>(std::calloc(1, sizeof(SAFEARRAY)));
-  if (a == nullptr) return nullptr;
-  a->cDims = 1;
-  a->cbElements = size;
-  a->vt = vt;
-  a->rgsabound[0].cElements = count;
-  a->rgsabound[0].lLbound = lower_bound;
-  if (count > 0) {
-    a->pvData = std::calloc(count, size);
-    if (a->pvData == nullptr) {
-      std::free(a);
-      return nullptr;
-    }
-  }
-  return a;
+  const SAFEARRAYBOUND bound{count, lower_bound};
+  return CreateArray(vt, 1, &bound);
 }
 
 HRESULT SafeArrayDestroy(SAFEARRAY* a) {
   if (a == nullptr) return S_OK;
   if (a->cLocks > 0) return DISP_E_ARRAYISLOCKED;
-  for (ULONG i = 0; i < a->rgsabound[0].cElements; ++i)
-    ClearElement(a->vt, ElementAt(a, static_cast<LONG>(i)));
+  const size_t count = ElementCount(a);
+  for (size_t i = 0; i < count; ++i) ClearElement(a->vt, ElementAt(a, i));
   std::free(a->pvData);
   std::free(a);
   return S_OK;
@@ -139,12 +157,11 @@ HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** out) {
   if (out == nullptr) return E_INVALIDARG;
   *out = nullptr;
   if (source == nullptr) return S_OK;
-  SAFEARRAY* copy =
-      SafeArrayCreateVector(source->vt, source->rgsabound[0].lLbound, source->rgsabound[0].cElements);
+  SAFEARRAY* copy = CreateArray(source->vt, source->cDims, source->rgsabound);
   if (copy == nullptr) return E_OUTOFMEMORY;
-  for (ULONG i = 0; i < source->rgsabound[0].cElements; ++i) {
-    HRESULT hr = CopyElement(source->vt, ElementAt(source, static_cast<LONG>(i)),
-                             ElementAt(copy, static_cast<LONG>(i)), source->cbElements);
+  const size_t count = ElementCount(source);
+  for (size_t i = 0; i < count; ++i) {
+    HRESULT hr = CopyElement(source->vt, ElementAt(source, i), ElementAt(copy, i), source->cbElements);
     if (FAILED(hr)) {
       SafeArrayDestroy(copy);
       return hr;
@@ -158,15 +175,16 @@ UINT SafeArrayGetDim(SAFEARRAY* a) { return a ? a->cDims : 0; }
 
 HRESULT SafeArrayGetLBound(SAFEARRAY* a, UINT dim, LONG* out) {
   if (a == nullptr || out == nullptr) return E_INVALIDARG;
-  if (dim != 1) return DISP_E_BADINDEX;
-  *out = a->rgsabound[0].lLbound;
+  if (dim < 1 || dim > a->cDims) return DISP_E_BADINDEX;
+  *out = a->rgsabound[dim - 1].lLbound;
   return S_OK;
 }
 
 HRESULT SafeArrayGetUBound(SAFEARRAY* a, UINT dim, LONG* out) {
   if (a == nullptr || out == nullptr) return E_INVALIDARG;
-  if (dim != 1) return DISP_E_BADINDEX;
-  *out = a->rgsabound[0].lLbound + static_cast<LONG>(a->rgsabound[0].cElements) - 1;
+  if (dim < 1 || dim > a->cDims) return DISP_E_BADINDEX;
+  const SAFEARRAYBOUND& bound = a->rgsabound[dim - 1];
+  *out = static_cast<LONG>(static_cast<int64_t>(bound.lLbound) + bound.cElements - 1);
   return S_OK;
 }
 
@@ -191,16 +209,18 @@ HRESULT SafeArrayUnaccessData(SAFEARRAY* a) {
 }
 
 HRESULT SafeArrayGetElement(SAFEARRAY* a, LONG* indices, void* out) {
-  HRESULT hr = CheckIndex(a, indices);
+  size_t position = 0;
+  HRESULT hr = Locate(a, indices, position);
   if (FAILED(hr)) return hr;
   if (out == nullptr) return E_INVALIDARG;
-  return CopyElement(a->vt, ElementAt(a, indices[0] - a->rgsabound[0].lLbound), out, a->cbElements);
+  return CopyElement(a->vt, ElementAt(a, position), out, a->cbElements);
 }
 
 HRESULT SafeArrayPutElement(SAFEARRAY* a, LONG* indices, void* value) {
-  HRESULT hr = CheckIndex(a, indices);
+  size_t position = 0;
+  HRESULT hr = Locate(a, indices, position);
   if (FAILED(hr)) return hr;
-  void* slot = ElementAt(a, indices[0] - a->rgsabound[0].lLbound);
+  void* slot = ElementAt(a, position);
   // BSTR and interface elements are passed by value, not by address.
   const void* source = value;
   BSTR bstr_value = nullptr;

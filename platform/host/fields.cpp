@@ -51,6 +51,11 @@ class Field final : public platform::Object<IField, IFieldEdit> {
     return S_OK;
   }
   HRESULT put_AliasName(BSTR alias) override { return Assign(alias_, alias); }
+  HRESULT Reserved8() override { return E_NOTIMPL; }
+  HRESULT put_IsRequired(VARIANT_BOOL required) override {
+    required_ = required ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
 
  private:
   static HRESULT Assign(std::u16string& target, BSTR text) {
@@ -74,6 +79,7 @@ class Field final : public platform::Object<IField, IFieldEdit> {
   LONG precision_ = 0;
   LONG scale_ = 0;
   VARIANT_BOOL nullable_ = VARIANT_TRUE;
+  VARIANT_BOOL required_ = VARIANT_FALSE;
 };
 
 class Fields final : public platform::Object<IFields, IFieldsEdit> {

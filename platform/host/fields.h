@@ -52,6 +52,10 @@ struct IFieldEdit : IUnknown {
   virtual HRESULT put_Scale(LONG scale) = 0;                  // 5
   virtual HRESULT put_IsNullable(VARIANT_BOOL nullable) = 0;  // 6
   virtual HRESULT put_AliasName(BSTR alias) = 0;              // 7
+  virtual HRESULT Reserved8() = 0;                            // 8 (E_NOTIMPL)
+  /// Whether every row must carry a value (the object-id field does); any value other than 0
+  /// is true.
+  virtual HRESULT put_IsRequired(VARIANT_BOOL required) = 0;  // 9
 
  protected:
   ~IFieldEdit() = default;
@@ -59,7 +63,7 @@ struct IFieldEdit : IUnknown {
 
 /// An ordered collection of fields.
 struct IFields : IUnknown {
-  static constexpr IID iid = make_guid("{F94F7536-9FDF-11D0-BEC7-00805F7C4268}");
+  static constexpr IID iid = make_guid("{6B2072E3-23F7-11D1-89D8-006097AFF44E}");
   virtual HRESULT get_FieldCount(LONG* count) = 0;  // 1
   /// A new reference to the field at `index`; E_INVALIDARG (null out) outside 0..count-1.
   virtual HRESULT get_Field(LONG index, IField** field) = 0;  // 2
@@ -71,7 +75,7 @@ struct IFields : IUnknown {
 };
 
 struct IFieldsEdit : IUnknown {
-  static constexpr IID iid = make_guid("{F94F7537-9FDF-11D0-BEC7-00805F7C4268}");
+  static constexpr IID iid = make_guid("{6B2072E4-23F7-11D1-89D8-006097AFF44E}");
   /// Appends the field (the collection keeps a reference). E_POINTER for a null field,
   /// E_INVALIDARG for a nameless field or a name the collection already holds.
   virtual HRESULT AddField(IField* field) = 0;  // 1
@@ -80,9 +84,10 @@ struct IFieldsEdit : IUnknown {
   ~IFieldsEdit() = default;
 };
 
-/// The owner of a field collection (a table or feature class of the host).
+/// The owner of a field collection (a table or feature class of the host). The stand-in
+/// declares its first two operations here; ITable (host/table.h) carries the rest.
 struct IClass : IUnknown {
-  static constexpr IID iid = make_guid("{FDFEBD92-ED75-11D0-9A95-080009EC734B}");
+  static constexpr IID iid = make_guid("{1AFCDB32-AC09-11D2-8A1E-006097AFF44E}");
   /// As IFields::FindField on the owner's fields (-1 when it has none).
   virtual HRESULT FindField(BSTR name, LONG* index) = 0;  // 1
   /// A new reference to the owner's fields; null with S_OK when it has none.

@@ -8,6 +8,7 @@
 #include "host/property_set.h"
 
 struct IWorkspaceFactory;
+struct IWorkspaceName;
 struct IName;
 
 struct IWorkspace : IUnknown {
@@ -69,6 +70,10 @@ struct IWorkspaceFactory : IUnknown {
   /// A connected workspace for the connection properties: a live one with the same
   /// "DATABASE" text, else a new one.
   virtual HRESULT Open(IPropertySet* properties, IWorkspace** workspace) = 0;  // 1
+  /// A new workspace named `name` under `parent_directory`, handed out as its workspace name
+  /// (whose IName::Open gives the workspace). `window` is the parent of any dialog (0: none).
+  virtual HRESULT Create(BSTR parent_directory, BSTR name, IPropertySet* properties, LONG window,
+                         IWorkspaceName** workspace_name) = 0;  // 2
 
  protected:
   ~IWorkspaceFactory() = default;

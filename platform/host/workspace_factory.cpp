@@ -95,6 +95,12 @@ class NetCDFWorkspaceFactory final : public platform::Object<IWorkspaceFactory, 
     return S_OK;
   }
 
+  /// netCDF files are made by the exports, not by the factory.
+  HRESULT Create(BSTR, BSTR, IPropertySet*, LONG, IWorkspaceName** workspace_name) override {
+    if (workspace_name != nullptr) *workspace_name = nullptr;
+    return E_NOTIMPL;
+  }
+
   HRESULT WorkspaceReleased(IWorkspace* workspace) override {
     if (workspace == nullptr) return E_POINTER;
     LiveWorkspaces& live = Live();

@@ -1,0 +1,30 @@
+// How the stand-in's host objects hand values to a caller's out pointers.
+#pragma once
+
+#include <string_view>
+
+#include "com/bstr.h"
+
+namespace platform {
+/// Writes `value` to the caller's out; E_POINTER for a null out.
+template <class T>
+HRESULT GiveValue(T value, T* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+/// A new BSTR copy of `text` for the caller; E_POINTER, E_OUTOFMEMORY.
+inline HRESULT GiveText(std::u16string_view text, BSTR* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = SysAllocString(text);
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+/// An operation nothing calls: a pointer out is cleared, E_NOTIMPL.
+template <class T>
+HRESULT NotImplemented(T** out) {
+  if (out != nullptr) *out = nullptr;
+  return E_NOTIMPL;
+}
+}  // namespace platform

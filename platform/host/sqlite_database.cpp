@@ -1,0 +1,112 @@
+#include "host/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <new>
+#include <utility>
+
+#include "host/memory_workspace.h"
+
+namespace platform::sqlite {
+
+HRESULT ToHResult(int code) {
+  switch (code) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return S_OK;
+    case SQLITE_NOMEM:
+      return E_OUTOFMEMORY;
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_ROWID:
+      return kAlreadyExists;
+    case SQLITE_CONSTRAINT_NOTNULL:
+      return E_INVALIDARG;
+    default:
+      return E_FAIL;
+  }
+}
+
+Statement::Statement(Statement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(statement_);
+    statement_ = std::exchange(other.statement_, nullptr);
+  }
+  return *this;
+}
+Statement::~Statement() { sqlite3_finalize(statement_); }
+
+int Statement::BindNull(int parameter) { return sqlite3_bind_null(statement_, parameter); }
+int Statement::BindInt64(int parameter, int64_t value) { return sqlite3_bind_int64(statement_, parameter, value); }
+int Statement::BindDouble(int parameter, double value) { return sqlite3_bind_double(statement_, parameter, value); }
+int Statement::BindText(int parameter, std::u16string_view text) {
+  // Native-endian UTF-16, copied by SQLite; the byte count keeps embedded NULs.
+  return sqlite3_bind_text16(statement_, parameter, text.data(), static_cast<int>(text.size() * sizeof(char16_t)),
+                             SQLITE_TRANSIENT);
+}
+int Statement::Step() { return sqlite3_step(statement_); }
+void Statement::Reset() {
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+}
+
+bool Statement::IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+int64_t Statement::Int64(int column) const { return sqlite3_column_int64(statement_, column); }
+double Statement::Double(int column) const { return sqlite3_column_double(statement_, column); }
+std::u16string Statement::Text(int column) const {
+  const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement_, column));
+  const int bytes = sqlite3_column_bytes16(statement_, column);
+  if (text == nullptr || bytes <= 0) return {};
+  return std::u16string(text, static_cast<size_t>(bytes) / sizeof(char16_t));
+}
+
+HRESULT Database::Open(std::shared_ptr<Database>& out) {
+  out.reset();
+  sqlite3* connection = nullptr;
+  // Each ":memory:" open is a database of its own; this object's mutex serialises its use.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX;
+  const int code = sqlite3_open_v2(":memory:", &connection, flags, nullptr);
+  if (code != SQLITE_OK) {
+    sqlite3_close(connection);
+    return code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL;
+  }
+  sqlite3_extended_result_codes(connection, 1);
+  try {
+    out.reset(new Database(connection));
+  } catch (const std::bad_alloc&) {
+    sqlite3_close(connection);
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+Database::~Database() { sqlite3_close_v2(connection_); }
+
+HRESULT Database::Execute(const std::string& sql) {
+  return ToHResult(sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr));
+}
+
+HRESULT Database::Prepare(const std::string& sql, Statement& out) {
+  Statement prepared;
+  const int code =
+      sqlite3_prepare_v2(connection_, sql.c_str(), static_cast<int>(sql.size()), &prepared.statement_, nullptr);
+  if (code != SQLITE_OK) return ToHResult(code);
+  out = std::move(prepared);
+  return S_OK;
+}
+
+int64_t Database::LastInsertRowid() const { return sqlite3_last_insert_rowid(connection_); }
+
+HRESULT Database::BeginBuffered() {
+  if (sqlite3_get_autocommit(connection_) == 0) return S_OK;  // a transaction is open
+  return Execute("BEGIN");
+}
+
+HRESULT Database::Commit() {
+  if (sqlite3_get_autocommit(connection_) != 0) return S_OK;
+  return Execute("COMMIT");
+}
+
+}  // namespace platform::sqlite
