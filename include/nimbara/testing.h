@@ -74,8 +74,8 @@ NIMBARA_TEST_EXPORT CoordinateClassification ClassifyCoordinateVariables(IUnknow
                                                                          std::u16string_view y_name);
 /// The grid-mapping table's row lookup, its reverse lookup (`found` gets the flag) and the
 /// release of a parameter array allocated on the process heap.
-NIMBARA_TEST_EXPORT HRESULT GetProjectionRow(std::u16string_view grid_mapping_name,
-                                             std::u16string_view projection_name, IStringArray** row);
+NIMBARA_TEST_EXPORT HRESULT GetProjectionRow(std::u16string_view grid_mapping_name, std::u16string_view projection_name,
+                                             IStringArray** row);
 NIMBARA_TEST_EXPORT std::u16string ProjectionToGridMapping(IProjectedCoordinateSystem* projected,
                                                            std::u16string_view projection_name, int32_t* found);
 NIMBARA_TEST_EXPORT int ReleaseParameterArray(IProjectionParameter** parameters);

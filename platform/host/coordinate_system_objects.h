@@ -58,11 +58,13 @@ inline bool IsPositiveFinite(double value) { return std::isfinite(value) && valu
 inline bool IsValid(const AngularUnitData& unit) {
   return IsValidName(unit.name) && IsPositiveFinite(unit.radians_per_unit);
 }
-inline bool IsValid(const LinearUnitData& unit) { return IsValidName(unit.name) && IsPositiveFinite(unit.meters_per_unit); }
+inline bool IsValid(const LinearUnitData& unit) {
+  return IsValidName(unit.name) && IsPositiveFinite(unit.meters_per_unit);
+}
 inline bool IsValid(const GeographicData& g) {
-  return IsValidName(g.name) && IsValidName(g.datum) && IsValidName(g.spheroid) && IsPositiveFinite(g.semi_major_axis) &&
-         std::isfinite(g.inverse_flattening) && g.inverse_flattening >= 0.0 && IsValidName(g.prime_meridian) &&
-         std::isfinite(g.prime_meridian_longitude) && IsValid(g.unit);
+  return IsValidName(g.name) && IsValidName(g.datum) && IsValidName(g.spheroid) &&
+         IsPositiveFinite(g.semi_major_axis) && std::isfinite(g.inverse_flattening) && g.inverse_flattening >= 0.0 &&
+         IsValidName(g.prime_meridian) && std::isfinite(g.prime_meridian_longitude) && IsValid(g.unit);
 }
 /// Named within the limit, finite, no name twice, at most kProjectionParameterSlots.
 bool AreValidParameters(const std::vector<ParameterData>& parameters);

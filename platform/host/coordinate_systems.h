@@ -23,7 +23,7 @@ inline constexpr size_t kMaxSpatialReferenceName = 255;
 /// One named parameter of a projection.
 struct IProjectionParameter : IUnknown {
   static constexpr IID iid = make_guid("{C2D4FCB9-AA63-4054-9110-5BA330D75A47}");
-  virtual HRESULT get_Name(BSTR* name) = 0;     // 1
+  virtual HRESULT get_Name(BSTR* name) = 0;      // 1
   virtual HRESULT get_Value(double* value) = 0;  // 2
 
  protected:
@@ -33,7 +33,7 @@ struct IProjectionParameter : IUnknown {
 /// A projection as the factory makes it from its code.
 struct IProjection : IUnknown {
   static constexpr IID iid = make_guid("{E904B9AC-DCC8-4F30-BE53-3D38DC77781B}");
-  virtual HRESULT get_Name(BSTR* name) = 0;        // 1
+  virtual HRESULT get_Name(BSTR* name) = 0;         // 1
   virtual HRESULT get_FactoryCode(LONG* code) = 0;  // 2
   /// Puts a new parameter with its default value into the first slots of a parameter
   /// array, one per parameter of the projection. E_POINTER.
@@ -45,8 +45,8 @@ struct IProjection : IUnknown {
 
 struct ILinearUnit : IUnknown {
   static constexpr IID iid = make_guid("{74AD43F1-D31C-11D1-BC9B-0000F875BCCE}");
-  virtual HRESULT get_Name(BSTR* name) = 0;                   // 1
-  virtual HRESULT get_MetersPerUnit(double* meters) = 0;       // 2
+  virtual HRESULT get_Name(BSTR* name) = 0;               // 1
+  virtual HRESULT get_MetersPerUnit(double* meters) = 0;  // 2
 
  protected:
   ~ILinearUnit() = default;
@@ -65,8 +65,8 @@ struct ILinearUnitEdit : IUnknown {
 
 struct IAngularUnit : IUnknown {
   static constexpr IID iid = make_guid("{4C260E2E-7EF9-494B-B0DD-5D89E9B7FF24}");
-  virtual HRESULT get_Name(BSTR* name) = 0;                  // 1
-  virtual HRESULT get_RadiansPerUnit(double* radians) = 0;    // 2
+  virtual HRESULT get_Name(BSTR* name) = 0;                 // 1
+  virtual HRESULT get_RadiansPerUnit(double* radians) = 0;  // 2
 
  protected:
   ~IAngularUnit() = default;
@@ -74,8 +74,8 @@ struct IAngularUnit : IUnknown {
 
 struct IGeographicCoordinateSystem : IUnknown {
   static constexpr IID iid = make_guid("{40870D80-1DD2-11B2-BF4C-08002022F573}");
-  virtual HRESULT get_Name(BSTR* name) = 0;                    // 1
-  virtual HRESULT get_AngularUnit(IAngularUnit** unit) = 0;     // 2
+  virtual HRESULT get_Name(BSTR* name) = 0;                  // 1
+  virtual HRESULT get_AngularUnit(IAngularUnit** unit) = 0;  // 2
 
  protected:
   ~IGeographicCoordinateSystem() = default;
@@ -83,7 +83,7 @@ struct IGeographicCoordinateSystem : IUnknown {
 
 struct IProjectedCoordinateSystem : IUnknown {
   static constexpr IID iid = make_guid("{F94E4C00-1DD1-11B2-BF4E-08002022F573}");
-  virtual HRESULT get_Name(BSTR* name) = 0;                   // 1
+  virtual HRESULT get_Name(BSTR* name) = 0;                      // 1
   virtual HRESULT get_Projection(IProjection** projection) = 0;  // 2
   /// Puts a new parameter (name and current value) into the first slots of a parameter
   /// array, in the system's order. E_POINTER; E_FAIL before the system is defined.
@@ -115,14 +115,14 @@ struct IProjectedCoordinateSystemParameters : IUnknown {
   static constexpr IID iid = make_guid("{A690307D-6C11-43A1-966A-9E8DB0672033}");
   /// `flag` is the host's option of this setter; the stand-in gives it no meaning.
   virtual HRESULT put_CentralMeridian(VARIANT_BOOL flag, double value) = 0;  // 1
-  virtual HRESULT put_LatitudeOfOrigin(double value) = 0;                     // 2
-  virtual HRESULT put_FalseEasting(double value) = 0;                         // 3
-  virtual HRESULT put_FalseNorthing(double value) = 0;                        // 4
-  virtual HRESULT put_StandardParallel1(double value) = 0;                    // 5
-  virtual HRESULT put_StandardParallel2(double value) = 0;                    // 6
-  virtual HRESULT put_ScaleFactor(double value) = 0;                          // 7
-  virtual HRESULT put_LongitudeOfCenter(double value) = 0;                    // 8
-  virtual HRESULT put_LatitudeOfCenter(double value) = 0;                     // 9
+  virtual HRESULT put_LatitudeOfOrigin(double value) = 0;                    // 2
+  virtual HRESULT put_FalseEasting(double value) = 0;                        // 3
+  virtual HRESULT put_FalseNorthing(double value) = 0;                       // 4
+  virtual HRESULT put_StandardParallel1(double value) = 0;                   // 5
+  virtual HRESULT put_StandardParallel2(double value) = 0;                   // 6
+  virtual HRESULT put_ScaleFactor(double value) = 0;                         // 7
+  virtual HRESULT put_LongitudeOfCenter(double value) = 0;                   // 8
+  virtual HRESULT put_LatitudeOfCenter(double value) = 0;                    // 9
 
  protected:
   ~IProjectedCoordinateSystemParameters() = default;

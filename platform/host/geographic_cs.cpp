@@ -27,8 +27,8 @@ class GeographicCs final : public SpatialReferenceObject<IGeographicCoordinateSy
 }  // namespace
 
 GeographicData Wgs84() {
-  return {u"GCS_WGS_1984", u"WGS_1984", u"WGS_1984", 6378137.0, 298.257223563,
-          u"Greenwich",    0.0,           {u"Degree", 0.017453292519943295}};
+  return {u"GCS_WGS_1984", u"WGS_1984",  u"WGS_1984", 6378137.0,
+          298.257223563,   u"Greenwich", 0.0,         {u"Degree", 0.017453292519943295}};
 }
 
 ComPtr<IGeographicCoordinateSystem> MakeGeographic(GeographicData data) {

@@ -113,7 +113,8 @@ std::optional<GeographicData> ReadGeographic(Cursor& in) {
   g.datum = std::move(*name);
   if (!ReadNamed(in, u"SPHEROID", g.spheroid, {&g.semi_major_axis, &g.inverse_flattening}) || !in.Literal(u"],"))
     return std::nullopt;
-  if (!ReadNamed(in, u"PRIMEM", g.prime_meridian, {&g.prime_meridian_longitude}) || !in.Literal(u",")) return std::nullopt;
+  if (!ReadNamed(in, u"PRIMEM", g.prime_meridian, {&g.prime_meridian_longitude}) || !in.Literal(u","))
+    return std::nullopt;
   if (!ReadNamed(in, u"UNIT", g.unit.name, {&g.unit.radians_per_unit}) || !in.Literal(u"]")) return std::nullopt;
   if (!IsValid(g)) return std::nullopt;
   return g;

@@ -13,9 +13,9 @@ namespace vexo {
 namespace {
 
 constexpr std::array<std::u16string_view, 6> kEastUnits = {u"degrees_east", u"degree_east", u"degree_E",
-                                                            u"degrees_E",    u"degreeE",     u"degreesE"};
+                                                           u"degrees_E",    u"degreeE",     u"degreesE"};
 constexpr std::array<std::u16string_view, 6> kNorthUnits = {u"degrees_north", u"degree_north", u"degree_N",
-                                                             u"degrees_N",     u"degreeN",      u"degreesN"};
+                                                            u"degrees_N",     u"degreeN",      u"degreesN"};
 
 constexpr std::u16string_view kPolarStereographic = u"polar_stereographic";
 constexpr std::u16string_view kStandardParallel = u"standard_parallel";

@@ -12,9 +12,9 @@ namespace vexo {
 class NetCDFWorkspace;
 
 enum CoordinateKind : int32_t {
-  kProjectedCoordinates = 1,  ///< projection coordinates of a known grid mapping
+  kProjectedCoordinates = 1,   ///< projection coordinates of a known grid mapping
   kGeographicCoordinates = 2,  ///< longitude and latitude, told by their units
-  kOtherCoordinates = 3,      ///< none of these
+  kOtherCoordinates = 3,       ///< none of these
 };
 
 struct CoordinateClassification {

@@ -138,8 +138,9 @@ bool HasNorthPoleOrigin(IProjectedCoordinateSystem* projected) {
   for (int slot = 0; slot < kProjectionParameterSlots && parameters[slot]; ++slot) {
     qm::BString name;
     double value = 0.0;
-    if (SUCCEEDED(parameters[slot]->get_Name(name.put())) && qm::EqualsNoCase(name.view(), kLatitudeOfOriginParameter) &&
-        SUCCEEDED(parameters[slot]->get_Value(&value)) && value == 90.0)
+    if (SUCCEEDED(parameters[slot]->get_Name(name.put())) &&
+        qm::EqualsNoCase(name.view(), kLatitudeOfOriginParameter) && SUCCEEDED(parameters[slot]->get_Value(&value)) &&
+        value == 90.0)
       return true;
   }
   return false;

@@ -45,7 +45,8 @@ struct ParameterSetter {
 constexpr ParameterSetter kParameterSetters[] = {
     {u"Central_Meridian",
      [](const ParameterSetters& to, double v) { return to.parameters->put_CentralMeridian(VARIANT_FALSE, v); }},
-    {u"Latitude_Of_Origin", [](const ParameterSetters& to, double v) { return to.parameters->put_LatitudeOfOrigin(v); }},
+    {u"Latitude_Of_Origin",
+     [](const ParameterSetters& to, double v) { return to.parameters->put_LatitudeOfOrigin(v); }},
     {u"False_Easting", [](const ParameterSetters& to, double v) { return to.parameters->put_FalseEasting(v); }},
     {u"False_Northing", [](const ParameterSetters& to, double v) { return to.parameters->put_FalseNorthing(v); }},
     {u"Standard_Parallel_1",
@@ -55,7 +56,8 @@ constexpr ParameterSetter kParameterSetters[] = {
     {u"Scale_Factor", [](const ParameterSetters& to, double v) { return to.parameters->put_ScaleFactor(v); }},
     {u"Longitude_Of_Center",
      [](const ParameterSetters& to, double v) { return to.parameters->put_LongitudeOfCenter(v); }},
-    {u"Latitude_Of_Center", [](const ParameterSetters& to, double v) { return to.parameters->put_LatitudeOfCenter(v); }},
+    {u"Latitude_Of_Center",
+     [](const ParameterSetters& to, double v) { return to.parameters->put_LatitudeOfCenter(v); }},
     {u"Height", [](const ParameterSetters& to, double v) { return to.height->put_Height(v); }},
 };
 
@@ -215,7 +217,8 @@ class SpatialReferenceReader {
   /// A number of the grid-mapping variable's attribute; nothing when the read fails or the
   /// value is no number.
   std::optional<double> MappingNumber(std::u16string_view attribute, LONG index) const {
-    const AttributeRead read = ReadAttribute(workspace_, classification_.grid_mapping_variable.view(), attribute, index);
+    const AttributeRead read =
+        ReadAttribute(workspace_, classification_.grid_mapping_variable.view(), attribute, index);
     if (read.hr != S_OK) return std::nullopt;
     return ParameterNumber(read.value);
   }
@@ -224,7 +227,8 @@ class SpatialReferenceReader {
   static std::optional<std::pair<qm::String, qm::String>> TripleFor(IStringArray* row, std::u16string_view parameter) {
     const LONG count = Count(row);
     for (LONG i = 4; i + 1 < count; i += 3) {
-      if (qm::EqualsNoCase(Element(row, i).view(), parameter)) return std::make_pair(Element(row, i - 1), Element(row, i + 1));
+      if (qm::EqualsNoCase(Element(row, i).view(), parameter))
+        return std::make_pair(Element(row, i - 1), Element(row, i + 1));
     }
     return std::nullopt;
   }

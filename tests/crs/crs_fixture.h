@@ -78,7 +78,7 @@ std::vector<AuxEntry> EntriesOf(IAuxObject* aux);
 }  // namespace nimbara::test
 
 /// Skips a test whose result goes through the meters-per-unit step of a units text.
-#define NIMBARA_REQUIRE_CANONICAL_UNITS()                                                         \
-  if (!::nimbara::test::CanonicalUnitsBuilt())                                                     \
+#define NIMBARA_REQUIRE_CANONICAL_UNITS()                                                        \
+  if (!::nimbara::test::CanonicalUnitsBuilt())                                                   \
   GTEST_SKIP() << "NetCDFUtil's CanonicalUnits answers E_NOTIMPL on this build; the meters per " \
                   "unit of a units text cannot be had yet"

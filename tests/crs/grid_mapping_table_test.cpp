@@ -59,20 +59,29 @@ TEST(GetProjectionRow, FindsTheFirstMatchingRowWithoutRegardToCase) {
        u"polar_stereographic",
        u"Stereographic",
        18,
-       {{3, u"straight_vertical_longitude_from_pole"}, {6, u"latitude_of_projection_origin"}, {8, u"90.0"},
-        {9, u"scale_factor_at_projection_origin"}, {11, u"1.0"}}},
+       {{3, u"straight_vertical_longitude_from_pole"},
+        {6, u"latitude_of_projection_origin"},
+        {8, u"90.0"},
+        {9, u"scale_factor_at_projection_origin"},
+        {11, u"1.0"}}},
       {"albers: two standard parallels",
        u"albers_conical_equal_area",
        u"Albers",
        21,
-       {{2, u"43007"}, {15, u"standard_parallel"}, {16, u"Standard_Parallel_1"}, {18, u"standard_parallel"},
+       {{2, u"43007"},
+        {15, u"standard_parallel"},
+        {16, u"Standard_Parallel_1"},
+        {18, u"standard_parallel"},
         {19, u"Standard_Parallel_2"}}},
       {"vertical perspective: latitude first, then the height",
        u"vertical_perspective",
        u"Vertical_Near_Side_Perspective",
        18,
-       {{2, u"43049"}, {3, u"latitude_of_projection_origin"}, {4, u"Latitude_Of_Center"},
-        {9, u"perspective_point_height"}, {10, u"Height"}}},
+       {{2, u"43049"},
+        {3, u"latitude_of_projection_origin"},
+        {4, u"Latitude_Of_Center"},
+        {9, u"perspective_point_height"},
+        {10, u"Height"}}},
       {"transverse mercator: the central meridian's scale factor",
        u"transverse_mercator",
        u"Transverse_Mercator",
@@ -172,8 +181,8 @@ ComPtr<IProjectedCoordinateSystem> StereographicSystem(double latitude) {
   projection->GetDefaultParameters(slots);
   ComPtr<IProjectedCoordinateSystemEdit> edit;
   EXPECT_EQ(qm::QmCreateInstance(CLSID_ProjectedCoordinateSystem, edit.put()), S_OK);
-  EXPECT_EQ(edit->Define(Bstr(std::string("Stereographic")).get(), nullptr, nullptr, nullptr, nullptr,
-                         geographic.get(), unit.As<ILinearUnit>().get(), projection.get(), slots),
+  EXPECT_EQ(edit->Define(Bstr(std::string("Stereographic")).get(), nullptr, nullptr, nullptr, nullptr, geographic.get(),
+                         unit.As<ILinearUnit>().get(), projection.get(), slots),
             S_OK);
   for (IProjectionParameter* slot : slots) ComPtr<IProjectionParameter>::Attach(slot).reset();
   EXPECT_EQ(edit.As<IProjectedCoordinateSystemParameters>()->put_LatitudeOfOrigin(latitude), S_OK);
@@ -230,7 +239,8 @@ TEST(ReleaseParameterArray, ReleasesEverySlotNotOnlyThoseBeforeTheFirstNull) {
   auto** slots = static_cast<IProjectionParameter**>(
       HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(IProjectionParameter*) * kProjectionParameterSlots));
   ASSERT_NE(slots, nullptr);
-  for (const int slot : {0, 1, 5, 23}) slots[slot] = platform::MakeObject<IProjectionParameter, CountedParameter>().Detach();
+  for (const int slot : {0, 1, 5, 23})
+    slots[slot] = platform::MakeObject<IProjectionParameter, CountedParameter>().Detach();
   EXPECT_EQ(vexo::testing::ReleaseParameterArray(slots), 0);
   EXPECT_EQ(released_parameters, 4);
 }
