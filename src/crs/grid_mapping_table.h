@@ -51,6 +51,7 @@ inline bool IsEmptyName(std::u16string_view text) { return text.size() < 2; }
 /// name equals `projection_name` without regard to case gives its name and found = 1 (empty
 /// and 0 otherwise). With a projected system and the name "stereographic", the name becomes
 /// "stereographic", or "polar_stereographic" when its Latitude_Of_Origin is exactly 90.
+/// std::bad_alloc escapes when no parameter array can be had for that test.
 void ProjectionToGridMapping(IProjectedCoordinateSystem* projected, std::u16string_view projection_name,
                              qm::String& grid_mapping_name, int32_t& found);
 

@@ -45,6 +45,7 @@ variables:
   int rot ; rot:grid_mapping_name = "rotated_latitude_longitude" ;
   int ps_south ; ps_south:grid_mapping_name = "POLAR_STEREOGRAPHIC" ; ps_south:standard_parallel = -71. ; ps_south:latitude_of_projection_origin = -90. ;
   int ps_south_text ; ps_south_text:grid_mapping_name = "polar_stereographic" ; ps_south_text:standard_parallel = -71. ; ps_south_text:latitude_of_projection_origin = "-90" ;
+  int ps_south_int64 ; ps_south_int64:grid_mapping_name = "polar_stereographic" ; ps_south_int64:standard_parallel = -71. ; ps_south_int64:latitude_of_projection_origin = -90LL ;
   int ps_north ; ps_north:grid_mapping_name = "polar_stereographic" ; ps_north:standard_parallel = 70. ; ps_north:latitude_of_projection_origin = 90. ;
   int ps_zero ; ps_zero:grid_mapping_name = "polar_stereographic" ; ps_zero:standard_parallel = 70. ; ps_zero:latitude_of_projection_origin = 0. ;
   int ps_nolat ; ps_nolat:grid_mapping_name = "polar_stereographic" ; ps_nolat:standard_parallel = 70. ;
@@ -63,6 +64,7 @@ variables:
   float d_rot(y, x) ; d_rot:grid_mapping = "rot" ;
   float d_ps_south(y, x) ; d_ps_south:grid_mapping = "ps_south" ;
   float d_ps_south_text(y, x) ; d_ps_south_text:grid_mapping = "ps_south_text" ;
+  float d_ps_south_int64(y, x) ; d_ps_south_int64:grid_mapping = "ps_south_int64" ;
   float d_ps_north(y, x) ; d_ps_north:grid_mapping = "ps_north" ;
   float d_ps_zero(y, x) ; d_ps_zero:grid_mapping = "ps_zero" ;
   float d_ps_nolat(y, x) ; d_ps_nolat:grid_mapping = "ps_nolat" ;
@@ -165,6 +167,8 @@ TEST_F(Classify, PolarStereographicVariants) {
        u"POLAR_STEREOGRAPHIC", u"Stereographic_South_Pole"},
       {"latitude -90 as text", u"d_ps_south_text", u"px", u"py", 1, u"ps_south_text", u"polar_stereographic",
        u"Stereographic_South_Pole"},
+      {"latitude -90 as a 64-bit integer", u"d_ps_south_int64", u"px", u"py", 1, u"ps_south_int64",
+       u"polar_stereographic", u"Stereographic_South_Pole"},
       {"latitude 90", u"d_ps_north", u"px", u"py", 1, u"ps_north", u"polar_stereographic", u"Stereographic_North_Pole"},
       {"latitude 0", u"d_ps_zero", u"px", u"py", 1, u"ps_zero", u"polar_stereographic", u"Stereographic_North_Pole"},
       {"no latitude", u"d_ps_nolat", u"px", u"py", 1, u"ps_nolat", u"polar_stereographic", u"Stereographic_North_Pole"},

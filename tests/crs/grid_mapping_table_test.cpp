@@ -10,6 +10,7 @@
 #include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
 #include "support/test_support.h"
+#include "workspace/list_helpers.h"
 #include "win/heap.h"
 
 namespace {
@@ -18,13 +19,7 @@ using namespace nimbara::test;
 
 std::vector<std::u16string> Elements(IStringArray* array) {
   std::vector<std::u16string> out;
-  LONG count = 0;
-  array->get_Count(&count);
-  for (LONG i = 0; i < count; ++i) {
-    qm::BString text;
-    array->get_Element(i, text.put());
-    out.emplace_back(text.view());
-  }
+  for (const std::string& text : Names(array)) out.push_back(qm::Utf8ToUtf16(text));
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include "crs/crs_fixture.h"
 #include "host/arrays.h"
 #include "nimbara/interfaces.h"
+#include "workspace/list_helpers.h"
 #include "workspace/workspace_fixture.h"
 
 namespace {
@@ -117,18 +118,6 @@ TEST(RealFiles, GridsTheHostCannotDraw) {
       EXPECT_EQ(entries[i].second_text, row.entries[i].second_text);
     }
   }
-}
-
-std::vector<std::string> Names(IStringArray* array) {
-  std::vector<std::string> names;
-  LONG count = 0;
-  if (array) array->get_Count(&count);
-  for (LONG i = 0; i < count; ++i) {
-    qm::BString name;
-    array->get_Element(i, name.put());
-    names.push_back(name.ToUtf8());
-  }
-  return names;
 }
 
 TEST(RealFiles, EveryVariableHasASystem) {
