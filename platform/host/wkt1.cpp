@@ -59,7 +59,7 @@ class Cursor {
         if (pos_ < text_.size() && text_[pos_] == u'"') {
           ++pos_;
         } else {
-          return IsValidName(name) ? std::optional(std::move(name)) : std::nullopt;
+          return name;
         }
       }
       if (name.size() == kMaxSpatialReferenceName) return std::nullopt;  // over-long

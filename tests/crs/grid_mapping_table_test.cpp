@@ -10,8 +10,8 @@
 #include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
 #include "support/test_support.h"
-#include "workspace/list_helpers.h"
 #include "win/heap.h"
+#include "workspace/list_helpers.h"
 
 namespace {
 

@@ -121,8 +121,8 @@ TEST(RealFiles, GridsTheHostCannotDraw) {
 }
 
 TEST(RealFiles, EveryVariableHasASystem) {
-  if (TestData().empty()) GTEST_SKIP() << "shared test data absent";
-  for (const auto& entry : fs::directory_iterator(TestData() / "projections")) {
+  NIMBARA_REQUIRE_TESTDATA(projections, "projections");
+  for (const auto& entry : fs::directory_iterator(projections)) {
     SCOPED_TRACE(entry.path().filename().string());
     auto connection = Connected(entry.path());
     auto workspace = connection.As<INetCDFWorkspace>();
