@@ -53,29 +53,29 @@ std::u16string Name(IProjectionParameter* parameter) {
 
 }  // namespace
 
-GridSpec ProjectedGrid(const std::string& grid_mapping_name, std::vector<Attribute> parameters) {
-  GridSpec spec;
-  spec.x_attributes = {{"units", std::string("m")}, {"standard_name", std::string("projection_x_coordinate")}};
-  spec.y_attributes = {{"units", std::string("m")}, {"standard_name", std::string("projection_y_coordinate")}};
-  spec.mapping_variable = grid_mapping_name;
-  spec.mapping_attributes = {{"grid_mapping_name", grid_mapping_name}, {"meters_per_unit", 1.0}};
-  for (Attribute& p : parameters) spec.mapping_attributes.push_back(std::move(p));
-  return spec;
+GridDefinition ProjectedGrid(const std::string& grid_mapping_name, std::vector<Attribute> parameters) {
+  GridDefinition grid;
+  grid.x_attributes = {{"units", std::string("m")}, {"standard_name", std::string("projection_x_coordinate")}};
+  grid.y_attributes = {{"units", std::string("m")}, {"standard_name", std::string("projection_y_coordinate")}};
+  grid.mapping_variable = grid_mapping_name;
+  grid.mapping_attributes = {{"grid_mapping_name", grid_mapping_name}, {"meters_per_unit", 1.0}};
+  for (Attribute& p : parameters) grid.mapping_attributes.push_back(std::move(p));
+  return grid;
 }
 
-void WriteGrid(const fs::path& path, const GridSpec& spec) {
+void WriteGrid(const fs::path& path, const GridDefinition& grid) {
   netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::nc4);
   const netCDF::NcDim x = file.addDim("x", 3);
   const netCDF::NcDim y = file.addDim("y", 2);
-  AddVar(file, "x", netCDF::ncDouble, {x}, spec.x_attributes);
-  AddVar(file, "y", netCDF::ncDouble, {y}, spec.y_attributes);
-  std::vector<Attribute> data = spec.data_attributes;
-  if (!spec.mapping_variable.empty()) {
-    data.push_back({"grid_mapping", spec.mapping_variable});
-    AddVar(file, spec.mapping_variable, netCDF::ncInt, {}, spec.mapping_attributes);
+  AddVar(file, "x", netCDF::ncDouble, {x}, grid.x_attributes);
+  AddVar(file, "y", netCDF::ncDouble, {y}, grid.y_attributes);
+  std::vector<Attribute> data = grid.data_attributes;
+  if (!grid.mapping_variable.empty()) {
+    data.push_back({"grid_mapping", grid.mapping_variable});
+    AddVar(file, grid.mapping_variable, netCDF::ncInt, {}, grid.mapping_attributes);
   }
   AddVar(file, "data", netCDF::ncFloat, {y, x}, data);
-  for (const auto& [name, attributes] : spec.other_variables) AddVar(file, name, netCDF::ncInt, {}, attributes);
+  for (const auto& [name, attributes] : grid.other_variables) AddVar(file, name, netCDF::ncInt, {}, attributes);
 }
 
 ComPtr<ISpatialReference> SpatialReferenceOf(const fs::path& path, const std::string& variable, const std::string& x,
@@ -152,9 +152,9 @@ double ParameterOf(const SystemSummary& summary, std::u16string_view name) {
 bool CanonicalUnitsBuilt() {
   static const bool built = [] {
     TempDir dir;
-    GridSpec spec;
-    spec.x_attributes = {{"units", std::string("m")}};
-    WriteGrid(dir / "units.nc", spec);
+    GridDefinition grid;
+    grid.x_attributes = {{"units", std::string("m")}};
+    WriteGrid(dir / "units.nc", grid);
     auto workspace = Connected(dir / "units.nc").As<INetCDFWorkspace>();
     ComPtr<INetCDFUtilImpl> util;
     if (FAILED(qm::QmCreateInstance(CLSID_NetCDFUtil, CLSCTX_ALL, INetCDFUtilImpl::iid, util.put_void())) || !util)

@@ -24,7 +24,7 @@ struct Attribute {
 
 /// A grid: coordinate variables x(x) and y(y), a data variable "data"(y, x) and, when
 /// `mapping_variable` is set, a scalar int grid-mapping variable that "data" names.
-struct GridSpec {
+struct GridDefinition {
   std::vector<Attribute> x_attributes;
   std::vector<Attribute> y_attributes;
   std::vector<Attribute> data_attributes;
@@ -37,9 +37,9 @@ struct GridSpec {
 /// A projected grid of the grid mapping: x and y in "m" with the projection standard names, the
 /// grid-mapping variable named like its grid_mapping_name and carrying meters_per_unit = 1 (so
 /// no unit conversion is needed) besides `parameters`.
-GridSpec ProjectedGrid(const std::string& grid_mapping_name, std::vector<Attribute> parameters);
+GridDefinition ProjectedGrid(const std::string& grid_mapping_name, std::vector<Attribute> parameters);
 
-void WriteGrid(const fs::path& path, const GridSpec& spec);
+void WriteGrid(const fs::path& path, const GridDefinition& grid);
 
 /// GetSpatialReference(variable, x, y) of a workspace on `path`; `hr` gets the answer. The
 /// auxiliary object, when given, is set on the workspace first.

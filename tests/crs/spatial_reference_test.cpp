@@ -30,18 +30,18 @@ void ExpectFinalSettings(ISpatialReference* reference, bool applied) {
   EXPECT_EQ(second, 1.0);
 }
 
-/// The system of "data" in a grid written from `spec`.
-ComPtr<ISpatialReference> ReadGrid(const GridSpec& spec, HRESULT* hr = nullptr, IAuxObject* aux = nullptr) {
+/// The system of "data" in a grid written from `grid`.
+ComPtr<ISpatialReference> ReadGrid(const GridDefinition& grid, HRESULT* hr = nullptr, IAuxObject* aux = nullptr) {
   TempDir dir;
-  WriteGrid(dir / "grid.nc", spec);
+  WriteGrid(dir / "grid.nc", grid);
   return SpatialReferenceOf(dir / "grid.nc", "data", "x", "y", hr, aux);
 }
 
-GridSpec GeographicGrid() {
-  GridSpec spec;
-  spec.x_attributes = {{"units", std::string("degrees_east")}};
-  spec.y_attributes = {{"units", std::string("degrees_north")}};
-  return spec;
+GridDefinition GeographicGrid() {
+  GridDefinition grid;
+  grid.x_attributes = {{"units", std::string("degrees_east")}};
+  grid.y_attributes = {{"units", std::string("degrees_north")}};
+  return grid;
 }
 
 TEST(SpatialReference, EveryProjectedRowFromItsCfAttributes) {
@@ -66,10 +66,10 @@ TEST(SpatialReference, EveryProjectedRowFromItsCfAttributes) {
 }
 
 TEST(SpatialReference, LinearUnitFromMetersPerUnit) {
-  GridSpec spec = ProjectedGrid("transverse_mercator", {});
-  spec.x_attributes[0].value = std::string("US survey foot");
-  spec.mapping_attributes[1].value = 0.30480060960121924;
-  const SystemSummary s = Summarize(ReadGrid(spec).get());
+  GridDefinition grid = ProjectedGrid("transverse_mercator", {});
+  grid.x_attributes[0].value = std::string("US survey foot");
+  grid.mapping_attributes[1].value = 0.30480060960121924;
+  const SystemSummary s = Summarize(ReadGrid(grid).get());
   ASSERT_EQ(s.kind, Kind::kProjected);
   EXPECT_EQ(s.unit, u"US survey foot");
   EXPECT_EQ(s.unit_factor, 0.30480060960121924);
@@ -77,12 +77,12 @@ TEST(SpatialReference, LinearUnitFromMetersPerUnit) {
 
 TEST(SpatialReference, MetersPerUnitOfTheVariableNamedLikeTheGridMapping) {
   // The grid-mapping variable is "crs"; meters_per_unit is read of "transverse_mercator".
-  GridSpec spec = ProjectedGrid("transverse_mercator", {});
-  spec.mapping_variable = "crs";
-  spec.mapping_attributes.erase(spec.mapping_attributes.begin() + 1);
-  spec.x_attributes[0].value = std::string("km");
-  spec.other_variables["transverse_mercator"] = {{"meters_per_unit", 1000.0}};
-  const SystemSummary s = Summarize(ReadGrid(spec).get());
+  GridDefinition grid = ProjectedGrid("transverse_mercator", {});
+  grid.mapping_variable = "crs";
+  grid.mapping_attributes.erase(grid.mapping_attributes.begin() + 1);
+  grid.x_attributes[0].value = std::string("km");
+  grid.other_variables["transverse_mercator"] = {{"meters_per_unit", 1000.0}};
+  const SystemSummary s = Summarize(ReadGrid(grid).get());
   ASSERT_EQ(s.kind, Kind::kProjected);
   EXPECT_EQ(s.unit, u"km");
   EXPECT_EQ(s.unit_factor, 1000.0);
@@ -96,10 +96,10 @@ TEST(SpatialReference, MetersPerUnitFromTheUnitsText) {
   } rows[] = {{"m", 1.0}, {"Meter", 1.0}, {"km", 1000.0}, {"ft", 0.3048}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.units);
-    GridSpec spec = ProjectedGrid("transverse_mercator", {});
-    spec.mapping_attributes.erase(spec.mapping_attributes.begin() + 1);  // no meters_per_unit
-    spec.x_attributes[0].value = std::string(row.units);
-    const SystemSummary s = Summarize(ReadGrid(spec).get());
+    GridDefinition grid = ProjectedGrid("transverse_mercator", {});
+    grid.mapping_attributes.erase(grid.mapping_attributes.begin() + 1);  // no meters_per_unit
+    grid.x_attributes[0].value = std::string(row.units);
+    const SystemSummary s = Summarize(ReadGrid(grid).get());
     ASSERT_EQ(s.kind, Kind::kProjected);
     EXPECT_EQ(s.unit, qm::Utf8ToUtf16(row.units));
     EXPECT_DOUBLE_EQ(s.unit_factor, row.meters);
@@ -209,33 +209,33 @@ TEST(SpatialReference, LongitudeAndLatitudeGiveTheGeographicSystem) {
 
 TEST(SpatialReference, TheUnknownSystemWhenNothingBetterCanBeMade) {
   const auto geographic_units = [] {
-    GridSpec spec;
-    spec.x_attributes = {{"units", std::string("m")}};
-    spec.y_attributes = {{"units", std::string("m")}};
-    return spec;
+    GridDefinition grid;
+    grid.x_attributes = {{"units", std::string("m")}};
+    grid.y_attributes = {{"units", std::string("m")}};
+    return grid;
   };
-  const auto without = [](GridSpec spec, const std::string& attribute) {
-    std::erase_if(spec.x_attributes, [&](const Attribute& a) { return a.name == attribute; });
-    return spec;
+  const auto without = [](GridDefinition grid, const std::string& attribute) {
+    std::erase_if(grid.x_attributes, [&](const Attribute& a) { return a.name == attribute; });
+    return grid;
   };
-  const auto with_x_units = [](GridSpec spec, AttributeValue units) {
-    spec.x_attributes[0].value = std::move(units);
-    return spec;
+  const auto with_x_units = [](GridDefinition grid, AttributeValue units) {
+    grid.x_attributes[0].value = std::move(units);
+    return grid;
   };
-  const auto bad_unit = [](GridSpec spec, double meters) {
-    spec.mapping_attributes[1].value = meters;
-    return spec;
+  const auto bad_unit = [](GridDefinition grid, double meters) {
+    grid.mapping_attributes[1].value = meters;
+    return grid;
   };
   const struct {
     const char* label;
-    GridSpec spec;
+    GridDefinition grid;
     bool settings;
   } rows[] = {
       {"no grid mapping and no geographic units", geographic_units(), true},
       {"a grid mapping no row knows", ProjectedGrid("sinusoidal", {}), true},
       {"projection coordinates of another kind",
        [] {
-         GridSpec s = ProjectedGrid("transverse_mercator", {});
+         GridDefinition s = ProjectedGrid("transverse_mercator", {});
          s.x_attributes[1].value = std::string("grid_longitude");
          return s;
        }(),
@@ -250,7 +250,7 @@ TEST(SpatialReference, TheUnknownSystemWhenNothingBetterCanBeMade) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     HRESULT hr = E_FAIL;
-    const auto reference = ReadGrid(row.spec, &hr);
+    const auto reference = ReadGrid(row.grid, &hr);
     EXPECT_EQ(hr, S_OK);
     ASSERT_TRUE(reference);
     const SystemSummary s = Summarize(reference.get());
@@ -283,10 +283,10 @@ TEST(SpatialReference, ProjectionTextOfTheVariableWins) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    GridSpec spec = ProjectedGrid("transverse_mercator", {});
-    spec.data_attributes = {{"vexo_pe_string", qm::Utf16ToUtf8(row.stored)}};
+    GridDefinition grid = ProjectedGrid("transverse_mercator", {});
+    grid.data_attributes = {{"vexo_pe_string", qm::Utf16ToUtf8(row.stored)}};
     HRESULT hr = E_FAIL;
-    const auto reference = ReadGrid(spec, &hr);
+    const auto reference = ReadGrid(grid, &hr);
     EXPECT_EQ(hr, S_OK);
     const SystemSummary s = Summarize(reference.get());
     EXPECT_EQ(s.kind, row.kind);
@@ -300,27 +300,28 @@ TEST(SpatialReference, ProjectionTextOfTheVariableWins) {
 
 TEST(SpatialReference, UnsupportedMappingsAddOneMessage) {
   const auto mercator_at = [](double scale, std::vector<Attribute> data) {
-    GridSpec spec = ProjectedGrid("mercator", {{"scale_factor_at_projection_origin", scale}});
-    spec.data_attributes = std::move(data);
-    return spec;
+    GridDefinition grid = ProjectedGrid("mercator", {{"scale_factor_at_projection_origin", scale}});
+    grid.data_attributes = std::move(data);
+    return grid;
   };
   const auto rotated = [](std::vector<Attribute> data) {
-    GridSpec spec = ProjectedGrid("rotated_latitude_longitude", {{"grid_north_pole_latitude", 39.25}});
-    spec.x_attributes = {{"units", std::string("degrees")}, {"standard_name", std::string("grid_longitude")}};
-    spec.y_attributes = {{"units", std::string("degrees")}, {"standard_name", std::string("grid_latitude")}};
-    spec.data_attributes = std::move(data);
-    return spec;
+    GridDefinition grid = ProjectedGrid("rotated_latitude_longitude", {{"grid_north_pole_latitude", 39.25}});
+    grid.x_attributes = {{"units", std::string("degrees")}, {"standard_name", std::string("grid_longitude")}};
+    grid.y_attributes = {{"units", std::string("degrees")}, {"standard_name", std::string("grid_latitude")}};
+    grid.data_attributes = std::move(data);
+    return grid;
   };
   const struct {
     const char* label;
-    GridSpec spec;
+    GridDefinition grid;
     std::u16string first_text, second_text;
   } rows[] = {
       {"mercator at 0.5, data without units", mercator_at(0.5, {}), u"mercator", u"Unknown"},
       {"mercator with units that are no text", mercator_at(0.5, {{"units", 3.0}}), u"mercator", u"Unknown"},
       {"cylindrical equal area at 2",
        [] {
-         GridSpec s = ProjectedGrid("lambert_cylindrical_equal_area", {{"scale_factor_at_projection_origin", 2.0}});
+         GridDefinition s =
+             ProjectedGrid("lambert_cylindrical_equal_area", {{"scale_factor_at_projection_origin", 2.0}});
          s.data_attributes = {{"units", std::string("mm")}};
          return s;
        }(),
@@ -330,7 +331,7 @@ TEST(SpatialReference, UnsupportedMappingsAddOneMessage) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     TempDir dir;
-    WriteGrid(dir / "grid.nc", row.spec);
+    WriteGrid(dir / "grid.nc", row.grid);
     ComPtr<IAuxObject> aux;
     ASSERT_EQ(platform::CreateAuxObject(aux.put()), S_OK);
     for (int call = 0; call < 2; ++call) {
