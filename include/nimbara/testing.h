@@ -54,3 +54,29 @@ namespace vexo::testing {
 NIMBARA_TEST_EXPORT void SetMemoryBudget(uint64_t bytes);
 NIMBARA_TEST_EXPORT uint64_t MemoryBudget();
 }  // namespace vexo::testing
+
+#include <string_view>
+struct IStringArray;
+struct IProjectedCoordinateSystem;
+struct IProjectionParameter;
+namespace vexo::testing {
+/// What ClassifyCoordinateVariables finds for a data variable of a workspace of this module
+/// (kind 1 projected, 2 geographic, 3 neither).
+struct CoordinateClassification {
+  int32_t kind;
+  std::u16string grid_mapping_variable;
+  std::u16string grid_mapping_name;
+  std::u16string projection_name;
+};
+NIMBARA_TEST_EXPORT CoordinateClassification ClassifyCoordinateVariables(IUnknown* workspace,
+                                                                         std::u16string_view variable,
+                                                                         std::u16string_view x_name,
+                                                                         std::u16string_view y_name);
+/// The grid-mapping table's row lookup, its reverse lookup (`found` gets the flag) and the
+/// release of a parameter array allocated on the process heap.
+NIMBARA_TEST_EXPORT HRESULT GetProjectionRow(std::u16string_view grid_mapping_name, std::u16string_view projection_name,
+                                             IStringArray** row);
+NIMBARA_TEST_EXPORT std::u16string ProjectionToGridMapping(IProjectedCoordinateSystem* projected,
+                                                           std::u16string_view projection_name, int32_t* found);
+NIMBARA_TEST_EXPORT int ReleaseParameterArray(IProjectionParameter** parameters);
+}  // namespace vexo::testing

@@ -38,9 +38,28 @@ class AuxObject final : public platform::Object<IAuxObject> {
     *code = entry.code;
     return S_OK;
   }
-  HRESULT AddEntry(LONG code, BSTR text) override {
+  HRESULT AddEntry(LONG code, BSTR text) override { return AddEntryWithTexts(code, text, nullptr); }
+  HRESULT AddEntryWithTexts(LONG code, BSTR text, BSTR second_text) override {
     std::lock_guard lock(mutex_);
-    entries_.push_back({code, std::u16string(BstrView(text))});
+    entries_.push_back({code, std::u16string(BstrView(text)), std::u16string(BstrView(second_text))});
+    return S_OK;
+  }
+  HRESULT GetEntryTexts(LONG index, LONG* code, BSTR* text, BSTR* second_text) override {
+    if (code == nullptr || text == nullptr || second_text == nullptr) return E_POINTER;
+    *code = 0;
+    *text = nullptr;
+    *second_text = nullptr;
+    Entry entry;
+    {
+      std::lock_guard lock(mutex_);
+      if (index < 0 || static_cast<size_t>(index) >= entries_.size()) return E_INVALIDARG;
+      entry = entries_[static_cast<size_t>(index)];
+    }
+    qm::BString first(std::u16string_view(entry.text)), second(std::u16string_view(entry.second_text));
+    if (first.get() == nullptr || second.get() == nullptr) return E_OUTOFMEMORY;
+    *code = entry.code;
+    *text = first.Detach();
+    *second_text = second.Detach();
     return S_OK;
   }
 
@@ -48,6 +67,7 @@ class AuxObject final : public platform::Object<IAuxObject> {
   struct Entry {
     LONG code;
     std::u16string text;
+    std::u16string second_text;
   };
   std::mutex mutex_;
   std::vector<Entry> entries_;
@@ -61,9 +81,19 @@ class MessageService final : public platform::Object<IMessageService> {
   HRESULT AddMessage(LONG category, LONG code, BSTR text, IUnknown* aux) override {
     {
       std::lock_guard lock(Messages().mutex);
-      Messages().messages.push_back({category, code, std::u16string(BstrView(text))});
+      Messages().messages.push_back({category, code, std::u16string(BstrView(text)), {}});
     }
     if (ComPtr<IAuxObject> entries = QueryAs<IAuxObject>(aux)) return entries->AddEntry(code, text);
+    return S_OK;
+  }
+  HRESULT AddMessageWithTexts(LONG type, LONG code, BSTR text, BSTR second_text, IUnknown* aux) override {
+    {
+      std::lock_guard lock(Messages().mutex);
+      Messages().messages.push_back(
+          {type, code, std::u16string(BstrView(text)), std::u16string(BstrView(second_text))});
+    }
+    if (ComPtr<IAuxObject> entries = QueryAs<IAuxObject>(aux))
+      return entries->AddEntryWithTexts(code, text, second_text);
     return S_OK;
   }
 };

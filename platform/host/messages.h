@@ -14,6 +14,11 @@ struct IAuxObject : IUnknown {
   virtual HRESULT get_EntryCount(LONG* count) = 0;                         // 1
   virtual HRESULT GetEntry(LONG index, LONG* code, BSTR* text) = 0;        // 2
   virtual HRESULT AddEntry(LONG code, BSTR text) = 0;                      // 3
+  /// Adds an entry that carries a second text.
+  virtual HRESULT AddEntryWithTexts(LONG code, BSTR text, BSTR second_text) = 0;  // 4
+  /// The code and both texts of an entry (the second empty for an entry added without one).
+  /// E_POINTER; E_INVALIDARG, zero and nulls, for an index out of range.
+  virtual HRESULT GetEntryTexts(LONG index, LONG* code, BSTR* text, BSTR* second_text) = 0;  // 5
 
  protected:
   ~IAuxObject() = default;
@@ -27,6 +32,9 @@ struct IMessageService : IUnknown {
   /// Adds a message of a category and code with its text to the auxiliary object
   /// (when one is given) and to the service's own record.
   virtual HRESULT AddMessage(LONG category, LONG code, BSTR text, IUnknown* aux) = 0;  // 4
+  /// Adds a message of a type and code with two texts to the auxiliary object (when one is
+  /// given) and to the service's own record.
+  virtual HRESULT AddMessageWithTexts(LONG type, LONG code, BSTR text, BSTR second_text, IUnknown* aux) = 0;  // 5
 
  protected:
   ~IMessageService() = default;
@@ -37,6 +45,7 @@ struct RecordedMessage {
   LONG category;
   LONG code;
   std::u16string text;
+  std::u16string second_text;  // empty for a message with one text
 };
 /// Tests: what the message service was asked to add, oldest first.
 std::vector<RecordedMessage> RecordedMessages();

@@ -7,10 +7,6 @@ HRESULT NetCDFWorkspace::OpenView(BSTR, IMDDatasetView*, IDataset** dataset) {
   if (dataset) *dataset = nullptr;
   return E_NOTIMPL;
 }
-HRESULT NetCDFWorkspace::GetSpatialReference(BSTR, BSTR, BSTR, ISpatialReference** reference) {
-  if (reference) *reference = nullptr;
-  return E_NOTIMPL;
-}
 HRESULT NetCDFWorkspace::ExportRaster(IUnknown*, IStringArray*, IStringArray*) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::ExportRasterCatalog(IDataset*, IStringArray*, IStringArray*, IStringArray*, IStringArray*) {
   return E_NOTIMPL;

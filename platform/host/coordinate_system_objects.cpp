@@ -1,0 +1,24 @@
+// Helpers the spatial-reference stand-in's files share.
+#include "host/coordinate_system_objects.h"
+
+#include <set>
+
+namespace platform::crs {
+
+bool AreValidParameters(const std::vector<ParameterData>& parameters) {
+  if (parameters.size() > static_cast<size_t>(kProjectionParameterSlots)) return false;
+  std::set<std::u16string_view> names;
+  for (const ParameterData& p : parameters) {
+    if (p.name.empty() || !IsValidName(p.name) || !std::isfinite(p.value)) return false;
+    if (!names.insert(p.name).second) return false;
+  }
+  return true;
+}
+
+HRESULT GiveText(std::u16string_view text, BSTR* out) {
+  if (!out) return E_POINTER;
+  *out = SysAllocString(text);
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace platform::crs
