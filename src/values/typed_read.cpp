@@ -37,7 +37,8 @@ std::optional<uint64_t> CheckedProduct(std::span<const size_t> extents) {
 
 std::vector<size_t> VariableShape(const netCDF::NcVar& variable) {
   std::vector<size_t> shape;
-  for (const netCDF::NcDim& dim : variable.getDims()) shape.push_back(dim.getSize());
+  // The one rule for a dimension that comes back as a null object: it holds no values.
+  for (const netCDF::NcDim& dim : variable.getDims()) shape.push_back(dim.isNull() ? 0 : dim.getSize());
   return shape;
 }
 
