@@ -17,6 +17,7 @@
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
 #include "units/netcdf_util.h"
+#include "values/memory_budget.h"
 #include "values/read_values_to_array.h"
 #include "values/typed_read.h"
 #include "workspace/netcdf_workspace.h"
@@ -226,9 +227,11 @@ HRESULT NetCDFWorkspace::GetVariableValues(BSTR variable, IVariantArray** values
       if (var.isNull()) {
         const netCDF::NcDim dim = LookupDimension(name);
         if (dim.isNull()) return E_FAIL;
-        // A bare dimension lists its own indices.
+        // A bare dimension lists its own indices; a damaged header may claim billions of them,
+        // so the VARIANTs must fit the memory budget before one is made.
         const size_t length = dim.getSize();
         if (length > static_cast<size_t>(std::numeric_limits<LONG>::max())) return E_FAIL;
+        CheckMemoryBudget(length, sizeof(VARIANT), E_FAIL);
         ComPtr<IVariantArray> array;
         const HRESULT created =
             qm::QmCreateInstance(CLSID_VariantArray, CLSCTX_ALL, IVariantArray::iid, array.put_void());
@@ -240,15 +243,16 @@ HRESULT NetCDFWorkspace::GetVariableValues(BSTR variable, IVariantArray** values
       const int stored_type = var.getType().getId();
       if (stored_type == 0) return E_FAIL;
 
-      // The rules' own answers are not looked at: what they wrote is used as it is.
+      // The answers of the no-data and scale/offset queries are not looked at: what they wrote
+      // is used as it is (their defaults where an attribute is absent).
       qm::Variant missing, fill, scale, offset;
       VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE, has_scale_offset = VARIANT_FALSE;
       GetMissingValues(variable, &missing, &fill, &missing_valid, &fill_valid);
       GetScaleOffset(variable, &scale, &offset, &has_scale_offset);
 
-      // Unpacked values are handed out in the effective type; the library converts the stored
-      // values to it, so a short 125 with a float scale 0.1 is 12.5, not 12.
-      const LONG type = EffectiveTypeId(stored_type, scale, has_scale_offset == VARIANT_TRUE);
+      // The stored values are read in their own type and unpacked into the effective type, so
+      // that a fill is compared before the library could round, truncate or refuse it.
+      const LONG effective_type = EffectiveTypeId(stored_type, scale, has_scale_offset == VARIANT_TRUE);
       const UnpackParameters unpack = UnpackParametersOf(missing, fill, scale, offset, has_scale_offset);
 
       // The whole variable, every dimension (a char variable's too); the value count must fit
@@ -262,8 +266,9 @@ HRESULT NetCDFWorkspace::GetVariableValues(BSTR variable, IVariantArray** values
       // is returned.
       const int32_t first = 0;
       const int32_t last = total - 1;
-      return ReadValuesToArrayByType(type, var, start, count, total, first, last, unpack.first_nodata,
-                                     unpack.second_nodata, unpack.scale, unpack.offset, unpack.apply, values);
+      return ReadValuesToArrayByType(stored_type, effective_type, var, start, count, total, first, last,
+                                     unpack.first_nodata, unpack.second_nodata, unpack.scale, unpack.offset,
+                                     unpack.apply, values);
     });
   });
 }
