@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "server/boundary.h"
+#include "values/memory_budget.h"
 
 namespace vexo {
 
@@ -18,10 +19,12 @@ void CheckDimensionCount(const netCDF::NcVar& variable, size_t entries) {
 }
 
 // Sizes `buffer` for `values` elements; a count beyond what a vector can hold fails here
-// rather than wrapping in a byte count.
+// rather than wrapping in a byte count, and one beyond the memory budget (a damaged header
+// can claim billions of values) as an allocation that failed.
 template <class T>
 void SizeBuffer(std::vector<T>& buffer, uint64_t values) {
   if (values > buffer.max_size()) ThrowHr(E_FAIL, "hyperslab too large");
+  CheckMemoryBudget(values, sizeof(T), E_OUTOFMEMORY);
   buffer.resize(static_cast<size_t>(values));
 }
 

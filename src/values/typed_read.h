@@ -8,8 +8,9 @@
 // bind to the library's untyped overload), float, double. The library refuses to read NC_CHAR
 // as numbers and numbers as text: that exception passes to the caller.
 //
-// The caller holds NetCDFAccessLock. Size faults throw HResultError(E_FAIL); library
-// exceptions and std::bad_alloc pass through unchanged.
+// The caller holds NetCDFAccessLock. Size faults throw HResultError(E_FAIL), a buffer beyond
+// the memory budget HResultError(E_OUTOFMEMORY); library exceptions and std::bad_alloc pass
+// through unchanged.
 #pragma once
 
 #include <ncVar.h>

@@ -15,6 +15,7 @@
 #include "server/locks.h"
 #include "units/netcdf_util.h"
 #include "values/element_variant.h"
+#include "values/memory_budget.h"
 #include "values/typed_read.h"
 #include "workspace/nc_text.h"
 #include "workspace/netcdf_workspace.h"
@@ -87,6 +88,9 @@ HRESULT NetCDFWorkspace::ReadHyperslab(std::u16string_view variable, const std::
       if (FAILED(created)) return created;
       if (!array) return E_FAIL;
       DispatchOnStoredType(var.getType().getId(), [&]<class T>() {
+        // A damaged header can claim far more values than the file holds: the buffer and one
+        // VARIANT per value must fit the memory budget before either is allocated.
+        CheckMemoryBudget(n, sizeof(T) + sizeof(VARIANT), E_OUTOFMEMORY);
         std::vector<T> buffer;
         vexo::ReadHyperslab(var, start, count, buffer);
         for (const T v : buffer) ThrowIfFailed(array->Add(RawVariant(v)));

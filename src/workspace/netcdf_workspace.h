@@ -265,8 +265,9 @@ class NetCDFWorkspace final : public Unknown,
   /// variant array that the caller owns. start and count hold one entry per dimension of the
   /// variable and lie inside its dimensions. Holds NetCDFAccessLock; connects first.
   /// E_POINTER for a null out; E_FAIL for an unknown variable, vectors that do not fit the
-  /// variable, more than 2^31-1 values or a library failure; S_OK with an empty array for
-  /// NC_STRING and user-defined types.
+  /// variable, more than 2^31-1 values or a library failure; E_OUTOFMEMORY when the values and
+  /// their VARIANTs would exceed the memory budget; S_OK with an empty array for NC_STRING and
+  /// user-defined types.
   NIMBARA_TEST_EXPORT HRESULT ReadHyperslab(std::u16string_view variable, const std::vector<size_t>& start,
                                             const std::vector<size_t>& count, IVariantArray** values);
   // ---- end of the internal form of the hyperslab read ----

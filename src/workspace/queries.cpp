@@ -218,7 +218,8 @@ HRESULT NetCDFWorkspace::GetIndexByValue(BSTR variable, VARIANT value, LONG* ind
 
 /// All values of a variable, unpacked, in a new variant array the caller owns; a bare
 /// dimension gives its indices. E_FAIL for an unknown name, a type without values (text,
-/// strings, user-defined types), more than 2^31-1 values or a failed read.
+/// strings, user-defined types), more than 2^31-1 values, values (with their VARIANTs) beyond
+/// the memory budget or a failed read.
 HRESULT NetCDFWorkspace::GetVariableValues(BSTR variable, IVariantArray** values) {
   return Boundary([&]() -> HRESULT {
     InitOut(values);
