@@ -63,7 +63,7 @@ FoundAttribute FindAttributeExact(const netCDF::NcVar* var, const netCDF::NcFile
 /// The attribute that the type and values operations mean: of the named variable `var`
 /// (exact name), or a global one for an empty variable name. E_FAIL for an unknown variable.
 FoundAttribute FindForTypeOrValues(NetCDFWorkspace& ws, std::u16string_view var_name, const netCDF::NcVar& var,
-                                   BSTR attribute) {
+                                   BSTR attribute) REQUIRES(NetCDFAccessLock) {
   if (var_name.empty()) return FindAttributeExact(nullptr, ws.ListingFile(), BstrView(attribute));
   if (var.isNull()) ThrowHr(E_FAIL);
   return FindAttributeExact(&var, nullptr, BstrView(attribute));
@@ -81,7 +81,7 @@ HRESULT NetCDFWorkspace::GetAttributeValue(BSTR variable, BSTR attribute, LONG i
     value->vt = VT_NULL;
     if (index < 0) return E_FAIL;
     const std::u16string_view var_name = BstrView(variable);
-    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) -> HRESULT {
+    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) REQUIRES(NetCDFAccessLock) -> HRESULT {
       FoundAttribute att;
       if (!var_name.empty()) {
         if (var.isNull()) return E_FAIL;
@@ -104,7 +104,7 @@ HRESULT NetCDFWorkspace::GetAttributeCount(BSTR variable, LONG* count) {
     CheckOut(count);
     *count = 0;
     const std::u16string_view var_name = BstrView(variable);
-    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) -> HRESULT {
+    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) REQUIRES(NetCDFAccessLock) -> HRESULT {
       if (!var_name.empty()) {
         if (var.isNull()) return E_FAIL;
         *count = var.getAttCount();
@@ -122,7 +122,7 @@ HRESULT NetCDFWorkspace::GetAttributeType(BSTR variable, BSTR attribute, LONG* t
     CheckOut(type);
     *type = 0;
     const std::u16string_view var_name = BstrView(variable);
-    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) -> HRESULT {
+    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) REQUIRES(NetCDFAccessLock) -> HRESULT {
       const FoundAttribute att = FindForTypeOrValues(*this, var_name, var, attribute);
       if (!att) return E_FAIL;
       *type = att->getType().getId();
@@ -137,7 +137,7 @@ HRESULT NetCDFWorkspace::GetAttributeValues(BSTR variable, BSTR attribute, IVari
   return Boundary([&]() -> HRESULT {
     InitOut(values);
     const std::u16string_view var_name = BstrView(variable);
-    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) -> HRESULT {
+    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) REQUIRES(NetCDFAccessLock) -> HRESULT {
       const FoundAttribute att = FindForTypeOrValues(*this, var_name, var, attribute);
       if (!att) return E_FAIL;
 

@@ -86,7 +86,7 @@ HRESULT NetCDFWorkspace::GetVariableNames(IStringArray** names) {
   return Boundary([&]() -> HRESULT {
     InitOut(names);
     if (!valid_) return E_FAIL;
-    return WithConnectedWorkspace(*this, [&]() -> HRESULT {
+    return WithConnectedWorkspace(*this, [&]() REQUIRES(NetCDFAccessLock) -> HRESULT {
       ComPtr<IStringArray> list = NewNameList();
       if (const netCDF::NcFile* file = ListingFile()) {
         for (const auto& [name, var] : file->getVars())
@@ -101,7 +101,7 @@ HRESULT NetCDFWorkspace::GetVariableNames(IStringArray** names) {
 HRESULT NetCDFWorkspace::GetDimensionNames(IStringArray** names) {
   return Boundary([&]() -> HRESULT {
     InitOut(names);
-    return WithConnectedWorkspace(*this, [&]() -> HRESULT {
+    return WithConnectedWorkspace(*this, [&]() REQUIRES(NetCDFAccessLock) -> HRESULT {
       ComPtr<IStringArray> list = NewNameList();
       if (const netCDF::NcFile* file = ListingFile()) {
         for (const auto& [name, dim] : file->getDims())
@@ -118,7 +118,7 @@ HRESULT NetCDFWorkspace::GetAttributeNames(BSTR variable, IStringArray** names) 
   return Boundary([&]() -> HRESULT {
     InitOut(names);
     const std::u16string_view name = BstrView(variable);
-    return WithLookedUpVariable(*this, name, [&](const netCDF::NcVar& var) -> HRESULT {
+    return WithLookedUpVariable(*this, name, [&](const netCDF::NcVar& var) REQUIRES(NetCDFAccessLock) -> HRESULT {
       ComPtr<IStringArray> list = NewNameList();
       if (!name.empty()) {
         if (!var.isNull()) {

@@ -47,7 +47,7 @@ HRESULT NetCDFWorkspace::GetFileHandle(VARIANT* handle) {
     CheckOut(handle);
     VariantInit(handle);
     handle->vt = VT_NULL;
-    return WithConnectedWorkspace(*this, [&]() -> HRESULT {
+    return WithConnectedWorkspace(*this, [&]() REQUIRES(NetCDFAccessLock) -> HRESULT {
       VariantInit(handle);
       // Valid only while connected: Disconnect deletes the file object. No module code uses it.
       if (netCDF::NcFile* file = ListingFile()) {

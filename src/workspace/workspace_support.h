@@ -29,6 +29,7 @@ bool RenameFile(std::u16string_view from, std::u16string_view to);
 #include "host/arrays.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
+#include "win/thread_annotations.h"
 #include "workspace/netcdf_workspace.h"
 
 namespace vexo {
@@ -73,7 +74,7 @@ HRESULT WithLookedUpVariable(NetCDFWorkspace& workspace, std::u16string_view nam
                              ConnectFirst connect = ConnectFirst::kYes) {
   return WithConnectedWorkspace(
       workspace,
-      [&]() -> HRESULT {
+      [&]() REQUIRES(NetCDFAccessLock) -> HRESULT {
         const netCDF::NcVar variable = workspace.LookupVariable(name);
         return std::forward<Body>(body)(variable);
       },
@@ -88,7 +89,7 @@ HRESULT WithConnectedVariable(NetCDFWorkspace& workspace, std::u16string_view na
                               ConnectFirst connect = ConnectFirst::kYes) {
   return WithLookedUpVariable(
       workspace, name,
-      [&](const netCDF::NcVar& variable) -> HRESULT {
+      [&](const netCDF::NcVar& variable) REQUIRES(NetCDFAccessLock) -> HRESULT {
         if (variable.isNull()) return absent;
         return std::forward<Body>(body)(variable);
       },

@@ -119,7 +119,7 @@ TEST_F(Unpacking, WholeVariableAndSingleCellsAgreeOnEveryCell) {
 }
 
 TEST_F(Unpacking, OnlyTheWholeVariableReplacesAStoredNaN) {
-  const std::vector<double> whole_expected = {-999.0, 1.5, -999.0};  // NaN: the first no-data value
+  const std::vector<double> whole_expected = {-999.0, 1.5, -999.0};       // NaN: the first no-data value
   const std::vector<double> cell_expected = {std::nan(""), 1.5, -999.0};  // as stored
   ComPtr<IVariantArray> array;
   ASSERT_EQ(ws_->GetVariableValues(Bstr(u"nan_plain").get(), array.put()), S_OK);
