@@ -35,6 +35,14 @@ HRESULT HandOut(const ComPtr<IStringArray>& list, IStringArray** out) {
   return list->QueryInterface(IStringArray::iid, reinterpret_cast<void**>(out));
 }
 
+/// Appends the names of a library map (variables, dimensions or attributes, keyed by their
+/// UTF-8 names in byte order) whose objects are not null.
+template <class Map>
+void AddNamesOf(IStringArray* list, const Map& map) {
+  for (const auto& [name, object] : map)
+    if (!object.isNull()) AddName(list, NetCDFWorkspace::Utf8ToString(name).view());
+}
+
 LONG SaturatedLong(long long value) {
   if (value > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
   if (value < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
@@ -88,10 +96,7 @@ HRESULT NetCDFWorkspace::GetVariableNames(IStringArray** names) {
     if (!valid_) return E_FAIL;
     return WithConnectedWorkspace(*this, [&]() REQUIRES(NetCDFAccessLock) -> HRESULT {
       ComPtr<IStringArray> list = NewNameList();
-      if (const netCDF::NcFile* file = ListingFile()) {
-        for (const auto& [name, var] : file->getVars())
-          if (!var.isNull()) AddName(list.get(), Utf8ToString(name).view());
-      }
+      if (const netCDF::NcFile* file = ListingFile()) AddNamesOf(list.get(), file->getVars());
       return HandOut(list, names);
     });
   });
@@ -103,10 +108,7 @@ HRESULT NetCDFWorkspace::GetDimensionNames(IStringArray** names) {
     InitOut(names);
     return WithConnectedWorkspace(*this, [&]() REQUIRES(NetCDFAccessLock) -> HRESULT {
       ComPtr<IStringArray> list = NewNameList();
-      if (const netCDF::NcFile* file = ListingFile()) {
-        for (const auto& [name, dim] : file->getDims())
-          if (!dim.isNull()) AddName(list.get(), Utf8ToString(name).view());
-      }
+      if (const netCDF::NcFile* file = ListingFile()) AddNamesOf(list.get(), file->getDims());
       return HandOut(list, names);
     });
   });
@@ -121,13 +123,9 @@ HRESULT NetCDFWorkspace::GetAttributeNames(BSTR variable, IStringArray** names) 
     return WithLookedUpVariable(*this, name, [&](const netCDF::NcVar& var) REQUIRES(NetCDFAccessLock) -> HRESULT {
       ComPtr<IStringArray> list = NewNameList();
       if (!name.empty()) {
-        if (!var.isNull()) {
-          for (const auto& [att_name, att] : var.getAtts())
-            if (!att.isNull()) AddName(list.get(), Utf8ToString(att_name).view());
-        }
+        if (!var.isNull()) AddNamesOf(list.get(), var.getAtts());
       } else if (const netCDF::NcFile* file = ListingFile()) {
-        for (const auto& [att_name, att] : file->getAtts())
-          if (!att.isNull()) AddName(list.get(), Utf8ToString(att_name).view());
+        AddNamesOf(list.get(), file->getAtts());
       }
       return HandOut(list, names);
     });

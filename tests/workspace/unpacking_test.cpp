@@ -42,27 +42,20 @@ data:
 }
 )";
 
+// The packed file, generated for each test, and a workspace connected to it.
 class Unpacking : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    Ncgen(kPacked, *dir_ / "packed.nc");
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    connection_ = Connected(*dir_ / "packed.nc");
+    Ncgen(kPacked, dir_ / "packed.nc");
+    connection_ = Connected(dir_ / "packed.nc");
     ws_ = QueryAs<INetCDFWorkspace>(connection_.get());
     ASSERT_TRUE(ws_);
   }
 
-  static TempDir* dir_;
+  TempDir dir_;
   ComPtr<IWorkspaceConnection> connection_;
   ComPtr<INetCDFWorkspace> ws_;
 };
-TempDir* Unpacking::dir_ = nullptr;
 
 // Equal numbers of the VARTYPE (a NaN equals a NaN).
 void ExpectSameValue(const VARIANT& got, VARTYPE vt, double expected) {
