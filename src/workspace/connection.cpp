@@ -236,16 +236,6 @@ bool NetCDFWorkspace::OpenWorkspaceFiles() {
   return ok;
 }
 
-qm::String NetCDFWorkspace::Path() const {
-  StateLock state(state_mutex_);
-  return path_;
-}
-
-qm::String NetCDFWorkspace::SecondPath() const {
-  StateLock state(state_mutex_);
-  return second_path_;
-}
-
 ComPtr<IPropertySet> NetCDFWorkspace::HeldProperties() const {
   StateLock state(state_mutex_);
   return connection_properties_;

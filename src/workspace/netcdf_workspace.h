@@ -234,9 +234,15 @@ class NetCDFWorkspace final : public Unknown,
   bool IsConnectedNow() const { return connected_.load(); }
   /// A copy of the path: the "DATABASE" text, cut after its '?' for an address with a query
   /// part once connected.
-  NIMBARA_TEST_EXPORT qm::String Path() const;
+  qm::String Path() const {
+    StateLock state(state_mutex_);
+    return path_;
+  }
   /// A copy of the second path: the whole address when connected to one, else empty.
-  NIMBARA_TEST_EXPORT qm::String SecondPath() const;
+  qm::String SecondPath() const {
+    StateLock state(state_mutex_);
+    return second_path_;
+  }
   double ExportNoDataValue() const { return export_no_data_; }
   LONG DeflateLevel() const { return deflate_level_; }
 
