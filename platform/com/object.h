@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "com/com_ptr.h"
+#include "com/destroying_count.h"
 
 namespace platform {
 
@@ -34,7 +35,7 @@ class Object : public Interfaces... {
   ULONG Release() override {
     ULONG n = --count_;
     if (n == 0) {
-      count_ = 1u << 30;  // a stray AddRef/Release pair in a destructor must not delete twice
+      count_ = kDestroyingRefCount;  // a stray AddRef/Release pair in a destructor must not delete twice
       delete this;
     }
     return n;

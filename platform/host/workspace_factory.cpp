@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "com/bstr.h"
+#include "com/destroying_count.h"
 #include "com/object.h"
 #include "host/workspace.h"
 #include "qmbase/create_instance.h"
@@ -14,10 +15,6 @@
 namespace {
 // The netCDF workspace's class; the module serves it, so the platform names it here only.
 constexpr CLSID kNetCDFWorkspaceClsid = make_guid("{434116CC-611E-44BE-A194-E4594C2FC926}");
-
-// Objects being destroyed carry a count of this or more (and a count that was 0 reads 1
-// after our AddRef): such an object is absent for the cache.
-constexpr ULONG kDestroyingCount = 1u << 30;
 
 // Workspaces handed out by any factory object, held without a reference: a workspace tells
 // its factory when it goes away, which removes its entry.
@@ -55,7 +52,9 @@ std::vector<ComPtr<IWorkspace>> Snapshot() {
   held.reserve(live.workspaces.size());
   for (IWorkspace* workspace : live.workspaces) {
     const ULONG count = workspace->AddRef();
-    if (count >= kDestroyingCount) {
+    // An object being destroyed carries the destroying count or more (and a count that was 0
+    // reads 1 after this AddRef): such an object is absent for the cache.
+    if (count >= kDestroyingRefCount) {
       workspace->Release();  // back to the destroying count; harmless
     } else if (count == 1) {
       // The count was 0: the last release is under way and will overwrite the count.

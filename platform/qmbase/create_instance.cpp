@@ -4,9 +4,10 @@
 
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "com/com_ptr.h"
 #include "qmbase/utf.h"
@@ -15,12 +16,22 @@
 namespace {
 using DllGetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 
+using ClassAndInterface = std::pair<CLSID, IID>;
+struct ClassAndInterfaceHash {
+  size_t operator()(const ClassAndInterface& key) const noexcept {
+    return GuidHash{}(key.first) * 31 + GuidHash{}(key.second);
+  }
+};
+
 struct ClassRegistry {
   std::mutex mutex;
   std::unordered_map<CLSID, qm::HostClassFactory, GuidHash> host_classes;
   std::map<std::string, void*> libraries;  // path -> loader handle, kept for the process
   std::unordered_map<CLSID, HRESULT, GuidHash> create_failures;
-  std::set<std::pair<std::string, std::string>> query_failures;
+  std::unordered_set<ClassAndInterface, ClassAndInterfaceHash> query_failures;
+  // False while nothing is injected (every run outside the tests that inject), so that a
+  // creation does not look for failures at all.
+  bool failures_armed = false;
   std::unordered_map<CLSID, long, GuidHash> counts;
   // The class-object function found for a class, valid while the registry is unchanged.
   struct Resolved {
@@ -92,9 +103,11 @@ HRESULT QmCreateInstance(REFCLSID clsid, DWORD context, REFIID iid, void** ppv) 
     ClassRegistry& r = Registry();
     std::lock_guard lock(r.mutex);
     ++r.counts[clsid];
-    auto failure = r.create_failures.find(clsid);
-    if (failure != r.create_failures.end()) return failure->second;
-    if (r.query_failures.count({GuidToNarrowText(clsid), GuidToNarrowText(iid)})) return E_NOINTERFACE;
+    if (r.failures_armed) {
+      auto failure = r.create_failures.find(clsid);
+      if (failure != r.create_failures.end()) return failure->second;
+      if (r.query_failures.count({clsid, iid})) return E_NOINTERFACE;
+    }
     auto it = r.host_classes.find(clsid);
     if (it != r.host_classes.end()) host = it->second;
   }
@@ -113,17 +126,20 @@ bool RegisterHostClass(REFCLSID clsid, HostClassFactory factory) {
 void InjectCreateFailure(REFCLSID clsid, HRESULT hr) {
   std::lock_guard lock(Registry().mutex);
   Registry().create_failures[clsid] = hr;
+  Registry().failures_armed = true;
 }
 
 void InjectQueryFailure(REFCLSID clsid, REFIID iid) {
   std::lock_guard lock(Registry().mutex);
-  Registry().query_failures.insert({GuidToNarrowText(clsid), GuidToNarrowText(iid)});
+  Registry().query_failures.insert({clsid, iid});
+  Registry().failures_armed = true;
 }
 
 void ClearInjectedFailures() {
   std::lock_guard lock(Registry().mutex);
   Registry().create_failures.clear();
   Registry().query_failures.clear();
+  Registry().failures_armed = false;
 }
 
 long CreationCount(REFCLSID clsid) {

@@ -8,11 +8,6 @@
 #include "win/interlocked.h"
 
 namespace vexo {
-namespace {
-// Set while an object is being destroyed, so that AddRef/Release pairs inside its
-// destructor never bring the count to zero a second time.
-constexpr LONG kDestroying = 1 << 30;
-}  // namespace
 
 Unknown::Unknown(IUnknown* outer) : controlling_(outer ? outer : NonDelegatingUnknown()) {
   InterlockedIncrement(&ModuleObjectCount);
@@ -26,7 +21,8 @@ ULONG Unknown::Release() {
   LONG n = InterlockedDecrement(&count_);
   assert(n >= 0 && "Release without a matching AddRef");
   if (n == 0) {
-    InterlockedExchange(&count_, kDestroying);
+    // AddRef/Release pairs inside the destructor never bring the count to zero a second time.
+    InterlockedExchange(&count_, static_cast<LONG>(kDestroyingRefCount));
     FinalRelease();
     delete this;
   }
@@ -66,32 +62,6 @@ HRESULT Unknown::InternalQueryInterface(REFIID iid, void** ppv) {
 }
 
 // ---- tear-offs ----------------------------------------------------------------------------
-
-ErrorInfoImpl::ErrorInfoImpl(IVEXOInternalUnknown* owner) : owner_(owner) { owner_->AddRef(); }
-ErrorInfoImpl::~ErrorInfoImpl() { owner_->Release(); }
-ULONG ErrorInfoImpl::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
-ULONG ErrorInfoImpl::Release() {
-  LONG n = InterlockedDecrement(&count_);
-  assert(n >= 0);
-  if (n == 0) {
-    InterlockedExchange(&count_, kDestroying);
-    delete this;
-  }
-  return static_cast<ULONG>(n);
-}
-
-ClassIDImpl::ClassIDImpl(IVEXOInternalUnknown* owner) : owner_(owner) { owner_->AddRef(); }
-ClassIDImpl::~ClassIDImpl() { owner_->Release(); }
-ULONG ClassIDImpl::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
-ULONG ClassIDImpl::Release() {
-  LONG n = InterlockedDecrement(&count_);
-  assert(n >= 0);
-  if (n == 0) {
-    InterlockedExchange(&count_, kDestroying);
-    delete this;
-  }
-  return static_cast<ULONG>(n);
-}
 
 HRESULT ClassIDImpl::get_ProgID(BSTR* progid) {
   if (progid == nullptr) return E_POINTER;

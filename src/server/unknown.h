@@ -4,11 +4,14 @@
 // ISupportErrorInfo and IClassID.
 #pragma once
 
+#include <cassert>
 #include <type_traits>
 
 #include "com/com_ptr.h"
+#include "com/destroying_count.h"
 #include "com/unknown.h"
 #include "server/module_state.h"
+#include "win/interlocked.h"
 
 /// The framework's class-identity interface.
 struct IClassID : IUnknown {
@@ -98,35 +101,52 @@ class Exposed : public I {
   ~Exposed() = default;
 };
 
-/// Tear-off answering ISupportErrorInfo; holds its owner alive.
-class ErrorInfoImpl final : public ISupportErrorInfo {
+/// A tear-off: a small object of its own count that answers interface I for its owner, holds
+/// the owner alive and hands every query to the owner.
+template <class I>
+class TearOff : public I {
  public:
-  explicit ErrorInfoImpl(IVEXOInternalUnknown* owner);
-  HRESULT QueryInterface(REFIID iid, void** ppv) override { return owner_->InternalQueryInterface(iid, ppv); }
-  ULONG AddRef() override;
-  ULONG Release() override;
-  HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+  HRESULT QueryInterface(REFIID iid, void** ppv) final { return owner_->InternalQueryInterface(iid, ppv); }
+  ULONG AddRef() final { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
+  ULONG Release() final {
+    const LONG n = InterlockedDecrement(&count_);
+    assert(n >= 0 && "Release without a matching AddRef");
+    if (n == 0) {
+      InterlockedExchange(&count_, static_cast<LONG>(kDestroyingRefCount));
+      delete this;
+    }
+    return static_cast<ULONG>(n);
+  }
+
+ protected:
+  explicit TearOff(IVEXOInternalUnknown* owner) : owner_(owner) { owner_->AddRef(); }
+  virtual ~TearOff() { owner_->Release(); }
+  IVEXOInternalUnknown* Owner() const noexcept { return owner_; }
 
  private:
-  ~ErrorInfoImpl();
   IVEXOInternalUnknown* owner_;
   volatile LONG count_ = 1;
 };
 
-/// Tear-off answering IClassID; holds its owner alive.
-class ClassIDImpl final : public IClassID {
+/// Tear-off answering ISupportErrorInfo.
+class ErrorInfoImpl final : public TearOff<ISupportErrorInfo> {
  public:
-  explicit ClassIDImpl(IVEXOInternalUnknown* owner);
-  HRESULT QueryInterface(REFIID iid, void** ppv) override { return owner_->InternalQueryInterface(iid, ppv); }
-  ULONG AddRef() override;
-  ULONG Release() override;
-  HRESULT get_CLSID(CLSID* clsid) override { return owner_->GetClassID(clsid); }
+  explicit ErrorInfoImpl(IVEXOInternalUnknown* owner) : TearOff(owner) {}
+  HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+
+ private:
+  ~ErrorInfoImpl() override = default;
+};
+
+/// Tear-off answering IClassID.
+class ClassIDImpl final : public TearOff<IClassID> {
+ public:
+  explicit ClassIDImpl(IVEXOInternalUnknown* owner) : TearOff(owner) {}
+  HRESULT get_CLSID(CLSID* clsid) override { return Owner()->GetClassID(clsid); }
   HRESULT get_ProgID(BSTR* progid) override;
 
  private:
-  ~ClassIDImpl();
-  IVEXOInternalUnknown* owner_;
-  volatile LONG count_ = 1;
+  ~ClassIDImpl() override = default;
 };
 
 /// Copies `id` into a class's GetClassID out pointer.

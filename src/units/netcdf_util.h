@@ -1,5 +1,5 @@
 // NetCDFUtil: the utility object for time units, calendars, UDUNITS, date texts and small
-// coordinate and index questions. It keeps no state between calls but its unit-table path.
+// coordinate and index questions. It keeps no state between calls.
 #pragma once
 
 #include "nimbara/clsids.h"
@@ -16,9 +16,6 @@ class NetCDFUtil final : public Unknown, public Exposed<NetCDFUtil, INetCDFUtilI
   HRESULT InternalQueryInterface(REFIID iid, void** ppv) override;
   const char16_t* GetClassName() const override { return u"NetCDFUtil"; }
   HRESULT GetClassID(CLSID* clsid) override { return CopyClassId(CLSID_NetCDFUtil, clsid); }
-
-  /// The path of the unit table this object wrote ("" until its first UDUNITS operation).
-  const qm::String& UnitTablePath() const { return unit_table_path_; }
 
   // INetCDFUtilImpl
   HRESULT Reserved1() override { return E_NOTIMPL; }
@@ -65,8 +62,6 @@ class NetCDFUtil final : public Unknown, public Exposed<NetCDFUtil, INetCDFUtilI
 
  private:
   ~NetCDFUtil() override = default;
-
-  qm::String unit_table_path_;
 };
 
 /// Creates a NetCDFUtil by its class id (as every caller in the module does).

@@ -54,10 +54,11 @@ constexpr T NarrowTo(double x) {
     if (x >= kTwo63) return static_cast<uint64_t>(TruncateToInt64(x - kTwo63)) + kHigh;
     return static_cast<uint64_t>(TruncateToInt64(x));
   } else if constexpr (std::is_same_v<T, float>) {
-    // A double beyond the float range has no float to round to: the signed infinity.
-    constexpr double kFloatMax = static_cast<double>(std::numeric_limits<float>::max());
-    if (x > kFloatMax) return std::numeric_limits<float>::infinity();
-    if (x < -kFloatMax) return -std::numeric_limits<float>::infinity();
+    // From the largest float plus half its last place on, rounding to nearest leaves the
+    // float range: the signed infinity, so the cast never meets a value beyond the range.
+    constexpr double kOverflow = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
+    if (x >= kOverflow) return std::numeric_limits<float>::infinity();
+    if (x <= -kOverflow) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(x);  // NaN stays NaN
   } else {
     return x;

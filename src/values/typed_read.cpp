@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "server/boundary.h"
+#include "values/memory_budget.h"
 
 namespace vexo {
 
@@ -18,10 +19,12 @@ void CheckDimensionCount(const netCDF::NcVar& variable, size_t entries) {
 }
 
 // Sizes `buffer` for `values` elements; a count beyond what a vector can hold fails here
-// rather than wrapping in a byte count.
+// rather than wrapping in a byte count, and one beyond the memory budget (a damaged header
+// can claim billions of values) as an allocation that failed.
 template <class T>
 void SizeBuffer(std::vector<T>& buffer, uint64_t values) {
   if (values > buffer.max_size()) ThrowHr(E_FAIL, "hyperslab too large");
+  CheckMemoryBudget(values, sizeof(T), E_OUTOFMEMORY);
   buffer.resize(static_cast<size_t>(values));
 }
 
@@ -37,7 +40,8 @@ std::optional<uint64_t> CheckedProduct(std::span<const size_t> extents) {
 
 std::vector<size_t> VariableShape(const netCDF::NcVar& variable) {
   std::vector<size_t> shape;
-  for (const netCDF::NcDim& dim : variable.getDims()) shape.push_back(dim.getSize());
+  // The one rule for a dimension that comes back as a null object: it holds no values.
+  for (const netCDF::NcDim& dim : variable.getDims()) shape.push_back(dim.isNull() ? 0 : dim.getSize());
   return shape;
 }
 

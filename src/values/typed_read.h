@@ -8,8 +8,9 @@
 // bind to the library's untyped overload), float, double. The library refuses to read NC_CHAR
 // as numbers and numbers as text: that exception passes to the caller.
 //
-// The caller holds NetCDFAccessLock. Size faults throw HResultError(E_FAIL); library
-// exceptions and std::bad_alloc pass through unchanged.
+// The caller holds NetCDFAccessLock. Size faults throw HResultError(E_FAIL), a buffer beyond
+// the memory budget HResultError(E_OUTOFMEMORY); library exceptions and std::bad_alloc pass
+// through unchanged.
 #pragma once
 
 #include <ncVar.h>
@@ -54,7 +55,8 @@ NIMBARA_TEST_EXPORT std::optional<uint64_t> CheckedProduct(std::span<const size_
 NIMBARA_TEST_EXPORT uint64_t HyperslabElementCount(const netCDF::NcVar& variable, const std::vector<size_t>& start,
                                                    const std::vector<size_t>& count);
 
-/// The current length of every dimension of the variable (the whole variable's count).
+/// The current length of every dimension of the variable (the whole variable's count); a
+/// dimension that comes back as a null object has length 0.
 NIMBARA_TEST_EXPORT std::vector<size_t> VariableShape(const netCDF::NcVar& variable);
 
 /// Reads a hyperslab into `buffer`, resized to its value count first (row-major order).

@@ -13,9 +13,10 @@
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
-#include "workspace/nc_text.h"
 #include "values/element_variant.h"
+#include "workspace/nc_text.h"
 #include "workspace/netcdf_workspace.h"
+#include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
@@ -59,12 +60,11 @@ FoundAttribute FindAttributeExact(const netCDF::NcVar* var, const netCDF::NcFile
   return nullptr;
 }
 
-/// The attribute that the type and values operations mean: of the named variable (exact
-/// name), or a global one for an empty variable name. E_FAIL for an unknown variable.
-FoundAttribute FindForTypeOrValues(NetCDFWorkspace& ws, BSTR variable, BSTR attribute) {
-  const std::u16string_view var_name = BstrView(variable);
+/// The attribute that the type and values operations mean: of the named variable `var`
+/// (exact name), or a global one for an empty variable name. E_FAIL for an unknown variable.
+FoundAttribute FindForTypeOrValues(NetCDFWorkspace& ws, std::u16string_view var_name, const netCDF::NcVar& var,
+                                   BSTR attribute) REQUIRES(NetCDFAccessLock) {
   if (var_name.empty()) return FindAttributeExact(nullptr, ws.ListingFile(), BstrView(attribute));
-  const netCDF::NcVar var = ws.LookupVariable(var_name);
   if (var.isNull()) ThrowHr(E_FAIL);
   return FindAttributeExact(&var, nullptr, BstrView(attribute));
 }
@@ -80,24 +80,21 @@ HRESULT NetCDFWorkspace::GetAttributeValue(BSTR variable, BSTR attribute, LONG i
     VariantInit(value);
     value->vt = VT_NULL;
     if (index < 0) return E_FAIL;
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
-
     const std::u16string_view var_name = BstrView(variable);
-    FoundAttribute att;
-    if (!var_name.empty()) {
-      const netCDF::NcVar var = LookupVariable(var_name);
-      if (var.isNull()) return E_FAIL;
-      att = FindAttributeNoCase(var, BstrView(attribute));
-    } else {
-      att = FindAttributeExact(nullptr, ListingFile(), BstrView(attribute));
-    }
-    // Global attributes are checked against their own length too, and serve the indexed element.
-    if (!att || static_cast<size_t>(index) >= att->getAttLength()) return E_FAIL;
-    qm::Variant element = AttributeElement(*att, static_cast<size_t>(index));
-    element.DetachTo(value);
-    return S_OK;
+    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) REQUIRES(NetCDFAccessLock) -> HRESULT {
+      FoundAttribute att;
+      if (!var_name.empty()) {
+        if (var.isNull()) return E_FAIL;
+        att = FindAttributeNoCase(var, BstrView(attribute));
+      } else {
+        att = FindAttributeExact(nullptr, ListingFile(), BstrView(attribute));
+      }
+      // Global attributes are checked against their own length too, and serve the indexed element.
+      if (!att || static_cast<size_t>(index) >= att->getAttLength()) return E_FAIL;
+      qm::Variant element = AttributeElement(*att, static_cast<size_t>(index));
+      element.DetachTo(value);
+      return S_OK;
+    });
   });
 }
 
@@ -106,18 +103,16 @@ HRESULT NetCDFWorkspace::GetAttributeCount(BSTR variable, LONG* count) {
   return Boundary([&]() -> HRESULT {
     CheckOut(count);
     *count = 0;
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
     const std::u16string_view var_name = BstrView(variable);
-    if (!var_name.empty()) {
-      const netCDF::NcVar var = LookupVariable(var_name);
-      if (var.isNull()) return E_FAIL;
-      *count = var.getAttCount();
+    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) REQUIRES(NetCDFAccessLock) -> HRESULT {
+      if (!var_name.empty()) {
+        if (var.isNull()) return E_FAIL;
+        *count = var.getAttCount();
+        return S_OK;
+      }
+      if (const netCDF::NcFile* file = ListingFile()) *count = file->getAttCount();
       return S_OK;
-    }
-    if (const netCDF::NcFile* file = ListingFile()) *count = file->getAttCount();
-    return S_OK;
+    });
   });
 }
 
@@ -126,13 +121,13 @@ HRESULT NetCDFWorkspace::GetAttributeType(BSTR variable, BSTR attribute, LONG* t
   return Boundary([&]() -> HRESULT {
     CheckOut(type);
     *type = 0;
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
-    const FoundAttribute att = FindForTypeOrValues(*this, variable, attribute);
-    if (!att) return E_FAIL;
-    *type = att->getType().getId();
-    return S_OK;
+    const std::u16string_view var_name = BstrView(variable);
+    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) REQUIRES(NetCDFAccessLock) -> HRESULT {
+      const FoundAttribute att = FindForTypeOrValues(*this, var_name, var, attribute);
+      if (!att) return E_FAIL;
+      *type = att->getType().getId();
+      return S_OK;
+    });
   });
 }
 
@@ -141,30 +136,31 @@ HRESULT NetCDFWorkspace::GetAttributeType(BSTR variable, BSTR attribute, LONG* t
 HRESULT NetCDFWorkspace::GetAttributeValues(BSTR variable, BSTR attribute, IVariantArray** values) {
   return Boundary([&]() -> HRESULT {
     InitOut(values);
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
-    const FoundAttribute att = FindForTypeOrValues(*this, variable, attribute);
-    if (!att) return E_FAIL;
+    const std::u16string_view var_name = BstrView(variable);
+    return WithLookedUpVariable(*this, var_name, [&](const netCDF::NcVar& var) REQUIRES(NetCDFAccessLock) -> HRESULT {
+      const FoundAttribute att = FindForTypeOrValues(*this, var_name, var, attribute);
+      if (!att) return E_FAIL;
 
-    ComPtr<IVariantArray> array;
-    const HRESULT created = qm::QmCreateInstance(CLSID_VariantArray, CLSCTX_ALL, IVariantArray::iid, array.put_void());
-    if (FAILED(created)) return created;
-    if (!array) return E_FAIL;
+      ComPtr<IVariantArray> array;
+      const HRESULT created =
+          qm::QmCreateInstance(CLSID_VariantArray, CLSCTX_ALL, IVariantArray::iid, array.put_void());
+      if (FAILED(created)) return created;
+      if (!array) return E_FAIL;
 
-    const int type = att->getType().getId();
-    if (type == NC_STRING) {
-      if (att->getAttLength() > 0)
-        ThrowIfFailed(array->Add(qm::Variant::Text(Utf8ToString(AttributeText(*att)).view())));
-    } else if (type == NC_CHAR) {
-      // The character codes of the text (cut at its first NUL), one VT_UI1 each.
-      for (const char c : AttributeText(*att)) ThrowIfFailed(array->Add(qm::Variant::UI1(static_cast<uint8_t>(c))));
-    } else {
-      WithAttributeNumbers(*att, [&](const auto& numbers) {
-        for (const auto v : numbers) ThrowIfFailed(array->Add(ElementVariant(v)));
-      });
-    }
-    return array->QueryInterface(IVariantArray::iid, reinterpret_cast<void**>(values));
+      const int type = att->getType().getId();
+      if (type == NC_STRING) {
+        if (att->getAttLength() > 0)
+          ThrowIfFailed(array->Add(qm::Variant::Text(Utf8ToString(AttributeText(*att)).view())));
+      } else if (type == NC_CHAR) {
+        // The character codes of the text (cut at its first NUL), one VT_UI1 each.
+        for (const char c : AttributeText(*att)) ThrowIfFailed(array->Add(qm::Variant::UI1(static_cast<uint8_t>(c))));
+      } else {
+        WithAttributeNumbers(*att, [&](const auto& numbers) {
+          for (const auto v : numbers) ThrowIfFailed(array->Add(ElementVariant(v)));
+        });
+      }
+      return array->QueryInterface(IVariantArray::iid, reinterpret_cast<void**>(values));
+    });
   });
 }
 

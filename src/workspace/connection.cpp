@@ -1,6 +1,7 @@
 // Connecting a workspace to its file or address, and the two lookups through which the
 // module's other classes find variables and dimensions.
 #include <mutex>
+#include <utility>
 
 #include "host/property_set.h"
 #include "qmbase/create_instance.h"
@@ -63,8 +64,11 @@ HRESULT NetCDFWorkspace::put_ConnectionProperties(IPropertySet* properties) {
   return Boundary([&]() -> HRESULT {
     if (properties == nullptr) return E_POINTER;
     if (connected_) return kAlreadyConnected;
+    // The copy is filled before it is held, so that no other thread sees a half-made set.
+    ComPtr<IPropertySet> dropped;  // released after the lock is left
     auto fail = [&](HRESULT hr) {
-      connection_properties_.reset();
+      StateLock state(state_mutex_);
+      dropped = std::move(connection_properties_);
       path_.Clear();
       database_.Clear();
       return hr;
@@ -72,27 +76,31 @@ HRESULT NetCDFWorkspace::put_ConnectionProperties(IPropertySet* properties) {
     qm::Variant names, values;
     HRESULT hr = properties->GetAllProperties(&names, &values);
     if (FAILED(hr)) return fail(hr);
-    connection_properties_.reset();
     ComPtr<IPropertySet> copy;
     hr = qm::QmCreateInstance(CLSID_PropertySet, copy.put());
     if (FAILED(hr)) return fail(hr);
-    connection_properties_ = copy;  // the workspace keeps its own copy, never the caller's set
-    hr = copy->SetProperties(names, values);
+    hr = copy->SetProperties(names, values);  // the workspace keeps its own copy, never the caller's set
     if (FAILED(hr)) return fail(hr);
     qm::Variant database;
     qm::BString key(u"DATABASE");
     hr = copy->GetProperty(key.get(), &database);
     if (FAILED(hr)) return fail(hr);
     if (database.vt != VT_BSTR) return fail(E_FAIL);
-    database_ = qm::String::FromBstr(database.bstrVal);
-    path_ = database_;
+    const qm::String text = qm::String::FromBstr(database.bstrVal);
+    StateLock state(state_mutex_);
+    dropped = std::exchange(connection_properties_, std::move(copy));
+    database_ = text;
+    path_ = text;
     return S_OK;
   });
 }
 
 HRESULT NetCDFWorkspace::putref_WorkspaceFactory(IWorkspaceFactory* factory) {
-  ComPtr<IWorkspaceFactory> previous = workspace_factory_;
-  workspace_factory_ = ComPtr<IWorkspaceFactory>(factory);
+  ComPtr<IWorkspaceFactory> previous;
+  {
+    StateLock state(state_mutex_);
+    previous = std::exchange(workspace_factory_, ComPtr<IWorkspaceFactory>(factory));
+  }
   // A factory that is replaced is told, as at destruction, so that it forgets this workspace
   // instead of keeping a pointer it will never hear about again.
   if (previous && previous.get() != factory) {
@@ -108,7 +116,7 @@ HRESULT NetCDFWorkspace::Exists(VARIANT_BOOL* exists) {
     ComPtr<INetCDFUtilImpl> util;
     HRESULT hr = CreateNetCDFUtil(util);
     if (FAILED(hr)) return hr;
-    qm::BString path(path_.view());
+    qm::BString path(Path().view());
     util->IsNetCDFFile(path.get(), exists);  // the probe's own answer is not looked at
     return S_OK;
   });
@@ -125,17 +133,19 @@ HRESULT NetCDFWorkspace::Connect() {
 
     // Path and second path are recomputed from the "DATABASE" text every time, so a
     // reconnect to an address keeps its constraint after '?'.
-    qm::String path = database_;
-    qm::String second;
-    if (IsHttpAddress(database_.view())) {
-      second = database_;
-      const size_t q = database_.view().find(u'?');
-      if (q != std::u16string_view::npos && q + 1 < database_.Length())
-        path = qm::String(database_.view().substr(0, q + 1));
+    {
+      StateLock state(state_mutex_);
+      qm::String path = database_;
+      qm::String second;
+      if (IsHttpAddress(database_.view())) {
+        second = database_;
+        const size_t q = database_.view().find(u'?');
+        if (q != std::u16string_view::npos && q + 1 < database_.Length())
+          path = qm::String(database_.view().substr(0, q + 1));
+      }
+      path_ = std::move(path);
+      second_path_ = std::move(second);
     }
-    // Assigned only when they change: other threads read them without the lock.
-    if (!(path_ == path)) path_ = path;
-    if (!(second_path_ == second)) second_path_ = second;
 
     if (!OpenWorkspaceFiles() || exists != VARIANT_TRUE) {
       CloseFiles();  // a failed connect leaves nothing open
@@ -165,9 +175,10 @@ HRESULT NetCDFWorkspace::GetConnectionPropertyInfo(IUnknown** info, VARIANT_BOOL
     if (info == nullptr || secured == nullptr) return E_POINTER;
     *info = nullptr;
     *secured = VARIANT_FALSE;
-    if (!connection_properties_) return S_OK;
+    const ComPtr<IPropertySet> held = HeldProperties();
+    if (!held) return S_OK;
     ComPtr<IPropertySetInfo> property_info;
-    HRESULT hr = connection_properties_->QueryInterface(IPropertySetInfo::iid, property_info.put_void());
+    HRESULT hr = held->QueryInterface(IPropertySetInfo::iid, property_info.put_void());
     if (FAILED(hr)) return hr;
     hr = property_info->GetConnectionInfo(info, secured);
     if (FAILED(hr)) return hr;
@@ -176,7 +187,7 @@ HRESULT NetCDFWorkspace::GetConnectionPropertyInfo(IUnknown** info, VARIANT_BOOL
 }
 
 HRESULT NetCDFWorkspace::CreateWorkspaceFile() {
-  return Boundary([&]() -> HRESULT { return CreateEmptyFile(path_.view()); });
+  return Boundary([&]() -> HRESULT { return CreateEmptyFile(Path().view()); });
 }
 
 HRESULT CreateEmptyFile(std::u16string_view path) {
@@ -201,15 +212,17 @@ void NetCDFWorkspace::CloseFiles() {
 bool NetCDFWorkspace::OpenWorkspaceFiles() {
   CriticalSectionLock lock(NetCDFAccessLock);
   CLocaleScope numbers_in_c;
+  const qm::String path = Path();
+  const qm::String second_path = SecondPath();
   try {
     // A path the system cannot be given faithfully (an embedded NUL, say) would name
     // another file: it is refused, never cut.
     std::string primary_native, second_native;
-    if (!qm::ToNativePath(path_.view(), primary_native)) return false;
+    if (!qm::ToNativePath(path.view(), primary_native)) return false;
     primary_file_.reset();
     primary_file_ = OpenReadOnly(primary_native);
-    if (!second_path_.IsEmpty() && !second_path_.EqualsNoCase(path_.view())) {
-      if (!qm::ToNativePath(second_path_.view(), second_native)) return false;
+    if (!second_path.IsEmpty() && !second_path.EqualsNoCase(path.view())) {
+      if (!qm::ToNativePath(second_path.view(), second_native)) return false;
       second_file_.reset();
       second_file_ = OpenReadOnly(second_native);
     } else {
@@ -221,6 +234,11 @@ bool NetCDFWorkspace::OpenWorkspaceFiles() {
   const bool ok = Usable(primary_file_) && (!second_file_ || Usable(second_file_));
   if (ok) valid_ = true;  // validity here is "opened and not a null object"
   return ok;
+}
+
+ComPtr<IPropertySet> NetCDFWorkspace::HeldProperties() const {
+  StateLock state(state_mutex_);
+  return connection_properties_;
 }
 
 netCDF::NcFile* NetCDFWorkspace::ListingFile() const {

@@ -14,10 +14,12 @@
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
 #include "units/netcdf_util.h"
+#include "values/element_variant.h"
+#include "values/memory_budget.h"
 #include "values/typed_read.h"
 #include "workspace/nc_text.h"
-#include "values/element_variant.h"
 #include "workspace/netcdf_workspace.h"
+#include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
@@ -56,21 +58,18 @@ qm::String TimeAttributeText(const netCDF::NcAtt& att) {
 HRESULT NetCDFWorkspace::ReadHyperslab(BSTR variable, LONG* start, LONG* count, IVariantArray** values) {
   return Boundary([&]() -> HRESULT {
     InitOut(values);
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
-    const netCDF::NcVar var = LookupVariable(BstrView(variable));
-    if (var.isNull()) return E_FAIL;
-    // The caller's arrays hold one entry per dimension of the variable.
-    const int dimensions = var.getDimCount();
-    if (dimensions > 0 && (start == nullptr || count == nullptr)) return E_POINTER;
-    std::vector<size_t> start_vector, count_vector;
-    for (int i = 0; i < dimensions; ++i) {
-      if (start[i] < 0 || count[i] < 0) return E_FAIL;
-      start_vector.push_back(static_cast<size_t>(start[i]));
-      count_vector.push_back(static_cast<size_t>(count[i]));
-    }
-    return ReadHyperslab(BstrView(variable), start_vector, count_vector, values);
+    return WithConnectedVariable(*this, BstrView(variable), [&](const netCDF::NcVar& var) -> HRESULT {
+      // The caller's arrays hold one entry per dimension of the variable.
+      const int dimensions = var.getDimCount();
+      if (dimensions > 0 && (start == nullptr || count == nullptr)) return E_POINTER;
+      std::vector<size_t> start_vector, count_vector;
+      for (int i = 0; i < dimensions; ++i) {
+        if (start[i] < 0 || count[i] < 0) return E_FAIL;
+        start_vector.push_back(static_cast<size_t>(start[i]));
+        count_vector.push_back(static_cast<size_t>(count[i]));
+      }
+      return ReadHyperslab(BstrView(variable), start_vector, count_vector, values);
+    });
   });
 }
 
@@ -78,25 +77,26 @@ HRESULT NetCDFWorkspace::ReadHyperslab(std::u16string_view variable, const std::
                                        const std::vector<size_t>& count, IVariantArray** values) {
   return Boundary([&]() -> HRESULT {
     InitOut(values);
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
-    const netCDF::NcVar var = LookupVariable(variable);
-    if (var.isNull()) return E_FAIL;
-    // Checks both vectors against the variable's dimensions before anything is allocated.
-    const uint64_t n = HyperslabElementCount(var, start, count);
-    if (n > static_cast<uint64_t>(std::numeric_limits<LONG>::max())) return E_FAIL;  // the array counts in LONG
+    return WithConnectedVariable(*this, variable, [&](const netCDF::NcVar& var) -> HRESULT {
+      // Checks both vectors against the variable's dimensions before anything is allocated.
+      const uint64_t n = HyperslabElementCount(var, start, count);
+      if (n > static_cast<uint64_t>(std::numeric_limits<LONG>::max())) return E_FAIL;  // the array counts in LONG
 
-    ComPtr<IVariantArray> array;
-    const HRESULT created = qm::QmCreateInstance(CLSID_VariantArray, CLSCTX_ALL, IVariantArray::iid, array.put_void());
-    if (FAILED(created)) return created;
-    if (!array) return E_FAIL;
-    DispatchOnStoredType(var.getType().getId(), [&]<class T>() {
-      std::vector<T> buffer;
-      vexo::ReadHyperslab(var, start, count, buffer);
-      for (const T v : buffer) ThrowIfFailed(array->Add(RawVariant(v)));
+      ComPtr<IVariantArray> array;
+      const HRESULT created =
+          qm::QmCreateInstance(CLSID_VariantArray, CLSCTX_ALL, IVariantArray::iid, array.put_void());
+      if (FAILED(created)) return created;
+      if (!array) return E_FAIL;
+      DispatchOnStoredType(var.getType().getId(), [&]<class T>() {
+        // A damaged header can claim far more values than the file holds: the buffer and one
+        // VARIANT per value must fit the memory budget before either is allocated.
+        CheckMemoryBudget(n, sizeof(T) + sizeof(VARIANT), E_OUTOFMEMORY);
+        std::vector<T> buffer;
+        vexo::ReadHyperslab(var, start, count, buffer);
+        for (const T v : buffer) ThrowIfFailed(array->Add(RawVariant(v)));
+      });
+      return array->QueryInterface(IVariantArray::iid, reinterpret_cast<void**>(values));
     });
-    return array->QueryInterface(IVariantArray::iid, reinterpret_cast<void**>(values));
   });
 }
 
@@ -106,36 +106,38 @@ HRESULT NetCDFWorkspace::ReadHyperslab(std::u16string_view variable, const std::
 HRESULT NetCDFWorkspace::GetTimeProperties(BSTR variable, IPropertySet** time_description) {
   return Boundary([&]() -> HRESULT {
     InitOut(time_description);
-    CriticalSectionLock lock(NetCDFAccessLock);
     // No connect: on a workspace that is not connected every variable is unknown.
-    const netCDF::NcVar var = LookupVariable(BstrView(variable));
-    if (var.isNull()) return E_FAIL;
-    ComPtr<IPropertySet> set;
-    const HRESULT created = qm::QmCreateInstance(CLSID_PropertySet, set.put());
-    if (FAILED(created) || !set) return E_FAIL;
+    return WithConnectedVariable(
+        *this, BstrView(variable),
+        [&](const netCDF::NcVar& var) -> HRESULT {
+          ComPtr<IPropertySet> set;
+          const HRESULT created = qm::QmCreateInstance(CLSID_PropertySet, set.put());
+          if (FAILED(created) || !set) return E_FAIL;
 
-    bool has_units = false;
-    for (const auto& [utf8_name, att] : var.getAtts()) {
-      const qm::String name = Utf8ToString(utf8_name);
-      if (name.EqualsNoCase(u"units")) {
-        const qm::String units = TimeAttributeText(att);
-        ComPtr<INetCDFUtilImpl> util;
-        const HRESULT util_created = CreateNetCDFUtil(util);
-        if (FAILED(util_created)) return util_created;
-        qm::BString text(units.view());
-        if (FAILED(util->IsTimeUnits(text.get()))) return S_FALSE;
-        StoreText(set.get(), u"units", units.view());
-        has_units = true;
-      } else if (name.EqualsNoCase(u"bounds")) {
-        StoreText(set.get(), u"bounds", TimeAttributeText(att).view());
-      } else if (name.EqualsNoCase(u"calendar")) {
-        StoreText(set.get(), u"calendar", TimeAttributeText(att).view());
-      }
-    }
-    if (!has_units) return S_FALSE;
-    StoreText(set.get(), u"varname", BstrView(variable));
-    *time_description = set.Detach();
-    return S_OK;
+          bool has_units = false;
+          for (const auto& [utf8_name, att] : var.getAtts()) {
+            const qm::String name = Utf8ToString(utf8_name);
+            if (name.EqualsNoCase(u"units")) {
+              const qm::String units = TimeAttributeText(att);
+              ComPtr<INetCDFUtilImpl> util;
+              const HRESULT util_created = CreateNetCDFUtil(util);
+              if (FAILED(util_created)) return util_created;
+              qm::BString text(units.view());
+              if (FAILED(util->IsTimeUnits(text.get()))) return S_FALSE;
+              StoreText(set.get(), u"units", units.view());
+              has_units = true;
+            } else if (name.EqualsNoCase(u"bounds")) {
+              StoreText(set.get(), u"bounds", TimeAttributeText(att).view());
+            } else if (name.EqualsNoCase(u"calendar")) {
+              StoreText(set.get(), u"calendar", TimeAttributeText(att).view());
+            }
+          }
+          if (!has_units) return S_FALSE;
+          StoreText(set.get(), u"varname", BstrView(variable));
+          *time_description = set.Detach();
+          return S_OK;
+        },
+        E_FAIL, ConnectFirst::kNo);
   });
 }
 

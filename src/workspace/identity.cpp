@@ -1,6 +1,7 @@
 // The workspace as the host's workspace and as a dataset: path, type, category, names,
 // the (empty) dataset lists, and deleting or renaming the file.
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "host/names.h"
@@ -16,9 +17,6 @@
 
 namespace vexo {
 namespace {
-// Dataset types that a workspace's dataset list may hold (the bits of the type mask).
-bool ListableType(LONG type) { return type >= 0 && type <= 13 && ((0x342A >> type) & 1); }
-
 template <class EnumInterface, class Item>
 HRESULT HandOutEnumerator(const std::vector<Item*>& items, EnumInterface** out) {
   auto enumerator = MakeInternal<SimpleEnumerator2<EnumInterface, Item>>(items);
@@ -31,8 +29,9 @@ HRESULT HandOutEnumerator(const std::vector<Item*>& items, EnumInterface** out) 
 HRESULT NetCDFWorkspace::get_ConnectionProperties(IPropertySet** properties) {
   return Boundary([&]() -> HRESULT {
     InitOut(properties);
-    if (!connection_properties_) return E_FAIL;
-    auto clone = connection_properties_.As<IClone>();
+    const ComPtr<IPropertySet> held = HeldProperties();
+    if (!held) return E_FAIL;
+    auto clone = held.As<IClone>();
     if (!clone) return E_FAIL;
     ComPtr<IClone> copy;
     HRESULT hr = clone->Clone(copy.put());
@@ -44,38 +43,36 @@ HRESULT NetCDFWorkspace::get_ConnectionProperties(IPropertySet** properties) {
 HRESULT NetCDFWorkspace::get_WorkspaceFactory(IWorkspaceFactory** factory) {
   return Boundary([&]() -> HRESULT {
     InitOut(factory);
-    if (!workspace_factory_) return E_FAIL;
-    return workspace_factory_->QueryInterface(IWorkspaceFactory::iid, reinterpret_cast<void**>(factory));
+    ComPtr<IWorkspaceFactory> held;
+    {
+      StateLock state(state_mutex_);
+      held = workspace_factory_;
+    }
+    if (!held) return E_FAIL;
+    return held->QueryInterface(IWorkspaceFactory::iid, reinterpret_cast<void**>(factory));
   });
 }
 
-HRESULT NetCDFWorkspace::get_Datasets(LONG type, IEnumDataset** datasets) {
+// The workspace holds no dataset (its datasets are opened as views), so both lists are empty
+// for every type.
+HRESULT NetCDFWorkspace::get_Datasets(LONG, IEnumDataset** datasets) {
   return Boundary([&]() -> HRESULT {
     InitOut(datasets);
-    std::vector<IDataset*> items;
-    if (held_dataset_ && ListableType(type)) items.push_back(held_dataset_.get());
-    return HandOutEnumerator(items, datasets);
+    return HandOutEnumerator(std::vector<IDataset*>{}, datasets);
   });
 }
 
-HRESULT NetCDFWorkspace::get_DatasetNames(LONG type, IEnumDatasetName** names) {
+HRESULT NetCDFWorkspace::get_DatasetNames(LONG, IEnumDatasetName** names) {
   return Boundary([&]() -> HRESULT {
     InitOut(names);
-    std::vector<IDatasetName*> items;
-    ComPtr<IDatasetName> name;
-    if (held_dataset_) {
-      ComPtr<IName> full;
-      if (SUCCEEDED(held_dataset_->get_FullName(full.put())) && full) name = full.As<IDatasetName>();
-      if (name && ListableType(type)) items.push_back(name.get());
-    }
-    return HandOutEnumerator(items, names);
+    return HandOutEnumerator(std::vector<IDatasetName*>{}, names);
   });
 }
 
 HRESULT NetCDFWorkspace::get_PathName(BSTR* path) {
   return Boundary([&]() -> HRESULT {
     InitOut(path);
-    *path = path_.AllocBstr();
+    *path = Path().AllocBstr();
     return S_OK;
   });
 }
@@ -99,24 +96,34 @@ HRESULT NetCDFWorkspace::get_Name(BSTR* name) { return get_PathName(name); }
 HRESULT NetCDFWorkspace::get_FullName(IName** name) {
   return Boundary([&]() -> HRESULT {
     InitOut(name);
+    // One consistent view of the state, taken under its lock; the calls below run without it.
+    qm::String path_text;
+    ComPtr<IPropertySet> properties;
+    ComPtr<IWorkspaceFactory> factory;
+    {
+      StateLock state(state_mutex_);
+      path_text = path_;
+      properties = connection_properties_;
+      factory = workspace_factory_;
+    }
     ComPtr<IWorkspaceNameSetup> setup;
     if (FAILED(qm::QmCreateInstance(CLSID_WorkspaceName, setup.put()))) return E_FAIL;
-    qm::BString path(path_.view());
-    if (FAILED(setup->Setup(path.get(), connection_properties_.get(), workspace_factory_.get()))) return E_FAIL;
+    qm::BString path(path_text.view());
+    if (FAILED(setup->Setup(path.get(), properties.get(), factory.get()))) return E_FAIL;
     auto workspace_name = setup.As<IWorkspaceName>();
     if (!workspace_name) return E_FAIL;
     qm::BString browse;
     if (FAILED(get_BrowseName(browse.put())) || FAILED(workspace_name->put_BrowseName(browse.get()))) return E_FAIL;
     auto full = setup.As<IName>();
     if (!full) return E_FAIL;
-    std::vector<char16_t> text(path_.Length() + 64);
-    if (path_.Length() > 1000) {
+    std::vector<char16_t> text(path_text.Length() + 64);
+    if (path_text.Length() > 1000) {
       // The host's formatter stops at 1024 characters; a longer path is joined here.
-      std::u16string joined = u"NetCDF Workspace = " + path_.str() + u";";
+      std::u16string joined = u"NetCDF Workspace = " + path_text.str() + u";";
       text.assign(joined.begin(), joined.end());
       text.push_back(u'\0');
     } else {
-      wsprintfW(text.data(), u"NetCDF Workspace = %s;", path_.c_str());
+      wsprintfW(text.data(), u"NetCDF Workspace = %s;", path_text.c_str());
     }
     qm::BString name_string(text.data());
     if (FAILED(full->put_NameString(name_string.get()))) return E_FAIL;
@@ -128,14 +135,21 @@ HRESULT NetCDFWorkspace::get_FullName(IName** name) {
 HRESULT NetCDFWorkspace::get_BrowseName(BSTR* name) {
   return Boundary([&]() -> HRESULT {
     InitOut(name);
-    *name = (browse_name_.IsEmpty() ? path_ : browse_name_).AllocBstr();
+    qm::String text;
+    {
+      StateLock state(state_mutex_);
+      text = browse_name_.IsEmpty() ? path_ : browse_name_;
+    }
+    *name = text.AllocBstr();
     return S_OK;
   });
 }
 
 HRESULT NetCDFWorkspace::put_BrowseName(BSTR name) {
   return Boundary([&]() -> HRESULT {
-    browse_name_ = qm::String::FromBstr(name);
+    qm::String text = qm::String::FromBstr(name);
+    StateLock state(state_mutex_);
+    browse_name_ = std::move(text);
     return S_OK;
   });
 }
@@ -188,8 +202,11 @@ HRESULT NetCDFWorkspace::CanDelete(VARIANT_BOOL* can) {
 
 HRESULT NetCDFWorkspace::Delete() {
   return Boundary([&]() -> HRESULT {
+    // Held from the disconnect to the end, so that no query of another thread reconnects to
+    // the file in between.
+    CriticalSectionLock lock(NetCDFAccessLock);
     Disconnect();  // never delete a file the module still has open
-    return DeleteFileAt(path_.view()) ? S_OK : E_FAIL;
+    return DeleteFileAt(Path().view()) ? S_OK : E_FAIL;
   });
 }
 
@@ -202,16 +219,30 @@ HRESULT NetCDFWorkspace::CanRename(VARIANT_BOOL* can) {
 HRESULT NetCDFWorkspace::Rename(BSTR name) {
   return Boundary([&]() -> HRESULT {
     if (name == nullptr) return E_POINTER;
-    Disconnect();  // never rename a file the module still has open
     const qm::String target = qm::String::FromBstr(name);
-    if (!RenameFile(path_.view(), target.view())) return E_FAIL;
+    // The held set is never changed while held (getters copy it without a lock): the new
+    // "DATABASE" goes into a copy, made before the file moves so that a failure changes nothing.
+    ComPtr<IPropertySet> renamed;
+    if (const ComPtr<IPropertySet> held = HeldProperties()) {
+      auto clone = held.As<IClone>();
+      if (!clone) return E_FAIL;
+      ComPtr<IClone> copy;
+      ThrowIfFailed(clone->Clone(copy.put()));
+      renamed = copy.As<IPropertySet>();
+      if (!renamed) return E_FAIL;
+      qm::BString key(u"DATABASE");
+      ThrowIfFailed(renamed->SetProperty(key.get(), qm::Variant::Text(target.view())));
+    }
+    // Held from the disconnect to the update, so that no query of another thread reconnects
+    // to the old path in between.
+    CriticalSectionLock lock(NetCDFAccessLock);
+    Disconnect();  // never rename a file the module still has open
+    if (!RenameFile(Path().view(), target.view())) return E_FAIL;
+    ComPtr<IPropertySet> dropped;  // released after the state lock is left
+    StateLock state(state_mutex_);
     path_ = target;
     database_ = target;
-    if (connection_properties_) {
-      qm::BString key(u"DATABASE");
-      qm::Variant value = qm::Variant::Text(target.view());
-      connection_properties_->SetProperty(key.get(), value);
-    }
+    if (renamed) dropped = std::exchange(connection_properties_, std::move(renamed));
     return S_OK;
   });
 }

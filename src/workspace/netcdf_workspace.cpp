@@ -1,6 +1,7 @@
 #include "workspace/netcdf_workspace.h"
 
 #include <cstring>
+#include <utility>
 
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
@@ -34,24 +35,21 @@ NetCDFWorkspace::~NetCDFWorkspace() {
     connected_ = false;
     valid_ = false;
   }
-  if (workspace_factory_) {
-    if (auto notify = workspace_factory_.As<IWorkspaceFactoryNotify>())
-      notify->WorkspaceReleased(static_cast<IWorkspace*>(this));
+  ComPtr<IWorkspaceFactory> factory;
+  ComPtr<IPropertySet> properties;
+  {
+    StateLock state(state_mutex_);
+    factory = std::move(workspace_factory_);
+    properties = std::move(connection_properties_);
   }
-  ClearDimensionValues(*this);
-  dimension_values_.DimensionValueList.RemoveAll();
-  workspace_factory_.reset();
-  string_array_.clear();
-  for (BaseArray<IUnknown*>* array : {&interfaces_a_, &interfaces_b_}) {
-    for (int32_t i = 0; i < array->Count(); ++i)
-      if ((*array)[i]) (*array)[i]->Release();
-    array->RemoveAll();
+  // The factory is told that this workspace goes away, then released.
+  if (factory) {
+    if (auto notify = factory.As<IWorkspaceFactoryNotify>()) notify->WorkspaceReleased(static_cast<IWorkspace*>(this));
   }
-  view_cache_.clear();  // views are not counted by the cache
-  held_dataset_.reset();
+  factory.reset();
   aux_object_.reset();
   progress_tracker_.reset();
-  connection_properties_.reset();
+  properties.reset();
 }
 
 HRESULT NetCDFWorkspace::InternalQueryInterface(REFIID iid, void** ppv) {
@@ -86,35 +84,6 @@ NetCDFWorkspace* AsNetCDFWorkspace(IUnknown* unknown) {
   auto* workspace = static_cast<NetCDFWorkspace*>(static_cast<Exposed<NetCDFWorkspace, IMDWorkspaceImpl>*>(marker));
   marker->Release();
   return workspace;
-}
-
-void ClearDimensionValues(NetCDFWorkspace& workspace) {
-  DimensionValueState& state = workspace.dimension_values_;
-  auto free_texts = [](DimensionTextNode* node) {
-    while (node) {
-      DimensionTextNode* next = node->next;
-      delete node;
-      node = next;
-    }
-  };
-  for (DimensionFieldRecord* record = state.chain_head; record;) {
-    DimensionFieldRecord* next = record->next;
-    free_texts(record->first_texts);
-    free_texts(record->second_texts);
-    delete record;
-    record = next;
-  }
-  state.chain_head = nullptr;
-  auto& list = state.DimensionValueList;
-  for (int32_t i = 0; i < state.count && i < list.Count(); ++i) {
-    for (DimensionValueNode* node = list[i]; node;) {
-      DimensionValueNode* next = node->next;
-      VariantClear(&node->value);
-      delete node;
-      node = next;
-    }
-    list[i] = nullptr;
-  }
 }
 
 }  // namespace vexo

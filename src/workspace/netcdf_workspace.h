@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include <netcdf>
 
@@ -16,9 +15,10 @@
 #include "nimbara/interfaces.h"
 #include "nimbara/testing.h"
 #include "qmbase/string.h"
-#include "server/base_array.h"
+#include "server/locks.h"
 #include "server/unknown.h"
-#include "workspace/dimension_values.h"
+#include "win/thread_annotations.h"
+#include "workspace/state_mutex.h"
 
 namespace vexo {
 
@@ -228,13 +228,21 @@ class NetCDFWorkspace final : public Unknown,
   NIMBARA_TEST_EXPORT netCDF::NcDim LookupDimension(std::u16string_view name);
   /// The file whole-file lists read: the second file when open, else the primary; null when none.
   /// Only under NetCDFAccessLock.
-  NIMBARA_TEST_EXPORT netCDF::NcFile* ListingFile() const;
+  NIMBARA_TEST_EXPORT netCDF::NcFile* ListingFile() const REQUIRES(NetCDFAccessLock);
 
   const char* AttributeNameText(AttributeName name) const { return attribute_names_[name]; }
   bool IsConnectedNow() const { return connected_.load(); }
-  /// The path as the Parts read it (cut after '?' for an address with a constraint).
-  const qm::String& Path() const { return path_; }
-  const qm::String& SecondPath() const { return second_path_; }
+  /// A copy of the path: the "DATABASE" text, cut after its '?' for an address with a query
+  /// part once connected.
+  qm::String Path() const {
+    StateLock state(state_mutex_);
+    return path_;
+  }
+  /// A copy of the second path: the whole address when connected to one, else empty.
+  qm::String SecondPath() const {
+    StateLock state(state_mutex_);
+    return second_path_;
+  }
   double ExportNoDataValue() const { return export_no_data_; }
   LONG DeflateLevel() const { return deflate_level_; }
 
@@ -265,8 +273,9 @@ class NetCDFWorkspace final : public Unknown,
   /// variant array that the caller owns. start and count hold one entry per dimension of the
   /// variable and lie inside its dimensions. Holds NetCDFAccessLock; connects first.
   /// E_POINTER for a null out; E_FAIL for an unknown variable, vectors that do not fit the
-  /// variable, more than 2^31-1 values or a library failure; S_OK with an empty array for
-  /// NC_STRING and user-defined types.
+  /// variable, more than 2^31-1 values or a library failure; E_OUTOFMEMORY when the values and
+  /// their VARIANTs would exceed the memory budget; S_OK with an empty array for NC_STRING and
+  /// user-defined types.
   NIMBARA_TEST_EXPORT HRESULT ReadHyperslab(std::u16string_view variable, const std::vector<size_t>& start,
                                             const std::vector<size_t>& count, IVariantArray** values);
   // ---- end of the internal form of the hyperslab read ----
@@ -281,36 +290,31 @@ class NetCDFWorkspace final : public Unknown,
   ~NetCDFWorkspace() override;
 
   bool OpenWorkspaceFiles();
-  void CloseFiles();
+  void CloseFiles() REQUIRES(NetCDFAccessLock);
+  /// A counted reference to the held property set (null when none).
+  ComPtr<IPropertySet> HeldProperties() const;
 
   char attribute_names_[kAttributeNameCount][25];
-  qm::String second_path_;
-  qm::String path_;
-  qm::String database_;  // the "DATABASE" text; read only by Connect
-  qm::String browse_name_;
+  // The connection state: read by getters on any thread while another re-sets the properties,
+  // connects or renames, so every access copies or swaps under this lock. A held property set
+  // is never changed once it is held; a change swaps in a new copy.
+  mutable StateMutex state_mutex_;
+  qm::String second_path_ GUARDED_BY(state_mutex_);
+  qm::String path_ GUARDED_BY(state_mutex_);
+  qm::String database_ GUARDED_BY(state_mutex_);  // the "DATABASE" text; read only by Connect
+  qm::String browse_name_ GUARDED_BY(state_mutex_);
   std::atomic<bool> connected_{false};
   std::atomic<bool> valid_{true};
-  ComPtr<IPropertySet> connection_properties_;
-  ComPtr<IWorkspaceFactory> workspace_factory_;
+  ComPtr<IPropertySet> connection_properties_ GUARDED_BY(state_mutex_);
+  ComPtr<IWorkspaceFactory> workspace_factory_ GUARDED_BY(state_mutex_);
   ComPtr<IUnknown> progress_tracker_;
   ComPtr<IUnknown> aux_object_;
   double export_no_data_ = -9999.0;
   LONG deflate_level_ = 0;
-  DimensionValueState dimension_values_;
   qm::String view_name_;
-  ComPtr<IDataset> held_dataset_;
-  std::vector<qm::String> string_array_;
-  BaseArray<IUnknown*> interfaces_a_;
-  BaseArray<IUnknown*> interfaces_b_;
-  std::unique_ptr<netCDF::NcFile> primary_file_;
-  std::unique_ptr<netCDF::NcFile> second_file_;
-  std::unordered_map<std::u16string, IDataset*> view_cache_;  // lower-cased key -> view, not counted
-
-  friend void ClearDimensionValues(NetCDFWorkspace& workspace);
+  std::unique_ptr<netCDF::NcFile> primary_file_ GUARDED_BY(NetCDFAccessLock);
+  std::unique_ptr<netCDF::NcFile> second_file_ GUARDED_BY(NetCDFAccessLock);
 };
-
-/// Frees the nodes of the workspace's dimension-value state.
-void ClearDimensionValues(NetCDFWorkspace& workspace);
 
 /// The workspace behind an INetCDFWorkspace of this module; null for another object.
 NIMBARA_TEST_EXPORT NetCDFWorkspace* AsNetCDFWorkspace(IUnknown* unknown);

@@ -12,12 +12,13 @@
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
 #include "values/element_types.h"
+#include "values/element_variant.h"
 #include "workspace/display_text.h"
 #include "workspace/nc_text.h"
 #include "workspace/netcdf_workspace.h"
 #include "workspace/type_maps.h"
-#include "values/element_variant.h"
 #include "workspace/value_read.h"
+#include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
@@ -80,17 +81,14 @@ HRESULT NetCDFWorkspace::GetPixelType(BSTR variable, LONG* pixel_type, LONG* typ
   return Boundary([&]() -> HRESULT {
     CheckOut(pixel_type);
     CheckOut(type);
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT hr = EnsureConnected();
-    if (FAILED(hr)) return hr;
-    const netCDF::NcVar var = LookupVariable(BstrView(variable));
-    if (var.isNull()) return E_FAIL;
-    const LONG id = var.getType().getId();
-    LONG pixel = 0;
-    if (id == 0 || !NcTypeToPixelType(id, &pixel)) return E_FAIL;
-    *pixel_type = pixel;
-    *type = id;
-    return S_OK;
+    return WithConnectedVariable(*this, BstrView(variable), [&](const netCDF::NcVar& var) -> HRESULT {
+      const LONG id = var.getType().getId();
+      LONG pixel = 0;
+      if (id == 0 || !NcTypeToPixelType(id, &pixel)) return E_FAIL;
+      *pixel_type = pixel;
+      *type = id;
+      return S_OK;
+    });
   });
 }
 
@@ -159,31 +157,31 @@ HRESULT NetCDFWorkspace::GetScaleOffset(BSTR variable, VARIANT* scale, VARIANT* 
     CheckOut(offset);
     CheckOut(has_scale_offset);
     *has_scale_offset = VARIANT_FALSE;
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT hr = EnsureConnected();
-    if (FAILED(hr)) return hr;
-    const netCDF::NcVar var = LookupVariable(BstrView(variable));
-    if (var.isNull()) return S_FALSE;
-    const std::optional<VARTYPE> default_type = ScaleOffsetVariantType(var.getType().getId());
+    return WithConnectedVariable(
+        *this, BstrView(variable),
+        [&](const netCDF::NcVar& var) -> HRESULT {
+          const std::optional<VARTYPE> default_type = ScaleOffsetVariantType(var.getType().getId());
 
-    PackingAttribute factor = ReadPackingAttribute(var, AttributeNameText(kScaleFactor), 1.0f);
-    PackingAttribute addend = ReadPackingAttribute(var, AttributeNameText(kAddOffset), 0.0f);
-    if (!factor.present && !addend.present) {
-      if (default_type) {
-        ChangeTypeInPlace(&addend.value, *default_type);
-        ChangeTypeInPlace(&factor.value, *default_type);
-      }
-    } else if (!addend.present) {
-      ChangeTypeInPlace(&addend.value, factor.value.vt);
-    } else if (!factor.present) {
-      ChangeTypeInPlace(&factor.value, addend.value.vt);
-    }
+          PackingAttribute factor = ReadPackingAttribute(var, AttributeNameText(kScaleFactor), 1.0f);
+          PackingAttribute addend = ReadPackingAttribute(var, AttributeNameText(kAddOffset), 0.0f);
+          if (!factor.present && !addend.present) {
+            if (default_type) {
+              ChangeTypeInPlace(&addend.value, *default_type);
+              ChangeTypeInPlace(&factor.value, *default_type);
+            }
+          } else if (!addend.present) {
+            ChangeTypeInPlace(&addend.value, factor.value.vt);
+          } else if (!factor.present) {
+            ChangeTypeInPlace(&factor.value, addend.value.vt);
+          }
 
-    const bool same_type = factor.value.vt == addend.value.vt;
-    factor.value.DetachTo(scale);
-    addend.value.DetachTo(offset);
-    *has_scale_offset = (factor.present || addend.present) ? VARIANT_TRUE : VARIANT_FALSE;
-    return same_type ? S_OK : S_FALSE;
+          const bool same_type = factor.value.vt == addend.value.vt;
+          factor.value.DetachTo(scale);
+          addend.value.DetachTo(offset);
+          *has_scale_offset = (factor.present || addend.present) ? VARIANT_TRUE : VARIANT_FALSE;
+          return same_type ? S_OK : S_FALSE;
+        },
+        S_FALSE);
   });
 }
 

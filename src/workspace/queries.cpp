@@ -17,11 +17,13 @@
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
 #include "units/netcdf_util.h"
+#include "values/memory_budget.h"
 #include "values/read_values_to_array.h"
 #include "values/typed_read.h"
 #include "workspace/netcdf_workspace.h"
 #include "workspace/type_maps.h"
 #include "workspace/value_read.h"
+#include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
@@ -29,29 +31,16 @@ namespace {
 constexpr LONG kUnknownNameCategory = 100;
 constexpr LONG kUnknownNameCode = 2073;
 
-ComPtr<IStringArray> NewNameList() {
-  ComPtr<IStringArray> list;
-  const HRESULT hr = qm::QmCreateInstance(CLSID_StringArray, list.put());
-  if (FAILED(hr)) ThrowHr(hr);
-  if (!list) ThrowHr(E_FAIL);
-  return list;
-}
-
-void AddName(IStringArray* list, std::u16string_view name) {
-  qm::BString text(name);
-  ThrowIfFailed(list->Add(text.get()));
-}
-
 HRESULT HandOut(const ComPtr<IStringArray>& list, IStringArray** out) {
   return list->QueryInterface(IStringArray::iid, reinterpret_cast<void**>(out));
 }
 
-/// The number of values of a variable: the product of its dimension lengths (a null
-/// dimension counts 1, a scalar gives 1); nothing when it does not fit 64 bits.
-std::optional<uint64_t> ValueCount(const netCDF::NcVar& var) {
-  std::vector<size_t> lengths;
-  for (const netCDF::NcDim& dim : var.getDims()) lengths.push_back(dim.isNull() ? 1 : dim.getSize());
-  return CheckedProduct(lengths);
+/// Appends the names of a library map (variables, dimensions or attributes, keyed by their
+/// UTF-8 names in byte order) whose objects are not null.
+template <class Map>
+void AddNamesOf(IStringArray* list, const Map& map) {
+  for (const auto& [name, object] : map)
+    if (!object.isNull()) AddName(list, NetCDFWorkspace::Utf8ToString(name).view());
 }
 
 LONG SaturatedLong(long long value) {
@@ -104,16 +93,12 @@ LONG IndexOfValue(const VARIANT& v) {
 HRESULT NetCDFWorkspace::GetVariableNames(IStringArray** names) {
   return Boundary([&]() -> HRESULT {
     InitOut(names);
-    CriticalSectionLock lock(NetCDFAccessLock);
     if (!valid_) return E_FAIL;
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
-    ComPtr<IStringArray> list = NewNameList();
-    if (const netCDF::NcFile* file = ListingFile()) {
-      for (const auto& [name, var] : file->getVars())
-        if (!var.isNull()) AddName(list.get(), Utf8ToString(name).view());
-    }
-    return HandOut(list, names);
+    return WithConnectedWorkspace(*this, [&]() REQUIRES(NetCDFAccessLock) -> HRESULT {
+      ComPtr<IStringArray> list = NewNameList();
+      if (const netCDF::NcFile* file = ListingFile()) AddNamesOf(list.get(), file->getVars());
+      return HandOut(list, names);
+    });
   });
 }
 
@@ -121,15 +106,11 @@ HRESULT NetCDFWorkspace::GetVariableNames(IStringArray** names) {
 HRESULT NetCDFWorkspace::GetDimensionNames(IStringArray** names) {
   return Boundary([&]() -> HRESULT {
     InitOut(names);
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
-    ComPtr<IStringArray> list = NewNameList();
-    if (const netCDF::NcFile* file = ListingFile()) {
-      for (const auto& [name, dim] : file->getDims())
-        if (!dim.isNull()) AddName(list.get(), Utf8ToString(name).view());
-    }
-    return HandOut(list, names);
+    return WithConnectedWorkspace(*this, [&]() REQUIRES(NetCDFAccessLock) -> HRESULT {
+      ComPtr<IStringArray> list = NewNameList();
+      if (const netCDF::NcFile* file = ListingFile()) AddNamesOf(list.get(), file->getDims());
+      return HandOut(list, names);
+    });
   });
 }
 
@@ -138,22 +119,16 @@ HRESULT NetCDFWorkspace::GetDimensionNames(IStringArray** names) {
 HRESULT NetCDFWorkspace::GetAttributeNames(BSTR variable, IStringArray** names) {
   return Boundary([&]() -> HRESULT {
     InitOut(names);
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
-    ComPtr<IStringArray> list = NewNameList();
     const std::u16string_view name = BstrView(variable);
-    if (!name.empty()) {
-      const netCDF::NcVar var = LookupVariable(name);
-      if (!var.isNull()) {
-        for (const auto& [att_name, att] : var.getAtts())
-          if (!att.isNull()) AddName(list.get(), Utf8ToString(att_name).view());
+    return WithLookedUpVariable(*this, name, [&](const netCDF::NcVar& var) REQUIRES(NetCDFAccessLock) -> HRESULT {
+      ComPtr<IStringArray> list = NewNameList();
+      if (!name.empty()) {
+        if (!var.isNull()) AddNamesOf(list.get(), var.getAtts());
+      } else if (const netCDF::NcFile* file = ListingFile()) {
+        AddNamesOf(list.get(), file->getAtts());
       }
-    } else if (const netCDF::NcFile* file = ListingFile()) {
-      for (const auto& [att_name, att] : file->getAtts())
-        if (!att.isNull()) AddName(list.get(), Utf8ToString(att_name).view());
-    }
-    return HandOut(list, names);
+      return HandOut(list, names);
+    });
   });
 }
 
@@ -163,22 +138,21 @@ HRESULT NetCDFWorkspace::GetSize(BSTR name, ULONG* size) {
   return Boundary([&]() -> HRESULT {
     CheckOut(size);
     *size = 0;
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
     const std::u16string_view text = BstrView(name);
-    std::optional<uint64_t> values;
-    if (const netCDF::NcDim dim = LookupDimension(text); !dim.isNull()) {
-      values = dim.getSize();
-    } else if (const netCDF::NcVar var = LookupVariable(text); !var.isNull()) {
-      values = ValueCount(var);
-    } else {
-      return E_FAIL;
-    }
-    // A size that does not fit the 32-bit out value fails rather than wrapping.
-    if (!values || *values > std::numeric_limits<ULONG>::max()) return E_FAIL;
-    *size = static_cast<ULONG>(*values);
-    return S_OK;
+    return WithLookedUpVariable(*this, text, [&](const netCDF::NcVar& var) -> HRESULT {
+      std::optional<uint64_t> values;
+      if (const netCDF::NcDim dim = LookupDimension(text); !dim.isNull()) {
+        values = dim.getSize();
+      } else if (!var.isNull()) {
+        values = CheckedProduct(VariableShape(var));  // a scalar holds one value
+      } else {
+        return E_FAIL;
+      }
+      // A size that does not fit the 32-bit out value fails rather than wrapping.
+      if (!values || *values > std::numeric_limits<ULONG>::max()) return E_FAIL;
+      *size = static_cast<ULONG>(*values);
+      return S_OK;
+    });
   });
 }
 
@@ -189,24 +163,22 @@ HRESULT NetCDFWorkspace::GetVariableDimensions(BSTR variable, IStringArray** nam
     InitOut(names);
     const std::u16string_view name = BstrView(variable);
     if (name.empty()) return E_FAIL;
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
-    ComPtr<IStringArray> list = NewNameList();
-    const netCDF::NcVar var = LookupVariable(name);
-    if (var.isNull()) {
-      // A dimension without a coordinate variable, or any other name, is its own dimension.
-      AddName(list.get(), name);
+    return WithLookedUpVariable(*this, name, [&](const netCDF::NcVar& var) -> HRESULT {
+      ComPtr<IStringArray> list = NewNameList();
+      if (var.isNull()) {
+        // A dimension without a coordinate variable, or any other name, is its own dimension.
+        AddName(list.get(), name);
+        return HandOut(list, names);
+      }
+      // The later dimensions of a char variable hold the characters of its texts.
+      const bool text = var.getType().getId() == NC_CHAR;
+      for (const netCDF::NcDim& dim : var.getDims()) {
+        if (dim.isNull()) continue;
+        AddName(list.get(), Utf8ToString(dim.getName()).view());
+        if (text) break;
+      }
       return HandOut(list, names);
-    }
-    // The later dimensions of a char variable hold the characters of its texts.
-    const bool text = var.getType().getId() == NC_CHAR;
-    for (const netCDF::NcDim& dim : var.getDims()) {
-      if (dim.isNull()) continue;
-      AddName(list.get(), Utf8ToString(dim.getName()).view());
-      if (text) break;
-    }
-    return HandOut(list, names);
+    });
   });
 }
 
@@ -219,22 +191,11 @@ HRESULT NetCDFWorkspace::GetVariablesOfDimension(BSTR dimension, IStringArray** 
     if (FAILED(GetVariableNames(variables.put())) || !variables) return E_FAIL;
     ComPtr<IStringArray> result = NewNameList();
     const std::u16string_view wanted = BstrView(dimension);
-    LONG count = 0;
-    ThrowIfFailed(variables->get_Count(&count));
-    for (LONG i = 0; i < count; ++i) {
-      qm::BString var_name;
-      ThrowIfFailed(variables->get_Element(i, var_name.put()));
+    for (const std::u16string& var_name : NameListElements(variables.get())) {
       ComPtr<IStringArray> dims;
-      if (FAILED(GetVariableDimensions(var_name.get(), dims.put())) || !dims) continue;
-      LONG dim_count = 0;
-      dims->get_Count(&dim_count);
-      for (LONG j = 0; j < dim_count; ++j) {
-        qm::BString dim_name;
-        if (SUCCEEDED(dims->get_Element(j, dim_name.put())) && qm::EqualsNoCase(dim_name.view(), wanted)) {
-          AddName(result.get(), var_name.view());
-          break;
-        }
-      }
+      qm::BString var_text(var_name);
+      if (FAILED(GetVariableDimensions(var_text.get(), dims.put())) || !dims) continue;
+      if (ContainsNoCase(NameListElements(dims.get()), wanted)) AddName(result.get(), var_name);
     }
     return HandOut(result, names);
   });
@@ -255,56 +216,59 @@ HRESULT NetCDFWorkspace::GetIndexByValue(BSTR variable, VARIANT value, LONG* ind
 
 /// All values of a variable, unpacked, in a new variant array the caller owns; a bare
 /// dimension gives its indices. E_FAIL for an unknown name, a type without values (text,
-/// strings, user-defined types), more than 2^31-1 values or a failed read.
+/// strings, user-defined types), more than 2^31-1 values, values (with their VARIANTs) beyond
+/// the memory budget or a failed read.
 HRESULT NetCDFWorkspace::GetVariableValues(BSTR variable, IVariantArray** values) {
   return Boundary([&]() -> HRESULT {
     InitOut(values);
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
     const std::u16string_view name = BstrView(variable);
-    const netCDF::NcVar var = LookupVariable(name);
-    if (var.isNull()) {
-      const netCDF::NcDim dim = LookupDimension(name);
-      if (dim.isNull()) return E_FAIL;
-      // A bare dimension lists its own indices.
-      const size_t length = dim.getSize();
-      if (length > static_cast<size_t>(std::numeric_limits<LONG>::max())) return E_FAIL;
-      ComPtr<IVariantArray> array;
-      const HRESULT created =
-          qm::QmCreateInstance(CLSID_VariantArray, CLSCTX_ALL, IVariantArray::iid, array.put_void());
-      if (FAILED(created)) return created;
-      if (!array) return E_FAIL;
-      for (size_t i = 0; i < length; ++i) ThrowIfFailed(array->Add(qm::Variant::I4(static_cast<LONG>(i))));
-      return array->QueryInterface(IVariantArray::iid, reinterpret_cast<void**>(values));
-    }
-    const int stored_type = var.getType().getId();
-    if (stored_type == 0) return E_FAIL;
+    return WithLookedUpVariable(*this, name, [&](const netCDF::NcVar& var) -> HRESULT {
+      if (var.isNull()) {
+        const netCDF::NcDim dim = LookupDimension(name);
+        if (dim.isNull()) return E_FAIL;
+        // A bare dimension lists its own indices; a damaged header may claim billions of them,
+        // so the VARIANTs must fit the memory budget before one is made.
+        const size_t length = dim.getSize();
+        if (length > static_cast<size_t>(std::numeric_limits<LONG>::max())) return E_FAIL;
+        CheckMemoryBudget(length, sizeof(VARIANT), E_FAIL);
+        ComPtr<IVariantArray> array;
+        const HRESULT created =
+            qm::QmCreateInstance(CLSID_VariantArray, CLSCTX_ALL, IVariantArray::iid, array.put_void());
+        if (FAILED(created)) return created;
+        if (!array) return E_FAIL;
+        for (size_t i = 0; i < length; ++i) ThrowIfFailed(array->Add(qm::Variant::I4(static_cast<LONG>(i))));
+        return array->QueryInterface(IVariantArray::iid, reinterpret_cast<void**>(values));
+      }
+      const int stored_type = var.getType().getId();
+      if (stored_type == 0) return E_FAIL;
 
-    // The rules' own answers are not looked at: what they wrote is used as it is.
-    qm::Variant missing, fill, scale, offset;
-    VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE, has_scale_offset = VARIANT_FALSE;
-    GetMissingValues(variable, &missing, &fill, &missing_valid, &fill_valid);
-    GetScaleOffset(variable, &scale, &offset, &has_scale_offset);
+      // The answers of the no-data and scale/offset queries are not looked at: what they wrote
+      // is used as it is (their defaults where an attribute is absent).
+      qm::Variant missing, fill, scale, offset;
+      VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE, has_scale_offset = VARIANT_FALSE;
+      GetMissingValues(variable, &missing, &fill, &missing_valid, &fill_valid);
+      GetScaleOffset(variable, &scale, &offset, &has_scale_offset);
 
-    // Unpacked values are handed out in the effective type; the library converts the stored
-    // values to it, so a short 125 with a float scale 0.1 is 12.5, not 12.
-    const LONG type = EffectiveTypeId(stored_type, scale, has_scale_offset == VARIANT_TRUE);
-    const UnpackParameters unpack = UnpackParametersOf(missing, fill, scale, offset, has_scale_offset);
+      // The stored values are read in their own type and unpacked into the effective type, so
+      // that a fill is compared before the library could round, truncate or refuse it.
+      const LONG effective_type = EffectiveTypeId(stored_type, scale, has_scale_offset == VARIANT_TRUE);
+      const UnpackParameters unpack = UnpackParametersOf(missing, fill, scale, offset, has_scale_offset);
 
-    // The whole variable, every dimension (a char variable's too); the value count must fit
-    // the 32-bit count of the read before anything is allocated.
-    const std::vector<size_t> count = VariableShape(var);
-    const std::vector<size_t> start(count.size(), 0);
-    const std::optional<uint64_t> n = CheckedProduct(count);
-    if (!n || *n > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return E_FAIL;
-    const int32_t total = static_cast<int32_t>(*n);
-    // The index range an address may put on the variable is not applied: the whole variable
-    // is returned.
-    const int32_t first = 0;
-    const int32_t last = total - 1;
-    return ReadValuesToArrayByType(type, var, start, count, total, first, last, unpack.first_nodata,
-                                   unpack.second_nodata, unpack.scale, unpack.offset, unpack.apply, values);
+      // The whole variable, every dimension (a char variable's too); the value count must fit
+      // the 32-bit count of the read before anything is allocated.
+      const std::vector<size_t> count = VariableShape(var);
+      const std::vector<size_t> start(count.size(), 0);
+      const std::optional<uint64_t> n = CheckedProduct(count);
+      if (!n || *n > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return E_FAIL;
+      const int32_t total = static_cast<int32_t>(*n);
+      // The index range an address may put on the variable is not applied: the whole variable
+      // is returned.
+      const int32_t first = 0;
+      const int32_t last = total - 1;
+      return ReadValuesToArrayByType(stored_type, effective_type, var, start, count, total, first, last,
+                                     unpack.first_nodata, unpack.second_nodata, unpack.scale, unpack.offset,
+                                     unpack.apply, values);
+    });
   });
 }
 
@@ -316,38 +280,36 @@ HRESULT NetCDFWorkspace::GetValue(LONG index, BSTR variable, VARIANT* value) {
     CheckOut(value);
     VariantInit(value);
     if (index < 0) return E_FAIL;
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
-    const netCDF::NcVar var = LookupVariable(BstrView(variable));
-    if (var.isNull()) {
-      // A dimension without a coordinate variable (or any other name) lists its own indices.
-      value->vt = VT_I4;
-      value->lVal = index;
-      return S_FALSE;
-    }
-    qm::Variant missing, fill, scale, offset;
-    VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE, has_scale_offset = VARIANT_FALSE;
-    GetMissingValues(variable, &missing, &fill, &missing_valid, &fill_valid);
-    GetScaleOffset(variable, &scale, &offset, &has_scale_offset);
+    return WithLookedUpVariable(*this, BstrView(variable), [&](const netCDF::NcVar& var) -> HRESULT {
+      if (var.isNull()) {
+        // A dimension without a coordinate variable (or any other name) lists its own indices.
+        value->vt = VT_I4;
+        value->lVal = index;
+        return S_FALSE;
+      }
+      qm::Variant missing, fill, scale, offset;
+      VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE, has_scale_offset = VARIANT_FALSE;
+      GetMissingValues(variable, &missing, &fill, &missing_valid, &fill_valid);
+      GetScaleOffset(variable, &scale, &offset, &has_scale_offset);
 
-    const std::vector<size_t> shape = VariableShape(var);
-    const std::optional<uint64_t> n = CheckedProduct(shape);
-    if (!n || static_cast<uint64_t>(index) >= *n) return E_FAIL;
-    // Row-major: the last dimension varies fastest.
-    std::vector<size_t> position(shape.size(), 0);
-    uint64_t rest = static_cast<uint64_t>(index);
-    for (size_t i = shape.size(); i-- > 0;) {
-      position[i] = static_cast<size_t>(rest % shape[i]);
-      rest /= shape[i];
-    }
-    qm::Variant read;
-    const HRESULT hr =
-        ReadValueAsVariant(var, position, UnpackParametersOf(missing, fill, scale, offset, has_scale_offset),
-                           EffectiveTypeId(var.getType().getId(), scale, has_scale_offset == VARIANT_TRUE), &read);
-    read.DetachTo(value);
-    // Time values are handed out as the numbers read until their date conversion exists.
-    return hr;
+      const std::vector<size_t> shape = VariableShape(var);
+      const std::optional<uint64_t> n = CheckedProduct(shape);
+      if (!n || static_cast<uint64_t>(index) >= *n) return E_FAIL;
+      // Row-major: the last dimension varies fastest.
+      std::vector<size_t> position(shape.size(), 0);
+      uint64_t rest = static_cast<uint64_t>(index);
+      for (size_t i = shape.size(); i-- > 0;) {
+        position[i] = static_cast<size_t>(rest % shape[i]);
+        rest /= shape[i];
+      }
+      qm::Variant read;
+      const HRESULT hr =
+          ReadValueAsVariant(var, position, UnpackParametersOf(missing, fill, scale, offset, has_scale_offset),
+                             EffectiveTypeId(var.getType().getId(), scale, has_scale_offset == VARIANT_TRUE), &read);
+      read.DetachTo(value);
+      // Time values are handed out as the numbers read until their date conversion exists.
+      return hr;
+    });
   });
 }
 
@@ -383,28 +345,26 @@ HRESULT NetCDFWorkspace::GetValueIndex(BSTR variable, VARIANT* value, LONG* inde
     CheckOut(index);
     *index = -1;
     CheckOut(value);
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT connected = EnsureConnected();
-    if (FAILED(connected)) return connected;
     const std::u16string_view name = BstrView(variable);
-    const netCDF::NcVar var = LookupVariable(name);
-    if (var.isNull()) {
-      if (const netCDF::NcDim dim = LookupDimension(name); !dim.isNull()) {
-        const uint64_t length = dim.getSize();
-        const LONG last = length > static_cast<uint64_t>(std::numeric_limits<LONG>::max())
-                              ? std::numeric_limits<LONG>::max()
-                              : static_cast<LONG>(length) - 1;
-        // Clamped into the dimension; a dimension without values has no index to give.
-        *index = std::min(std::max(IndexOfValue(*value), LONG{0}), last);
-        return *index < 0 ? E_FAIL : S_OK;
+    return WithLookedUpVariable(*this, name, [&](const netCDF::NcVar& var) -> HRESULT {
+      if (var.isNull()) {
+        if (const netCDF::NcDim dim = LookupDimension(name); !dim.isNull()) {
+          const uint64_t length = dim.getSize();
+          const LONG last = length > static_cast<uint64_t>(std::numeric_limits<LONG>::max())
+                                ? std::numeric_limits<LONG>::max()
+                                : static_cast<LONG>(length) - 1;
+          // Clamped into the dimension; a dimension without values has no index to give.
+          *index = std::min(std::max(IndexOfValue(*value), LONG{0}), last);
+          return *index < 0 ? E_FAIL : S_OK;
+        }
+        ComPtr<IMessageService> messages;
+        if (SUCCEEDED(qm::QmCreateInstance(CLSID_MessageService, messages.put())) && messages)
+          messages->AddMessage(kUnknownNameCategory, kUnknownNameCode, variable, aux_object_.get());
+        return E_FAIL;
       }
-      ComPtr<IMessageService> messages;
-      if (SUCCEEDED(qm::QmCreateInstance(CLSID_MessageService, messages.put())) && messages)
-        messages->AddMessage(kUnknownNameCategory, kUnknownNameCode, variable, aux_object_.get());
+      // Searching a coordinate variable for the value is not available yet: no index is found.
       return E_FAIL;
-    }
-    // Searching a coordinate variable for the value is not available yet: no index is found.
-    return E_FAIL;
+    });
   });
 }
 

@@ -17,21 +17,6 @@
 namespace vexo {
 namespace {
 
-// A stored value unpacked into the effective element type E. In the stored type this is the
-// shared unpack rule itself; into a wider type the same rule is computed on the stored number,
-// so that a packed short with a float scale gives 12.5, not 12.
-template <class S, class E>
-E UnpackInto(S stored, const UnpackParameters& p) {
-  if constexpr (std::is_same_v<S, E>) {
-    return Unpack<S>(stored, p);
-  } else {
-    const double d = ToDouble(stored);
-    if (d != d) return NarrowTo<E>(p.first_nodata);
-    if (p.apply && d != p.second_nodata && d != p.first_nodata) return NarrowTo<E>(d * p.scale + p.offset);
-    return NarrowTo<E>(d);
-  }
-}
-
 // Reads the stored value (text characters as signed bytes) and hands it on as its element type.
 template <class F>
 bool ReadStored(const netCDF::NcVar& variable, LONG stored_type, const std::vector<size_t>& index, F&& use) {
@@ -71,7 +56,10 @@ HRESULT ReadValueAsVariant(const netCDF::NcVar& variable, const std::vector<size
     if (MemberOfTypeId(stored_type) == 0) return S_OK;  // NC_STRING and user-defined types
     const LONG target = MemberOfTypeId(effective_type) != 0 ? effective_type : stored_type;
     ReadStored(variable, stored_type, index, [&]<class S>(S stored) {
-      DispatchOnType(target, [&]<class E>() { ElementVariant(UnpackInto<S, E>(stored, unpack)).DetachTo(value); });
+      DispatchOnType(target, [&]<class E>() {
+        // One value by the one unpacking rule; a stored NaN is handed out as it is.
+        ElementVariant(Unpacker<S, E>(unpack, NanRule::kKeep)(stored)).DetachTo(value);
+      });
     });
     return S_OK;
   });

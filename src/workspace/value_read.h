@@ -30,10 +30,12 @@ NIMBARA_TEST_EXPORT UnpackParameters UnpackParametersOf(const VARIANT& missing_v
 /// Reads one value of `variable` (`index`: one entry per dimension, empty for a scalar) into
 /// `value`, which is cleared first. The value is unpacked by the unpack rule and handed out in
 /// `effective_type` (EffectiveTypeId): its VARTYPE is that type's (NC_BYTE and NC_CHAR VT_I1,
-/// NC_UBYTE VT_UI1 ... NC_DOUBLE VT_R8). With `unpack.apply`, value * scale + offset; a value
-/// equal to either no-data value keeps its stored number; a NaN becomes the first no-data
-/// value; each narrowed to the effective type (an integer type truncates). NC_CHAR is read as
-/// text characters, NC_BYTE as signed bytes. An effective type without values reads as stored.
+/// NC_UBYTE VT_UI1 ... NC_DOUBLE VT_R8). The stored value is read in its stored type and
+/// unpacked by the one unpacking rule (Unpacker): with `unpack.apply`, value * scale + offset
+/// in double; a value equal to either no-data value (compared in the stored type) keeps its
+/// stored number; a stored NaN stays NaN; each narrowed to the effective type (an integer type
+/// truncates). NC_CHAR is read as text characters, NC_BYTE as signed bytes. An effective type
+/// without values reads as stored.
 /// S_OK, with `value` VT_EMPTY, for NC_STRING and types without a value VARTYPE; E_POINTER for
 /// a null `value`; E_FAIL when the index does not fit the variable or the library throws.
 /// The caller holds NetCDFAccessLock.

@@ -40,49 +40,22 @@ LONG ToLong(uint64_t value) {
   return static_cast<LONG>(value);
 }
 
-std::vector<std::u16string> Elements(IStringArray* list) {
-  std::vector<std::u16string> items;
-  if (list == nullptr) return items;
-  LONG n = 0;
-  if (FAILED(list->get_Count(&n))) return items;
-  for (LONG i = 0; i < n; ++i) {
-    qm::BString item;
-    if (SUCCEEDED(list->get_Element(i, item.put()))) items.emplace_back(item.view());
-  }
-  return items;
-}
-
-bool ContainsNoCase(const std::vector<std::u16string>& names, std::u16string_view name) {
-  for (const std::u16string& n : names) {
-    if (qm::EqualsNoCase(n, name)) return true;
-  }
-  return false;
-}
-
-HRESULT AddName(IStringArray* list, std::u16string_view name) {
-  qm::BString text(name);
-  return list->Add(text.get());
-}
-
-HRESULT NewStringArray(ComPtr<IStringArray>& out) { return qm::QmCreateInstance(CLSID_StringArray, out.put()); }
-
 }  // namespace
 
 HRESULT NetCDFWorkspace::GetFileHandle(VARIANT* handle) {
   return Boundary([&]() -> HRESULT {
     CheckOut(handle);
-    CriticalSectionLock lock(NetCDFAccessLock);
     VariantInit(handle);
     handle->vt = VT_NULL;
-    const HRESULT hr = EnsureConnected();
-    if (FAILED(hr)) return hr;
-    VariantInit(handle);
-    // Valid only while connected: Disconnect deletes the file object. No module code uses it.
-    if (netCDF::NcFile* file = ListingFile()) {
-      handle->vt = VT_BYREF;
-      handle->byref = file;
-    }
-    return S_OK;
+    return WithConnectedWorkspace(*this, [&]() REQUIRES(NetCDFAccessLock) -> HRESULT {
+      VariantInit(handle);
+      // Valid only while connected: Disconnect deletes the file object. No module code uses it.
+      if (netCDF::NcFile* file = ListingFile()) {
+        handle->vt = VT_BYREF;
+        handle->byref = file;
+      }
+      return S_OK;
+    });
   });
 }
 
@@ -91,7 +64,7 @@ HRESULT NetCDFWorkspace::GetCoordinateVariables(BSTR variable, IStringArray** na
     InitOut(names);
     ComPtr<IStringArray> list;
     if (FAILED(GetVariableDimensions(variable, list.put())) || !list) return E_FAIL;
-    std::vector<std::u16string> present = Elements(list.get());
+    std::vector<std::u16string> present = NameListElements(list.get());
     if (present.empty()) return E_FAIL;
 
     qm::Variant coordinates;
@@ -100,7 +73,7 @@ HRESULT NetCDFWorkspace::GetCoordinateVariables(BSTR variable, IStringArray** na
       // Empty items of doubled blanks name nothing.
       for (const qm::String& name : qm::DelimitedList(BstrView(coordinates.bstrVal), u" ", true, true)) {
         if (ContainsNoCase(present, name.view())) continue;
-        ThrowIfFailed(AddName(list.get(), name.view()));
+        AddName(list.get(), name.view());
         present.push_back(name.str());
       }
     }
@@ -135,15 +108,10 @@ HRESULT NetCDFWorkspace::CreateField(BSTR variable, IField** field) {
 
 HRESULT NetCDFWorkspace::GetDimensionLengths(std::u16string_view variable, std::vector<size_t>& lengths) {
   return Boundary([&]() -> HRESULT {
-    CriticalSectionLock lock(NetCDFAccessLock);
-    const HRESULT hr = EnsureConnected();
-    if (FAILED(hr)) return hr;
-    const netCDF::NcVar var = LookupVariable(variable);
-    if (var.isNull()) return E_FAIL;
-    std::vector<size_t> result;
-    for (const netCDF::NcDim& dim : var.getDims()) result.push_back(dim.isNull() ? 0 : dim.getSize());
-    lengths = std::move(result);
-    return S_OK;
+    return WithConnectedVariable(*this, variable, [&](const netCDF::NcVar& var) -> HRESULT {
+      lengths = VariableShape(var);
+      return S_OK;
+    });
   });
 }
 
@@ -163,14 +131,11 @@ HRESULT NetCDFWorkspace::GetDimensionLengths(BSTR variable, LONG* sizes) {
 HRESULT NetCDFWorkspace::GetVariableType(BSTR variable, LONG* type) {
   return Boundary([&]() -> HRESULT {
     CheckOut(type);
-    CriticalSectionLock lock(NetCDFAccessLock);
     *type = 0;
-    const HRESULT hr = EnsureConnected();
-    if (FAILED(hr)) return hr;
-    const netCDF::NcVar var = LookupVariable(BstrView(variable));
-    if (var.isNull()) return E_FAIL;
-    *type = var.getType().getId();
-    return S_OK;
+    return WithConnectedVariable(*this, BstrView(variable), [&](const netCDF::NcVar& var) -> HRESULT {
+      *type = var.getType().getId();
+      return S_OK;
+    });
   });
 }
 
@@ -180,7 +145,7 @@ HRESULT NetCDFWorkspace::IsDimensionName(BSTR name, VARIANT_BOOL* is_dimension) 
     *is_dimension = VARIANT_FALSE;
     ComPtr<IStringArray> dimensions;
     if (SUCCEEDED(GetDimensionNames(dimensions.put())) && dimensions) {
-      if (ContainsNoCase(Elements(dimensions.get()), BstrView(name))) *is_dimension = VARIANT_TRUE;
+      if (ContainsNoCase(NameListElements(dimensions.get()), BstrView(name))) *is_dimension = VARIANT_TRUE;
     }
     return S_OK;
   });
@@ -190,42 +155,40 @@ HRESULT NetCDFWorkspace::GetSliceStartCount(IStringArray* selection_names, ILong
                                             std::u16string_view variable, std::vector<size_t>& start,
                                             std::vector<size_t>& count) {
   return Boundary([&]() -> HRESULT {
-    CriticalSectionLock lock(NetCDFAccessLock);
-    HRESULT hr = EnsureConnected();
-    if (FAILED(hr)) return hr;
-    ComPtr<INetCDFUtilImpl> util;
-    hr = CreateNetCDFUtil(util);
-    if (FAILED(hr)) return hr;
-    const netCDF::NcVar var = LookupVariable(variable);
-    if (var.isNull()) return E_FAIL;
+    return WithLookedUpVariable(*this, variable, [&](const netCDF::NcVar& var) -> HRESULT {
+      ComPtr<INetCDFUtilImpl> util;
+      const HRESULT hr = CreateNetCDFUtil(util);
+      if (FAILED(hr)) return hr;
+      if (var.isNull()) return E_FAIL;
 
-    // Every dimension, a text variable's characters included: the whole variable.
-    const std::vector<size_t> shape = VariableShape(var);
-    std::vector<size_t> first(shape.size(), 0);
-    std::vector<size_t> extent = shape;
+      // Every dimension, a text variable's characters included: the whole variable.
+      const std::vector<size_t> shape = VariableShape(var);
+      std::vector<size_t> first(shape.size(), 0);
+      std::vector<size_t> extent = shape;
 
-    LONG selections = 0;
-    if (selection_names == nullptr || FAILED(selection_names->get_Count(&selections))) selections = 0;
-    qm::BString variable_text(variable);
-    for (LONG j = 0; j < selections; ++j) {
-      qm::BString dimension;
-      LONG index = 0;
-      if (FAILED(selection_names->get_Element(j, dimension.put()))) continue;
-      if (selection_indices == nullptr || FAILED(selection_indices->get_Element(j, &index)))
-        continue;  // a selection without its index selects nothing
-      if (index < 0) index = 0;
-      LONG position = -1, length = 0;
-      util->GetDimensionIndex(static_cast<INetCDFWorkspace*>(this), variable_text.get(), dimension.get(), VARIANT_FALSE,
-                              &position, &length);
-      if (position < 0 || static_cast<size_t>(position) >= shape.size()) continue;
-      // Compared with the variable's own 64-bit length.
-      if (static_cast<uint64_t>(index) >= shape[static_cast<size_t>(position)]) continue;
-      first[static_cast<size_t>(position)] = static_cast<size_t>(index);
-      extent[static_cast<size_t>(position)] = 1;
-    }
-    start = std::move(first);
-    count = std::move(extent);
-    return S_OK;
+      LONG selections = 0;
+      if (selection_names == nullptr || FAILED(selection_names->get_Count(&selections))) selections = 0;
+      qm::BString variable_text(variable);
+      for (LONG j = 0; j < selections; ++j) {
+        qm::BString dimension;
+        LONG index = 0;
+        if (FAILED(selection_names->get_Element(j, dimension.put()))) continue;
+        if (selection_indices == nullptr || FAILED(selection_indices->get_Element(j, &index)))
+          continue;  // a selection without its index selects nothing
+        if (index < 0) index = 0;
+        LONG position = -1, length = 0;
+        util->GetDimensionIndex(static_cast<INetCDFWorkspace*>(this), variable_text.get(), dimension.get(),
+                                VARIANT_FALSE, &position, &length);
+        if (position < 0 || static_cast<size_t>(position) >= shape.size()) continue;
+        // Compared with the variable's own 64-bit length.
+        if (static_cast<uint64_t>(index) >= shape[static_cast<size_t>(position)]) continue;
+        first[static_cast<size_t>(position)] = static_cast<size_t>(index);
+        extent[static_cast<size_t>(position)] = 1;
+      }
+      start = std::move(first);
+      count = std::move(extent);
+      return S_OK;
+    });
   });
 }
 
@@ -252,19 +215,13 @@ HRESULT NetCDFWorkspace::GetSliceStartCount(IStringArray* selection_names, ILong
 HRESULT NetCDFWorkspace::GetCharLength(BSTR variable, LONG* length) {
   return Boundary([&]() -> HRESULT {
     CheckOut(length);
-    CriticalSectionLock lock(NetCDFAccessLock);
     *length = 1;
-    HRESULT hr = EnsureConnected();
-    if (FAILED(hr)) return hr;
-    LONG type = 0;
-    if (FAILED(GetVariableType(variable, &type)) || type != NC_CHAR) return E_FAIL;
-    const netCDF::NcVar var = LookupVariable(BstrView(variable));
-    if (var.isNull()) return E_FAIL;
-    if (var.getDimCount() >= 2) {
-      const netCDF::NcDim characters = var.getDim(1);
-      *length = ToLong(characters.isNull() ? 0 : characters.getSize());
-    }
-    return S_OK;
+    return WithConnectedVariable(*this, BstrView(variable), [&](const netCDF::NcVar& var) -> HRESULT {
+      if (var.getType().getId() != NC_CHAR) return E_FAIL;
+      const std::vector<size_t> shape = VariableShape(var);
+      if (shape.size() >= 2) *length = ToLong(shape[1]);
+      return S_OK;
+    });
   });
 }
 
@@ -303,7 +260,7 @@ HRESULT NetCDFWorkspace::GetXYDimensionNames(BSTR x_name, BSTR y_name, BSTR* x_d
         hr = S_OK;
         ComPtr<IStringArray> dimensions;
         if (SUCCEEDED(GetVariableDimensions(x_name, dimensions.put())) && dimensions) {
-          const std::vector<std::u16string> names = Elements(dimensions.get());
+          const std::vector<std::u16string> names = NameListElements(dimensions.get());
           if (names.size() >= 2) {
             x = names[names.size() - 1];
             y = names[names.size() - 2];
@@ -326,23 +283,22 @@ HRESULT NetCDFWorkspace::GetVariablesOnCoordinates(IStringArray* variables, BSTR
     InitOut(names);
     ComPtr<IStringArray> coordinate_list;
     if (FAILED(GetCoordinateVariables(variable, coordinate_list.put())) || !coordinate_list) return E_FAIL;
-    const std::vector<std::u16string> coordinates = Elements(coordinate_list.get());
-    ComPtr<IStringArray> result;
-    ThrowIfFailed(NewStringArray(result));
+    const std::vector<std::u16string> coordinates = NameListElements(coordinate_list.get());
+    ComPtr<IStringArray> result = NewNameList();
     std::vector<std::u16string> added;
-    for (const std::u16string& candidate : Elements(variables)) {
+    for (const std::u16string& candidate : NameListElements(variables)) {
       ComPtr<IStringArray> dimension_list;
       qm::BString candidate_text(candidate);
       if (FAILED(GetVariableDimensions(candidate_text.get(), dimension_list.put())) || !dimension_list) continue;
       bool on_coordinates = false;
-      for (const std::u16string& dimension : Elements(dimension_list.get())) {
+      for (const std::u16string& dimension : NameListElements(dimension_list.get())) {
         if (ContainsNoCase(coordinates, dimension)) {
           on_coordinates = true;
           break;
         }
       }
       if (!on_coordinates || std::find(added.begin(), added.end(), candidate) != added.end()) continue;
-      ThrowIfFailed(AddName(result.get(), candidate));
+      AddName(result.get(), candidate);
       added.push_back(candidate);
     }
     *names = result.Detach();
@@ -390,26 +346,27 @@ HRESULT NetCDFWorkspace::get_AuxObject(IUnknown** object) {
 HRESULT NetCDFWorkspace::IsVariableAbsent(BSTR variable, VARIANT_BOOL* absent) {
   return Boundary([&]() -> HRESULT {
     CheckOut(absent);
-    CriticalSectionLock lock(NetCDFAccessLock);
     *absent = VARIANT_FALSE;
-    const HRESULT hr = EnsureConnected();
-    if (FAILED(hr)) return hr;
-    *absent = LookupVariable(BstrView(variable)).isNull() ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return WithLookedUpVariable(*this, BstrView(variable), [&](const netCDF::NcVar& var) -> HRESULT {
+      *absent = var.isNull() ? VARIANT_TRUE : VARIANT_FALSE;
+      return S_OK;
+    });
   });
 }
 
 HRESULT NetCDFWorkspace::GetVariableSize(BSTR variable, LONG* size) {
   return Boundary([&]() -> HRESULT {
     CheckOut(size);
-    CriticalSectionLock lock(NetCDFAccessLock);
     *size = 0;
-    const netCDF::NcVar var = LookupVariable(BstrView(variable));
-    if (var.isNull()) return E_FAIL;
-    const std::optional<uint64_t> values = CheckedProduct(VariableShape(var));
-    if (!values) return E_FAIL;
-    *size = ToLong(*values);
-    return S_OK;
+    return WithConnectedVariable(
+        *this, BstrView(variable),
+        [&](const netCDF::NcVar& var) -> HRESULT {
+          const std::optional<uint64_t> values = CheckedProduct(VariableShape(var));
+          if (!values) return E_FAIL;
+          *size = ToLong(*values);
+          return S_OK;
+        },
+        E_FAIL, ConnectFirst::kNo);
   });
 }
 

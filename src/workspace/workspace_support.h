@@ -22,26 +22,78 @@ bool RenameFile(std::u16string_view from, std::u16string_view to);
 
 #include <ncVar.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "host/arrays.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
+#include "win/thread_annotations.h"
 #include "workspace/netcdf_workspace.h"
 
 namespace vexo {
-/// The connected-variable preamble: takes NetCDFAccessLock, connects the workspace when it is
-/// not connected (a failed connect's code is the answer), looks `name` up (LookupVariable's
-/// rules) and calls `body(const netCDF::NcVar&)` under the lock; the body's answer is the
-/// answer. An unknown name answers `absent` without calling the body. The variable handle must
-/// not outlive the body.
+
+// ---- name lists ----
+/// A new host string array (the workspace's name lists); throws HResultError with the
+/// creation's failure code.
+ComPtr<IStringArray> NewNameList();
+/// Appends `name` to a name list; throws HResultError when the list refuses it.
+void AddName(IStringArray* list, std::u16string_view name);
+/// The names of a list in order; none for a null list or one that cannot be counted, and an
+/// element that cannot be read is left out.
+std::vector<std::u16string> NameListElements(IStringArray* list);
+/// True when `names` holds `name` without regard to case.
+bool ContainsNoCase(const std::vector<std::u16string>& names, std::u16string_view name);
+
+// ---- the connected-variable preamble ----
+// Every operation that reads the file runs its body through one of these: NetCDFAccessLock is
+// taken first and held for the whole body, then the workspace is connected when it is not
+// (a failed connect's code is the answer, unchanged), then the name is looked up with
+// LookupVariable's rules. A variable handle must not outlive the body.
+
+/// Whether the preamble connects a workspace that is not connected (a few operations read
+/// only what is open).
+enum class ConnectFirst : bool { kNo = false, kYes = true };
+
+/// Lock and connect, then `body()`; its answer is the answer.
+template <class Body>
+HRESULT WithConnectedWorkspace(NetCDFWorkspace& workspace, Body&& body, ConnectFirst connect = ConnectFirst::kYes) {
+  CriticalSectionLock lock(NetCDFAccessLock);
+  if (connect == ConnectFirst::kYes) {
+    const HRESULT connected = workspace.EnsureConnected();
+    if (FAILED(connected)) return connected;
+  }
+  return std::forward<Body>(body)();
+}
+
+/// Lock, connect and look up, then `body(const netCDF::NcVar&)` also for an unknown name,
+/// whose variable is null: for operations that give such a name an answer of their own.
+template <class Body>
+HRESULT WithLookedUpVariable(NetCDFWorkspace& workspace, std::u16string_view name, Body&& body,
+                             ConnectFirst connect = ConnectFirst::kYes) {
+  return WithConnectedWorkspace(
+      workspace,
+      [&]() REQUIRES(NetCDFAccessLock) -> HRESULT {
+        const netCDF::NcVar variable = workspace.LookupVariable(name);
+        return std::forward<Body>(body)(variable);
+      },
+      connect);
+}
+
+/// Lock, connect and look up, then `body(const netCDF::NcVar&)` with the variable; an unknown
+/// name answers `absent` without calling the body.
 template <class Body>
 HRESULT WithConnectedVariable(NetCDFWorkspace& workspace, std::u16string_view name, Body&& body,
-                              HRESULT absent = static_cast<HRESULT>(0x80004005)) {
-  CriticalSectionLock lock(NetCDFAccessLock);
-  const HRESULT connected = workspace.EnsureConnected();
-  if (FAILED(connected)) return connected;
-  const netCDF::NcVar variable = workspace.LookupVariable(name);
-  if (variable.isNull()) return absent;
-  return std::forward<Body>(body)(variable);
+                              HRESULT absent = static_cast<HRESULT>(0x80004005),
+                              ConnectFirst connect = ConnectFirst::kYes) {
+  return WithLookedUpVariable(
+      workspace, name,
+      [&](const netCDF::NcVar& variable) REQUIRES(NetCDFAccessLock) -> HRESULT {
+        if (variable.isNull()) return absent;
+        return std::forward<Body>(body)(variable);
+      },
+      connect);
 }
+
 }  // namespace vexo

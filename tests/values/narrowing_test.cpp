@@ -153,6 +153,32 @@ TEST(NarrowTo, FloatRoundsAndDoubleKeeps) {
   EXPECT_TRUE(std::isnan(NarrowTo<double>(kNaN)));
 }
 
+// Round to nearest at the edges of the float range; beyond it the signed infinity. The
+// expected values are those numpy.float32 gives for the same doubles.
+TEST(NarrowTo, FloatEdgesOfTheRange) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kInfF = std::numeric_limits<float>::infinity();
+  constexpr double kMaxD = static_cast<double>(kMax);  // 0x1.fffffep127
+  constexpr double kHalfway = 0x1.ffffffp127;           // kMax plus half its last place
+  CheckRows<float>({
+      {"largest float", kMaxD, kMax},
+      {"above it, rounds down", kMaxD + 0x1p102, kMax},
+      {"just below halfway", std::nextafter(kHalfway, 0.0), kMax},
+      {"halfway rounds to infinity", kHalfway, kInfF},
+      {"1e300", 1e300, kInfF},
+      {"+inf", kInf, kInfF},
+      {"negative largest", -kMaxD, -kMax},
+      {"negative, just below halfway", -std::nextafter(kHalfway, 0.0), -kMax},
+      {"negative halfway", -kHalfway, -kInfF},
+      {"-1e300", -1e300, -kInfF},
+      {"smallest subnormal", 1e-45, 0x1p-149f},
+      {"below half the smallest subnormal", 7e-46, 0.0f},
+  });
+  EXPECT_TRUE(std::signbit(NarrowTo<float>(-0.0)));
+  EXPECT_TRUE(std::signbit(NarrowTo<float>(-1e-300)));
+  EXPECT_TRUE(std::isnan(NarrowTo<float>(-kNaN)));
+}
+
 TEST(ToDouble, ExactUpTo32BitsAndRoundedAbove) {
   EXPECT_EQ(ToDouble(std::numeric_limits<int32_t>::min()), -kTwo31);
   EXPECT_EQ(ToDouble(std::numeric_limits<uint32_t>::max()), kTwo32 - 1.0);

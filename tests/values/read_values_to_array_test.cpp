@@ -120,8 +120,9 @@ class ReadValues : public ::testing::Test {
   netCDF::NcVar Var(const std::string& name) const { return file_->getVar(name); }
 
   // The whole variable, as GetVariableValues asks for it, through the dispatcher entry.
+  // `effective` 0 unpacks into the stored type.
   HRESULT ReadWhole(const std::string& name, int32_t first, int32_t last, double nodata1, double nodata2, double scale,
-                    double offset, bool apply, ComPtr<IVariantArray>& out) const {
+                    double offset, bool apply, ComPtr<IVariantArray>& out, int effective = 0) const {
     const netCDF::NcVar var = Var(name);
     std::vector<size_t> start;
     std::vector<size_t> count;
@@ -132,8 +133,9 @@ class ReadValues : public ::testing::Test {
     size_t values = 1;
     for (const size_t c : count) values *= c;
     const auto n = static_cast<int32_t>(values);
-    return ReadValuesToArrayByType(var.getType().getId(), var, start, count, n, first, last, nodata1, nodata2, scale,
-                                   offset, apply, out.put());
+    const int stored = var.getType().getId();
+    return ReadValuesToArrayByType(stored, effective != 0 ? effective : stored, var, start, count, n, first, last,
+                                   nodata1, nodata2, scale, offset, apply, out.put());
   }
 
   TempDir dir_;
@@ -196,6 +198,39 @@ TEST_F(ReadValues, EveryElementTypeWithAndWithoutPacking) {
   }
 }
 
+// The stored type is read and compared with the no-data values; the effective type only
+// receives the result, so the library never converts (rounds, truncates, refuses) first.
+TEST_F(ReadValues, StoredValuesUnpackIntoTheEffectiveType) {
+  struct EffectiveCase {
+    const char* label;
+    const char* variable;
+    int effective;
+    double nodata1;
+    double nodata2;
+    double scale;
+    double offset;
+    std::vector<std::string> expected;
+  };
+  const EffectiveCase cases[] = {
+      // -2147483647 read as float would be -2147483648 and miss its fill.
+      {"int fill under a float scale", "i", NC_FLOAT, -2147483647.0, -2147483647.0, 0.5, 0,
+       {"R4:1073741824", "R4:-2147483648", "R4:5", "R4:-4999.5"}},
+      // A NaN becomes the first no-data value, narrowed like every other result.
+      {"float into an integer scale's type", "f", NC_INT, -9999, -9999, 1, 0,
+       {"I4:1", "I4:-9999", "I4:-9999", "I4:3"}},
+      {"short product computed in double, truncated once", "f", NC_SHORT, kNaN, kNaN, 2, 0,
+       {"I2:3", "I2:0", "I2:-19998", "I2:6"}},
+      {"byte into a short scale's type", "b", NC_SHORT, -127, -127, 2, 0,
+       {"I2:-6", "I2:254", "I2:-256", "I2:-127"}},
+  };
+  for (const EffectiveCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ComPtr<IVariantArray> array;
+    ASSERT_EQ(ReadWhole(c.variable, 0, 3, c.nodata1, c.nodata2, c.scale, c.offset, true, array, c.effective), S_OK);
+    EXPECT_EQ(Contents(array.get()), c.expected);
+  }
+}
+
 TEST_F(ReadValues, IndexRangeSelectsInRowMajorOrder) {
   const struct {
     const char* label;
@@ -251,8 +286,8 @@ TEST_F(ReadValues, FailuresLeaveTheResultNull) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     IVariantArray* result = kStale;
-    EXPECT_EQ(ReadValuesToArrayByType(row.type_id, Var(row.variable), row.start, row.count, row.n, 0, row.n - 1, 0, 0,
-                                      1, 0, false, &result),
+    EXPECT_EQ(ReadValuesToArrayByType(row.type_id, row.type_id, Var(row.variable), row.start, row.count, row.n, 0,
+                                      row.n - 1, 0, 0, 1, 0, false, &result),
               E_FAIL);
     EXPECT_EQ(result, nullptr);
   }
@@ -262,7 +297,8 @@ TEST_F(ReadValues, FailuresLeaveTheResultNull) {
   EXPECT_EQ(ReadValuesToArray<int8_t>(Var("c"), {0}, {4}, buffer, 4, 0, 3, 0, 0, 1, 0, false, &result), E_FAIL);
   EXPECT_EQ(result, nullptr);
 
-  EXPECT_EQ(ReadValuesToArrayByType(NC_INT, grid, {0, 0}, {2, 3}, 6, 0, 5, 0, 0, 1, 0, false, nullptr), E_POINTER);
+  EXPECT_EQ(ReadValuesToArrayByType(NC_INT, NC_INT, grid, {0, 0}, {2, 3}, 6, 0, 5, 0, 0, 1, 0, false, nullptr),
+            E_POINTER);
   std::vector<int32_t> ints;
   EXPECT_EQ(ReadValuesToArray<int32_t>(grid, {0, 0}, {2, 3}, ints, 6, 0, 5, 0, 0, 1, 0, false, nullptr), E_POINTER);
 }
@@ -270,7 +306,7 @@ TEST_F(ReadValues, FailuresLeaveTheResultNull) {
 TEST_F(ReadValues, AnArrayThatCannotBeCreatedGivesTheCreationsAnswer) {
   qm::InjectCreateFailure(CLSID_VariantArray, E_OUTOFMEMORY);
   IVariantArray* result = reinterpret_cast<IVariantArray*>(0x1);
-  EXPECT_EQ(ReadValuesToArrayByType(NC_INT, Var("grid"), {0, 0}, {2, 3}, 6, 0, 5, 0, 0, 1, 0, false, &result),
+  EXPECT_EQ(ReadValuesToArrayByType(NC_INT, NC_INT, Var("grid"), {0, 0}, {2, 3}, 6, 0, 5, 0, 0, 1, 0, false, &result),
             E_OUTOFMEMORY);
   EXPECT_EQ(result, nullptr);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "nimbara/testing.h"
 #include "server/boundary.h"
 #include "support/test_support.h"
 
@@ -133,6 +134,25 @@ TEST_F(TypedRead, VectorsThatDoNotFitTheVariableFailBeforeTheBufferIsSized) {
   std::vector<int32_t> empty(3, -1);
   ReadHyperslab(Var("grid"), {2, 0}, {0, 3}, empty);
   EXPECT_TRUE(empty.empty());
+}
+
+// Every buffer the adapter sizes is checked against the memory budget first: at the budget
+// the read happens, one value beyond it fails as an allocation and leaves the buffer alone.
+TEST_F(TypedRead, BuffersBeyondTheMemoryBudgetAreNotAllocated) {
+  std::vector<int32_t> buffer(7, -1);
+  vexo::testing::SetMemoryBudget(6 * sizeof(int32_t));
+  ReadVariable(Var("grid"), buffer);
+  EXPECT_EQ(buffer.size(), 6u);
+  vexo::testing::SetMemoryBudget(5 * sizeof(int32_t));
+  std::vector<int32_t> refused(7, -1);
+  try {
+    ReadHyperslab(Var("grid"), {0, 0}, {2, 3}, refused);
+    ADD_FAILURE() << "read succeeded";
+  } catch (const vexo::HResultError& e) {
+    EXPECT_EQ(e.code(), E_OUTOFMEMORY);
+  }
+  EXPECT_EQ(refused.size(), 7u);
+  vexo::testing::SetMemoryBudget(0);
 }
 
 TEST_F(TypedRead, OneElement) {

@@ -89,8 +89,9 @@ TEST_F(ValueRead, PackedValuesComeOutInTheEffectiveType) {
       {"signed bytes", "b", 0, none, NC_BYTE, VT_I1, -3.0},
       {"signed bytes scaled", "b", 2, Packed(0.5, 0), NC_FLOAT, VT_R4, -64.0},
       {"text characters", "c", 1, none, NC_CHAR, VT_I1, 'e'},
-      {"NaN becomes the first no-data value", "f", 0, UnpackParameters{-9999, -1, 1, 0, false}, NC_FLOAT, VT_R4,
-       -9999.0},
+      // The no-data pair is not applied to a NaN: it is handed out as stored, packed or not.
+      {"a stored NaN stays NaN", "f", 0, UnpackParameters{-9999, -1, 1, 0, false}, NC_FLOAT, VT_R4, std::nan("")},
+      {"also when scaled", "f", 0, Packed(2, 1, -9999, -1), NC_DOUBLE, VT_R8, std::nan("")},
       {"floats", "f", 1, Packed(2, 1), NC_FLOAT, VT_R4, 4.0},
   };
   for (const Case& c : cases) {
@@ -100,7 +101,10 @@ TEST_F(ValueRead, PackedValuesComeOutInTheEffectiveType) {
     if (std::string(c.variable) == "c") index.push_back(0);
     ASSERT_EQ(Read(c.variable, index, c.unpack, c.effective, out), S_OK);
     EXPECT_EQ(out.vt, c.vartype);
-    EXPECT_EQ(NumericValue(out), c.value);
+    if (std::isnan(c.value))
+      EXPECT_TRUE(std::isnan(NumericValue(out).value_or(0.0)));
+    else
+      EXPECT_EQ(NumericValue(out), c.value);
   }
 }
 
