@@ -19,6 +19,8 @@ class NetCDFUtil final : public Unknown, public Exposed<NetCDFUtil, INetCDFUtilI
 
   /// The path of the unit table this object wrote ("" until its first UDUNITS operation).
   const qm::String& UnitTablePath() const { return unit_table_path_; }
+  /// Sets the unit-table path and writes the table there unless a file is already there.
+  void WriteUnitTable();
 
   // INetCDFUtilImpl
   HRESULT Reserved1() override { return E_NOTIMPL; }
