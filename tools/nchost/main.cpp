@@ -13,6 +13,7 @@
 
 #include "com/com_ptr.h"
 #include "com/safearray.h"
+#include "describe_time.h"
 #include "host/arrays.h"
 #include "host/property_set.h"
 #include "host/workspace.h"
@@ -104,6 +105,7 @@ int ListVariables(const std::string& path) {
       units_text = Text(units.bstrVal);
     std::printf("  %s %s(%s)%s%s\n", TypeName(type), Text(name.get()).c_str(), dimensions.c_str(),
                 units_text.empty() ? "" : "  units: ", units_text.c_str());
+    DescribeTime(workspace.get(), impl.get(), name.get());
   }
   return 0;
 }
