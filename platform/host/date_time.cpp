@@ -1,6 +1,5 @@
 #include "host/date_time.h"
 
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -49,9 +48,19 @@ class DateTime final : public platform::Object<IDateTime> {
     if (text == nullptr) return E_POINTER;
     *text = nullptr;
     if (!NamesADate()) return E_FAIL;
-    char buffer[40];
-    int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year_, month_, day_, hour_, minute_,
-                          second_);
+    char16_t buffer[32];
+    char16_t* p = buffer;
+    p = Digits(p, year_, 4);
+    *p++ = u'-';
+    p = Digits(p, month_, 2);
+    *p++ = u'-';
+    p = Digits(p, day_, 2);
+    *p++ = u' ';
+    p = Digits(p, hour_, 2);
+    *p++ = u':';
+    p = Digits(p, minute_, 2);
+    *p++ = u':';
+    p = Digits(p, second_, 2);
     // Seven digits of the fraction (units of 100 ns), trailing zeros dropped.
     if (int64_t fraction = nanoseconds_ / 100; fraction != 0) {
       int digits = 7;
@@ -59,11 +68,10 @@ class DateTime final : public platform::Object<IDateTime> {
         fraction /= 10;
         --digits;
       }
-      n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), ".%0*lld", digits,
-                         static_cast<long long>(fraction));
+      *p++ = u'.';
+      p = Digits(p, fraction, digits);
     }
-    std::u16string wide(buffer, buffer + n);
-    *text = SysAllocString(std::u16string_view(wide));
+    *text = SysAllocString(std::u16string_view(buffer, static_cast<size_t>(p - buffer)));
     return *text ? S_OK : E_OUTOFMEMORY;
   }
 
@@ -102,6 +110,15 @@ class DateTime final : public platform::Object<IDateTime> {
   static HRESULT Put(SHORT value, SHORT& field) {
     field = value;
     return S_OK;
+  }
+
+  // `value` (0 <= value < 10^width) in exactly `width` decimal digits.
+  static char16_t* Digits(char16_t* out, int64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      out[i] = static_cast<char16_t>(u'0' + value % 10);
+      value /= 10;
+    }
+    return out + width;
   }
 
   bool NamesADate() const {
