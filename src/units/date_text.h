@@ -20,11 +20,12 @@ struct DateFields {
   float second = 0.0f;
 };
 
-/// Reads a date text cut at every blank, comma, hyphen, colon and slash: the first three fields
-/// are the date in the order of the user's dates (month first when the profile names no order),
-/// then hour, minute and the second (a decimal number with '.'). A seventh field "PM" adds 12
-/// to an hour below 12 and "AM" turns 12 into 0 (compared ignoring case). Fields that are not
-/// numbers read as 0; numbers beyond an int are cut to its range. Never fails.
+/// Reads a date text cut at every blank, comma, hyphen, colon and slash (a run of them cuts
+/// once): the first three fields are the date in the order of the user's dates (month first
+/// when the profile names no order), then hour, minute and the second (a decimal number with
+/// '.'). A seventh field "PM" adds 12 to an hour below 12 and "AM" turns 12 into 0 (compared
+/// ignoring case). Fields that are not numbers read as 0; numbers beyond an int are cut to its
+/// range; a second beyond a float reads as 0. Never fails.
 [[nodiscard]] DateFields ParseDate(std::u16string_view text);
 
 /// The date of a stored time value as "MM/DD/YYYY hh:mm:ss AM" (or day first, or year first

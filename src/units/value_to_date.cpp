@@ -52,7 +52,7 @@ TimeDescriptionTexts ReadTimeDescription(IPropertySet* time_description) {
 
 /// The date of a stored time value by the description's units and calendar: S_OK with a
 /// VT_DATE, or with the value unchanged (a deep copy) when the description is null, the units
-/// are no time units or the date has no VT_DATE (a 360-day February 30). E_FAIL for an empty
+/// are no time units or the date has no VT_DATE (a 360-day February 30, any date of "none"). E_FAIL for an empty
 /// or null value. Dates the own arithmetic cannot give (units it cannot read, years outside
 /// 100..9999) are answered by ValueToDateUdunits. E_POINTER for a null out.
 HRESULT NetCDFUtil::ValueToDate(IPropertySet* time_description, VARIANT value, VARIANT* date) {
@@ -69,11 +69,14 @@ HRESULT NetCDFUtil::ValueToDate(IPropertySet* time_description, VARIANT value, V
     const double number = VariantNumber(value).value_or(0.0);
     CalendarDate calendar_date;
     ClockFields fields;
-    if (ValueToCalendar(flags, qm::Utf16ToUtf8(texts.units), number, &calendar_date) &&
-        OwnDateFields(flags, calendar_date, &fields)) {
-      const FieldsToDateResult result = FieldsToDate(fields, date);
-      // A date without a VT_DATE (its text refused) keeps the value.
-      if (SUCCEEDED(result.creation)) return S_OK;
+    if (ValueToCalendar(flags, qm::Utf16ToUtf8(texts.units), number, &calendar_date)) {
+      // A date of a calendar without years has no VT_DATE: it keeps the value, as a date whose
+      // text is refused does.
+      if ((flags & kChronological) == 0) return S_OK;
+      if (OwnDateFields(flags, calendar_date, &fields)) {
+        const FieldsToDateResult result = FieldsToDate(fields, date);
+        if (SUCCEEDED(result.creation)) return S_OK;
+      }
     }
     VariantClear(date);
     return ValueToDateUdunits(value, units.get(), date);

@@ -91,6 +91,7 @@ TEST(ValueToDate, DatesWithoutAVtDateKeepTheValue) {
       {"360_day February 30", "days since 2000-01-01", "360_day", 59},
       {"all_leap 2001-02-29", "days since 2001-01-01", "all_leap", 59},
       {"julian 1900-02-29", "days since 1900-01-01", "julian", 59},
+      {"a calendar without years", "days since 1-1", "none", 400},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
