@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
   python3 python3-netcdf4 python3-cftime
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

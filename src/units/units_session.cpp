@@ -6,6 +6,7 @@
 #include <string>
 
 #include "com/bstr.h"
+#include "com/dates.h"
 #include "qmbase/file_system.h"
 #include "server/boundary.h"
 #include "udunits/units.h"
@@ -28,10 +29,9 @@ constexpr int kValidationMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31
 
 // Days of a month in UDUNITS-2's calendar (Julian before 1582-10-15, Gregorian from then on).
 int UdunitsMonthDays(int64_t year, int64_t month) {
-  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool julian = year < 1582 || (year == 1582 && month < 10);
-  const bool leap = year % 4 == 0 && (julian || year % 100 != 0 || year % 400 == 0);
-  return month == 2 && leap ? 29 : kDays[month - 1];
+  if (julian && month == 2) return year % 4 == 0 ? 29 : 28;
+  return static_cast<int>(platform::DaysInMonth(year, static_cast<unsigned>(month)));
 }
 
 // The fields of a date UDUNITS-2 decoded, the second rounded to the microsecond and carried
