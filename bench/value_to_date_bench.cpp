@@ -41,9 +41,8 @@ void ConvertValues(benchmark::State& state, const char16_t* units) {
     }
   }
   state.SetItemsProcessed(state.iterations() * kValues);
-  state.counters["per_value"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kValues),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_value"] = benchmark::Counter(static_cast<double>(state.iterations() * kValues),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ValueToDateOwnArithmetic(benchmark::State& state) { ConvertValues(state, u"days since 1900-01-01"); }

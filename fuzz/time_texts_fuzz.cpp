@@ -19,13 +19,14 @@
 
 namespace {
 
-constexpr const char16_t* kCalendars[] = {u"standard", u"gregorian",  u"proleptic_gregorian", u"noleap",
-                                          u"365_day",  u"all_leap",   u"366_day",             u"360_day",
-                                          u"julian",   u"none",       u"NoLeap",              u"lunar"};
+constexpr const char16_t* kCalendars[] = {u"standard", u"gregorian", u"proleptic_gregorian",
+                                          u"noleap",   u"365_day",   u"all_leap",
+                                          u"366_day",  u"360_day",   u"julian",
+                                          u"none",     u"NoLeap",    u"lunar"};
 constexpr size_t kCalendarCount = sizeof kCalendars / sizeof kCalendars[0];
-constexpr const char16_t* kUnits[] = {u"days since 2000-01-01", u"seconds since 1582-10-15 00:00:00",
-                                      u"months since 1999-12-31", u"hours since 1-1", u"days since 19000101",
-                                      u"years since 0001-01-01 12:00 +05:00"};
+constexpr const char16_t* kUnits[] = {u"days since 2000-01-01",   u"seconds since 1582-10-15 00:00:00",
+                                      u"months since 1999-12-31", u"hours since 1-1",
+                                      u"days since 19000101",     u"years since 0001-01-01 12:00 +05:00"};
 constexpr platform::DateOrder kOrders[] = {platform::DateOrder::kMonthDayYear, platform::DateOrder::kDayMonthYear,
                                            platform::DateOrder::kYearMonthDay, platform::DateOrder::kYearDayMonth,
                                            platform::DateOrder::kNoOrder};

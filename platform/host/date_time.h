@@ -43,13 +43,13 @@ struct IDateTime : IUnknown {
   /// calendar in the years 100 to 9999 (February 30, an hour of 24, ...). The caller owns the
   /// text.
   virtual HRESULT GetText(LONG flags, BSTR* text) = 0;  // 27
-  virtual HRESULT Reserved28() = 0;                      // 28
-  virtual HRESULT Reserved29() = 0;                      // 29
-  virtual HRESULT Reserved30() = 0;                      // 30
-  virtual HRESULT Reserved31() = 0;                      // 31
-  virtual HRESULT Reserved32() = 0;                      // 32
-  virtual HRESULT Reserved33() = 0;                      // 33
-  virtual HRESULT Reserved34() = 0;                      // 34
+  virtual HRESULT Reserved28() = 0;                     // 28
+  virtual HRESULT Reserved29() = 0;                     // 29
+  virtual HRESULT Reserved30() = 0;                     // 30
+  virtual HRESULT Reserved31() = 0;                     // 31
+  virtual HRESULT Reserved32() = 0;                     // 32
+  virtual HRESULT Reserved33() = 0;                     // 33
+  virtual HRESULT Reserved34() = 0;                     // 34
   /// Every field from a VT_DATE (the time of day to the microsecond). E_INVALIDARG, with the
   /// fields unchanged, for another VARTYPE or a date outside the years 100 to 9999.
   virtual HRESULT SetDate(VARIANT date) = 0;  // 35

@@ -160,8 +160,7 @@ int IsTime(const Unit& unit) {
   return ut_are_convertible(unit.handle()->unit, g_database.second) != 0 ? 1 : 0;
 }
 
-int Calendar(double value, const Unit& unit, int* year, int* month, int* day, int* hour, int* minute,
-             float* second) {
+int Calendar(double value, const Unit& unit, int* year, int* month, int* day, int* hour, int* minute, float* second) {
   if (!year || !month || !day || !hour || !minute || !second) return kBadValue;
   std::lock_guard lock(Mutex());
   if (const int status = CheckTimeUnit(unit); status != kOk) return status;
@@ -181,8 +180,7 @@ int Calendar(double value, const Unit& unit, int* year, int* month, int* day, in
   return kOk;
 }
 
-int InvCalendar(int year, int month, int day, int hour, int minute, double second, const Unit& unit,
-                double* value) {
+int InvCalendar(int year, int month, int day, int hour, int minute, double second, const Unit& unit, double* value) {
   if (value == nullptr) return kBadValue;
   std::lock_guard lock(Mutex());
   if (const int status = CheckTimeUnit(unit); status != kOk) return status;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <limits>
 
-
 namespace vexo {
 namespace {
 
@@ -184,8 +183,8 @@ double CalendarDateToHours(const CalendarDateRecord& record) {
   const int64_t base_added = Has(flags, kBaseYear1970) ? 0 : record.base_year;
   const int64_t counted_year = chronological ? int64_t{record.date.year} + base_added : 0;
   const int64_t leap_add = IsLeap(counted_year, flags) && month > 2 ? 1 : 0;
-  const int64_t day_of_year = (HasMonthLengths(flags) ? kDaysBeforeMonth[month - 1] : 30 * (month - 1)) +
-                              int64_t{record.date.day} + leap_add;
+  const int64_t day_of_year =
+      (HasMonthLengths(flags) ? kDaysBeforeMonth[month - 1] : 30 * (month - 1)) + int64_t{record.date.day} + leap_add;
   int64_t base = 0;
   int64_t year = 0;
   if (chronological) {

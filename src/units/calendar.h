@@ -69,8 +69,7 @@ struct CalendarDateRecord {
 
 /// The stored value of a date in `units` of the calendar `flags` (the inverse of
 /// ValueToCalendar). False as ValueToCalendar.
-[[nodiscard]] bool CalendarToValue(int32_t flags, const CalendarDate& date, std::string_view units,
-                                   double* value);
+[[nodiscard]] bool CalendarToValue(int32_t flags, const CalendarDate& date, std::string_view units, double* value);
 
 /// A date whose hour reached 24.0 as the start of the next day of the calendar; other dates
 /// unchanged. False when the next day lies beyond the arithmetic's range.

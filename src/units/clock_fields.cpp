@@ -11,9 +11,9 @@
 namespace vexo {
 
 bool FitsDateTimeObject(const ClockFields& f) {
-  return f.year >= 100 && f.year <= 9999 && f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= 31 &&
-         f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 && f.second >= 0 && f.second <= 59 &&
-         f.nanoseconds >= 0 && f.nanoseconds <= 999'999'999;
+  return f.year >= 100 && f.year <= 9999 && f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= 31 && f.hour >= 0 &&
+         f.hour <= 23 && f.minute >= 0 && f.minute <= 59 && f.second >= 0 && f.second <= 59 && f.nanoseconds >= 0 &&
+         f.nanoseconds <= 999'999'999;
 }
 
 FieldsToDateResult FieldsToDate(const ClockFields& f, VARIANT* date) {

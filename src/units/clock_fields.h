@@ -27,9 +27,9 @@ struct ClockFields {
 
 /// The answers of the three steps of FieldsToDate.
 struct FieldsToDateResult {
-  HRESULT creation = S_OK;             // creating the date-time object
-  HRESULT text = E_FAIL;               // asking it for its text
-  HRESULT conversion = E_FAIL;         // reading that text back as a VT_DATE
+  HRESULT creation = S_OK;      // creating the date-time object
+  HRESULT text = E_FAIL;        // asking it for its text
+  HRESULT conversion = E_FAIL;  // reading that text back as a VT_DATE
 };
 
 /// Creates the date-time object, sets the fields (which must fit, see FitsDateTimeObject), asks

@@ -29,14 +29,15 @@ void ParseDate(std::u16string_view text, DateFields* fields) {
 HRESULT FormatDate(IUnknown* util, IPropertySet* time_description, VARIANT* value, BSTR units, BSTR* text) {
   const auto impl = UtilOf(util);
   if (!impl) return E_INVALIDARG;
-  return Boundary([&] { return vexo::FormatDate(*static_cast<NetCDFUtil*>(impl.get()), time_description, value, units, text); });
+  return Boundary(
+      [&] { return vexo::FormatDate(*static_cast<NetCDFUtil*>(impl.get()), time_description, value, units, text); });
 }
 
-HRESULT FormatTimeValues(IUnknown* util, INetCDFWorkspace* ws, BSTR variable, IVariantArray* values,
-                         IUnknown** texts) {
+HRESULT FormatTimeValues(IUnknown* util, INetCDFWorkspace* ws, BSTR variable, IVariantArray* values, IUnknown** texts) {
   const auto impl = UtilOf(util);
   if (!impl) return E_INVALIDARG;
-  return Boundary([&] { return vexo::FormatTimeValues(*static_cast<NetCDFUtil*>(impl.get()), ws, variable, values, texts); });
+  return Boundary(
+      [&] { return vexo::FormatTimeValues(*static_cast<NetCDFUtil*>(impl.get()), ws, variable, values, texts); });
 }
 
 std::u16string UnitTablePath(IUnknown* util) {

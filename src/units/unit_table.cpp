@@ -148,8 +148,7 @@ bool UnitTableDirectory(qm::String& directory) {
   const std::u16string base = qm::TempDirectory().str() + u"/" + std::u16string(kDirectoryPrefix) +
                               qm::Utf8ToUtf16(std::to_string(::geteuid()));
   for (int attempt = 0; attempt < kDirectoryAttempts; ++attempt) {
-    const std::u16string candidate =
-        attempt == 0 ? base : base + u"-" + qm::Utf8ToUtf16(std::to_string(attempt));
+    const std::u16string candidate = attempt == 0 ? base : base + u"-" + qm::Utf8ToUtf16(std::to_string(attempt));
     std::string native;
     if (!qm::ToNativePath(candidate, native)) return false;
     if (::mkdir(native.c_str(), 0700) == 0) {

@@ -9,9 +9,9 @@
 
 #include "com/com_ptr.h"
 #include "com/dates.h"
-#include "test_profiles.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
+#include "test_profiles.h"
 
 namespace {
 
@@ -89,8 +89,8 @@ TEST(DateTimeObject, ItsTextIsIsoWithTheFractionOfTheSecond) {
 
 TEST(DateTimeObject, IsSetFromAVtDateAndItsTextReadsBackAsTheSameDate) {
   const DATE dates[] = {
-      Date(2000, 1, 15, 13, 5, 9, 0),      Date(2000, 1, 15, 13, 5, 9, 250000), Date(1899, 12, 29, 6, 0, 0, 1000),
-      Date(100, 1, 1, 0, 0, 0, 0),         Date(9999, 12, 31, 23, 59, 59, 0), Date(1582, 10, 15, 0, 0, 0, 7),
+      Date(2000, 1, 15, 13, 5, 9, 0),        Date(2000, 1, 15, 13, 5, 9, 250000), Date(1899, 12, 29, 6, 0, 0, 1000),
+      Date(100, 1, 1, 0, 0, 0, 0),           Date(9999, 12, 31, 23, 59, 59, 0),   Date(1582, 10, 15, 0, 0, 0, 7),
       Date(2024, 2, 29, 12, 34, 56, 789012),
   };
   for (const DATE date : dates) {

@@ -3,6 +3,8 @@
 // none (weeks, months, seasons and years, "none", the 1582 switch).
 #include "units/calendar.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,8 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "nimbara/testing.h"
 #include "units/time_test_support.h"
@@ -38,11 +38,12 @@ TEST(CalendarTable, NamesGiveTheirFlagWordsIgnoringCase) {
     const char* name;
     int32_t flags;
   } rows[] = {
-      {"gregorian", 0x21111}, {"standard", 0x21111}, {"proleptic_gregorian", 0x1111}, {"noleap", 0x1011},
-      {"no_leap", 0x1011},    {"365_day", 0x1011},   {"allleap", 0x2011},            {"all_leap", 0x2011},
-      {"366_day", 0x2011},    {"360_day", 0x11},     {"julian", 0x11111},            {"none", 0x1000},
-      {"NoLeap", 0x1011},     {"JULIAN", 0x11111},   {"", 0x21111},                  {"lunar", 0x21111},
-      {"julian ", 0x21111},
+      {"gregorian", 0x21111}, {"standard", 0x21111}, {"proleptic_gregorian", 0x1111},
+      {"noleap", 0x1011},     {"no_leap", 0x1011},   {"365_day", 0x1011},
+      {"allleap", 0x2011},    {"all_leap", 0x2011},  {"366_day", 0x2011},
+      {"360_day", 0x11},      {"julian", 0x11111},   {"none", 0x1000},
+      {"NoLeap", 0x1011},     {"JULIAN", 0x11111},   {"", 0x21111},
+      {"lunar", 0x21111},     {"julian ", 0x21111},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -160,7 +161,10 @@ TEST(CalendarReference, DatesGiveTheValuesOfCftime) {
     double got = 0.0;
     ASSERT_TRUE(vexo::testing::CalendarToValue(Flags(c.calendar.c_str()), d, c.units, &got));
     const std::string unit = c.units.substr(0, c.units.find(' '));
-    const double hours_per_unit = unit == "seconds" ? 1 / 3600.0 : unit == "minutes" ? 1 / 60.0 : unit == "hours" ? 1 : 24;
+    const double hours_per_unit = unit == "seconds"   ? 1 / 3600.0
+                                  : unit == "minutes" ? 1 / 60.0
+                                  : unit == "hours"   ? 1
+                                                      : 24;
     EXPECT_LE(std::fabs(got - expected) * hours_per_unit, ToleranceHours(ReferenceYear(c.units), date.year))
         << "expected " << expected << ", got " << got;
   }

@@ -2,10 +2,10 @@
 // 12-hour clock, the round trip between the two, and value lists as texts.
 #include "units/date_text.h"
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "host/arrays.h"
 #include "nimbara/testing.h"
@@ -47,7 +47,10 @@ TEST(ParseDate, ReadsTheFieldsInTheUsersDateOrder) {
       {"commas and blanks", DateOrder::kMonthDayYear, u"1, 15, 2000", {1, 15, 2000, 0, 0, 0.0f}},
       {"an empty text", DateOrder::kMonthDayYear, u"", {0, 0, 0, 0, 0, 0.0f}},
       {"words read as 0", DateOrder::kMonthDayYear, u"May/x/2000", {0, 0, 2000, 0, 0, 0.0f}},
-      {"numbers beyond an int", DateOrder::kMonthDayYear, u"99999999999/1/99999999999", {INT_MAX, 1, INT_MAX, 0, 0, 0.0f}},
+      {"numbers beyond an int",
+       DateOrder::kMonthDayYear,
+       u"99999999999/1/99999999999",
+       {INT_MAX, 1, INT_MAX, 0, 0, 0.0f}},
       {"a hyphen separates", DateOrder::kYearMonthDay, u"-100-01-02", {1, 2, 100, 0, 0, 0.0f}},
       {"a second beyond a float", DateOrder::kMonthDayYear, u"1/1/2000 1:1:1e99", {1, 1, 2000, 1, 1, 0.0f}},
   };
@@ -119,14 +122,14 @@ TEST(DateTexts, RoundTripInEveryDateOrder) {
     const char* units;
     double value;
   } rows[] = {
-      {"standard", "seconds since 1970-01-01", 0},                           // 12:00:00 AM
-      {"standard", "seconds since 1970-01-01", 1234567890},                  // PM
-      {"standard", "days since 1582-10-04", 11.5},                           // noon after the switch
-      {"standard", "days since 1500-01-01", 185900.25},                      // AM, across 1582
+      {"standard", "seconds since 1970-01-01", 0},           // 12:00:00 AM
+      {"standard", "seconds since 1970-01-01", 1234567890},  // PM
+      {"standard", "days since 1582-10-04", 11.5},           // noon after the switch
+      {"standard", "days since 1500-01-01", 185900.25},      // AM, across 1582
       {"noleap", "hours since 2000-01-01", 1416 + 23 + 59 / 60.0 + 59 / 3600.0},
-      {"360_day", "minutes since 2000-01-01", 42 * 1440 + 721},               // 12:01 PM
-      {"julian", "days since 1900-01-01", 60.75},                            // after its February 29
-      {"proleptic_gregorian", "seconds since 1900-01-01 06:00", -86399},     // before the reference
+      {"360_day", "minutes since 2000-01-01", 42 * 1440 + 721},           // 12:01 PM
+      {"julian", "days since 1900-01-01", 60.75},                         // after its February 29
+      {"proleptic_gregorian", "seconds since 1900-01-01 06:00", -86399},  // before the reference
       {"all_leap", "days since 2001-01-01", 366.5},
   };
   for (const DateOrder order : time_test::kAllOrders) {

@@ -1,8 +1,8 @@
 // nchost describe on time variables: their first and last value as dates, and their calendar.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 

@@ -2,12 +2,11 @@
 // system python3 with cftime, and user-locale profiles of each date order.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "com/com_ptr.h"
 #include "com/dates.h"

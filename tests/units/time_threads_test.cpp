@@ -1,14 +1,14 @@
 // Dates converted on eight threads at once, by the own arithmetic and through UDUNITS, while
 // other threads read time values from a file: every answer stays right and the lock-order
 // checker (which aborts the process) finds nothing.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/arrays.h"
 #include "units/time_test_support.h"
@@ -45,8 +45,7 @@ data:
                        dir / "threads.nc");
   const fs::path file = dir / "threads.nc";
   const DATE own_dates[] = {OleDate(2000, 1, 1), OleDate(2000, 3, 1), OleDate(2001, 1, 1), OleDate(2002, 1, 1, 12)};
-  const DATE packed_dates[] = {OleDate(1990, 1, 1), OleDate(1990, 1, 2, 12), OleDate(1990, 2, 1),
-                               OleDate(1991, 1, 1)};
+  const DATE packed_dates[] = {OleDate(1990, 1, 1), OleDate(1990, 1, 2, 12), OleDate(1990, 2, 1), OleDate(1991, 1, 1)};
   constexpr int kRounds = 150;
   std::atomic<int> failures{0};
   const auto check = [&](bool ok) {
@@ -67,8 +66,8 @@ data:
         qm::Variant date;
         if (t % 2 == 0) {
           // Converters: both paths of ValueToDate, and the UDUNITS operations.
-          check(util->ValueToDate(own.get(), qm::Variant::R8(own_values[i]), &date) == S_OK &&
-                date.vt == VT_DATE && std::abs(date.date - own_dates[i]) < kMicrosecondsInDays);
+          check(util->ValueToDate(own.get(), qm::Variant::R8(own_values[i]), &date) == S_OK && date.vt == VT_DATE &&
+                std::abs(date.date - own_dates[i]) < kMicrosecondsInDays);
           check(util->ValueToDate(packed.get(), qm::Variant::R8(packed_values[i]), &date) == S_OK &&
                 date.vt == VT_DATE && std::abs(date.date - packed_dates[i]) < kMicrosecondsInDays);
           double value = -1;

@@ -1,5 +1,7 @@
 // Time coordinates read through the workspace: GetValue hands out dates, the same dates that
 // netCDF-C's ncdump -t writes.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +10,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/arrays.h"
 #include "units/time_test_support.h"

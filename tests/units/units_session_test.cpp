@@ -1,21 +1,20 @@
 // UDUNITS sessions: the module's unit table in its private directory, the operations that run
 // UDUNITS, and the process-wide state of UDUNITS-2 (its database, the locale it reads numbers
 // with), the latter in processes of their own.
+#include <gtest/gtest.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "nimbara/testing.h"
 #include "udunits/units.h"
@@ -271,8 +270,8 @@ TEST(ValueToDateUdunits, DatesOfTimeUnitsWithAReferenceDate) {
        OleDate(1989, 12, 31, 19)},
       {"a minute to the next hour", u"seconds since 2000-01-01 10:59", qm::Variant::R8(60), S_OK, VT_DATE,
        OleDate(2000, 1, 1, 11)},
-      {"a second of 60 carried into the next day", u"seconds since 2000-01-01 23:59", qm::Variant::R8(59.9999999),
-       S_OK, VT_DATE, OleDate(2000, 1, 2)},
+      {"a second of 60 carried into the next day", u"seconds since 2000-01-01 23:59", qm::Variant::R8(59.9999999), S_OK,
+       VT_DATE, OleDate(2000, 1, 2)},
       {"a quarter second", u"seconds since 2000-01-01", qm::Variant::R8(0.25), S_OK, VT_DATE,
        OleDate(2000, 1, 1, 0, 0, 0, 250000)},
       {"the switch of 1582", u"days since 1582-10-04", qm::Variant::I4(1), S_OK, VT_DATE, OleDate(1582, 10, 15)},

@@ -1,10 +1,10 @@
 // ValueToDate and DateToValue through the NetCDFUtil interface: stored values to VT_DATEs by a
 // time description, the fall-back to UDUNITS, and date texts back to stored values.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "com/bstr.h"
 #include "units/time_test_support.h"
@@ -180,9 +180,9 @@ TEST(ValueToDate, TheCallersValueIsNeverChanged) {
 
 TEST(ValueToDate, EveryNumericTypeIsRead) {
   auto util = CreateUtil();
-  const qm::Variant values[] = {qm::Variant::I1(3),  qm::Variant::UI1(3), qm::Variant::I2(3),  qm::Variant::UI2(3),
-                                qm::Variant::I4(3),  qm::Variant::UI4(3), qm::Variant::I8(3),  qm::Variant::UI8(3),
-                                qm::Variant::R4(3),  qm::Variant::R8(3),  qm::Variant::Date(3)};
+  const qm::Variant values[] = {qm::Variant::I1(3), qm::Variant::UI1(3), qm::Variant::I2(3),  qm::Variant::UI2(3),
+                                qm::Variant::I4(3), qm::Variant::UI4(3), qm::Variant::I8(3),  qm::Variant::UI8(3),
+                                qm::Variant::R4(3), qm::Variant::R8(3),  qm::Variant::Date(3)};
   for (const qm::Variant& value : values) {
     SCOPED_TRACE(value.vt);
     qm::Variant date;
@@ -266,11 +266,9 @@ TEST(DateToValue, WhatItAnswersWithoutAValue) {
   EXPECT_EQ(value, -1);
   EXPECT_EQ(util->DateToValue(Description("days since 2000-01-01 25:00").get(), Bstr(u"1/1/2000").get(), &value),
             E_FAIL);
-  EXPECT_EQ(util->DateToValue(Description("days since 2000-01-01").get(), Bstr(u"1/99999/2000").get(), &value),
-            E_FAIL);
+  EXPECT_EQ(util->DateToValue(Description("days since 2000-01-01").get(), Bstr(u"1/99999/2000").get(), &value), E_FAIL);
   EXPECT_EQ(value, -1);
-  EXPECT_EQ(util->DateToValue(Description("days since 2000-01-01").get(), Bstr(u"1/1/2000").get(), nullptr),
-            E_POINTER);
+  EXPECT_EQ(util->DateToValue(Description("days since 2000-01-01").get(), Bstr(u"1/1/2000").get(), nullptr), E_POINTER);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ std::string ValueText(const VARIANT& value) {
     char buffer[40];
     int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour,
                           t.wMinute, t.wSecond);
-    if (t.wMilliseconds != 0) std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), ".%03d", t.wMilliseconds);
+    if (t.wMilliseconds != 0)
+      std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), ".%03d", t.wMilliseconds);
     return buffer;
   }
   qm::Variant text;
