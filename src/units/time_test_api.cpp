@@ -1,4 +1,4 @@
-// The test interface of the time and calendar pieces (test builds only).
+// The test interface of the time, calendar and date-text code (test builds only).
 #ifdef NIMBARA_TEST_API
 #include "com/com_ptr.h"
 #include "nimbara/testing.h"
