@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev
   python3 python3-netcdf4 python3-cftime
   libproj-dev
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

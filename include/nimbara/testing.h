@@ -80,3 +80,28 @@ NIMBARA_TEST_EXPORT std::u16string ProjectionToGridMapping(IProjectedCoordinateS
                                                            std::u16string_view projection_name, int32_t* found);
 NIMBARA_TEST_EXPORT int ReleaseParameterArray(IProjectionParameter** parameters);
 }  // namespace vexo::testing
+
+struct VARIANT;
+struct IPropertySet;
+struct INetCDFWorkspace;
+struct IVariantArray;
+namespace vexo {
+struct CalendarDate;
+struct DateFields;
+}  // namespace vexo
+namespace vexo::testing {
+/// The calendar arithmetic of time coordinates (flag words as the calendar table gives them).
+NIMBARA_TEST_EXPORT int32_t CalendarFlagsOf(std::u16string_view calendar);
+NIMBARA_TEST_EXPORT bool ValueToCalendar(int32_t flags, std::string_view units, double value,
+                                         vexo::CalendarDate* date);
+NIMBARA_TEST_EXPORT bool CalendarToValue(int32_t flags, const vexo::CalendarDate& date, std::string_view units,
+                                         double* value);
+/// Date texts: reading one in the user's date order, and writing a stored value as one.
+NIMBARA_TEST_EXPORT void ParseDate(std::u16string_view text, vexo::DateFields* fields);
+NIMBARA_TEST_EXPORT HRESULT FormatDate(IUnknown* util, IPropertySet* time_description, VARIANT* value, BSTR units,
+                                       BSTR* text);
+NIMBARA_TEST_EXPORT HRESULT FormatTimeValues(IUnknown* util, INetCDFWorkspace* ws, BSTR variable,
+                                             IVariantArray* values, IUnknown** texts);
+/// The unit-table path of a NetCDFUtil ("" before its first UDUNITS operation).
+NIMBARA_TEST_EXPORT std::u16string UnitTablePath(IUnknown* util);
+}  // namespace vexo::testing

@@ -9,7 +9,8 @@
 // - numbers and text: reals with 15 significant digits (VT_R4 with 7), the exponent form as %G
 //   picks it ("1E+20"), the profile's decimal separator; text is read with blanks around it;
 // - dates and text: the profile's short date and time pictures, the date alone at midnight;
-//   text in the profile's day order or as yyyy-mm-dd, each with an optional h:mm[:ss] [marker].
+//   text in the profile's day order or as yyyy-mm-dd, each with an optional h:mm[:ss[.fff...]]
+//   [marker]; a fraction of the second is kept to the microsecond.
 // The user-locale profile serves every LCID. On failure the destination is left as it was.
 #include <cmath>
 #include <new>
@@ -237,6 +238,21 @@ class DateScanner {
     if (digits) *digits = n;
     return true;
   }
+  /// The digits of a decimal fraction (at least one) as microseconds, rounded; digits after
+  /// the ninth do not count.
+  bool Fraction(int64_t* microsecond) {
+    int64_t nanosecond = 0;
+    size_t n = 0;
+    while (!AtEnd() && text_[pos_] >= u'0' && text_[pos_] <= u'9') {
+      if (n < 9) nanosecond = nanosecond * 10 + (text_[pos_] - u'0');
+      ++pos_;
+      ++n;
+    }
+    if (n == 0) return false;
+    for (; n < 9; ++n) nanosecond *= 10;
+    *microsecond = (nanosecond + 500) / 1000;
+    return true;
+  }
   /// A marker word (compared without regard to case); empty words never match.
   bool AcceptWord(std::u16string_view word) {
     if (word.empty() || text_.size() - pos_ < word.size()) return false;
@@ -271,6 +287,8 @@ std::optional<DATE> TextToDate(std::u16string_view text, const UserLocaleProfile
   const bool iso = digits[0] == 4 && separator[0] == u'-' && separator[1] == u'-';
   if (iso || profile.date_order == platform::DateOrder::kYearMonthDay) {
     year = field[0], month = field[1], day = field[2], year_digits = digits[0];
+  } else if (profile.date_order == platform::DateOrder::kYearDayMonth) {
+    year = field[0], day = field[1], month = field[2], year_digits = digits[0];
   } else if (profile.date_order == platform::DateOrder::kDayMonthYear) {
     day = field[0], month = field[1], year = field[2], year_digits = digits[2];
   } else {
@@ -279,11 +297,15 @@ std::optional<DATE> TextToDate(std::u16string_view text, const UserLocaleProfile
   if (year_digits <= 2) year += year < 30 ? 2000 : 1900;  // the usual two-digit year window
 
   unsigned hour = 0, minute = 0, second = 0;
+  int64_t microsecond = 0;  // the fraction of the second, rounded to the microsecond
   const size_t blanks = scan.SkipBlanks();
   if (!scan.AtEnd()) {
     if (blanks == 0) return std::nullopt;
     if (!scan.Number(2, &hour) || !scan.Accept(u':') || !scan.Number(2, &minute)) return std::nullopt;
-    if (scan.Accept(u':') && !scan.Number(2, &second)) return std::nullopt;
+    if (scan.Accept(u':')) {
+      if (!scan.Number(2, &second)) return std::nullopt;
+      if (scan.Accept(u'.') && !scan.Fraction(&microsecond)) return std::nullopt;
+    }
     scan.SkipBlanks();
     const bool am = scan.AcceptWord(profile.am) || scan.AcceptWord(u"AM");
     const bool pm = !am && (scan.AcceptWord(profile.pm) || scan.AcceptWord(u"PM"));
@@ -304,7 +326,17 @@ std::optional<DATE> TextToDate(std::u16string_view text, const UserLocaleProfile
   st.wSecond = static_cast<WORD>(second);
   DATE date = 0.0;
   if (!SystemTimeToVariantTime(&st, &date)) return std::nullopt;
-  return date;
+  if (microsecond == 0) return date;
+  // The fraction keeps what a DATE holds (about a microsecond in the present era), more than
+  // the milliseconds of a system time.
+  int64_t ole_day = platform::OleDayFromCivil(year, month, day);
+  int64_t of_day = ((int64_t{hour} * 60 + minute) * 60 + second) * 1'000'000 + microsecond;
+  if (of_day >= platform::kMicrosecondsPerDay) {
+    ++ole_day;
+    of_day -= platform::kMicrosecondsPerDay;
+  }
+  if (ole_day > platform::kLastOleDay) return std::nullopt;
+  return platform::JoinOleDate(ole_day, of_day);
 }
 
 // ---- the conversions ------------------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include "com/types.h"
 
 namespace platform {
-enum class DateOrder { kMonthDayYear, kDayMonthYear, kYearMonthDay };
+/// The order of day, month and year in date texts. `kNoOrder` is a profile that names none:
+/// texts are then read month first.
+enum class DateOrder { kMonthDayYear, kDayMonthYear, kYearMonthDay, kYearDayMonth, kNoOrder };
 
 struct UserLocaleProfile {
   std::string name = "en-US";             // the locale name (LCIDToLocaleName)

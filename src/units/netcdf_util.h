@@ -17,6 +17,11 @@ class NetCDFUtil final : public Unknown, public Exposed<NetCDFUtil, INetCDFUtilI
   const char16_t* GetClassName() const override { return u"NetCDFUtil"; }
   HRESULT GetClassID(CLSID* clsid) override { return CopyClassId(CLSID_NetCDFUtil, clsid); }
 
+  /// The path of the unit table this object wrote ("" until its first UDUNITS operation).
+  const qm::String& UnitTablePath() const { return unit_table_path_; }
+  /// Sets the unit-table path and writes the table there unless a file is already there.
+  void WriteUnitTable();
+
   // INetCDFUtilImpl
   HRESULT Reserved1() override { return E_NOTIMPL; }
   HRESULT Reserved2() override { return E_NOTIMPL; }
@@ -62,6 +67,8 @@ class NetCDFUtil final : public Unknown, public Exposed<NetCDFUtil, INetCDFUtilI
 
  private:
   ~NetCDFUtil() override = default;
+
+  qm::String unit_table_path_;
 };
 
 /// Creates a NetCDFUtil by its class id (as every caller in the module does).

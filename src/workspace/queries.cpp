@@ -21,6 +21,7 @@
 #include "values/read_values_to_array.h"
 #include "values/typed_read.h"
 #include "workspace/netcdf_workspace.h"
+#include "workspace/time_value.h"
 #include "workspace/type_maps.h"
 #include "workspace/value_read.h"
 #include "workspace/workspace_support.h"
@@ -307,8 +308,7 @@ HRESULT NetCDFWorkspace::GetValue(LONG index, BSTR variable, VARIANT* value) {
           ReadValueAsVariant(var, position, UnpackParametersOf(missing, fill, scale, offset, has_scale_offset),
                              EffectiveTypeId(var.getType().getId(), scale, has_scale_offset == VARIANT_TRUE), &read);
       read.DetachTo(value);
-      // Time values are handed out as the numbers read until their date conversion exists.
-      return hr;
+      return TimeValueAsDate(*this, variable, hr, value);
     });
   });
 }

@@ -14,6 +14,7 @@
 #include "com/com_ptr.h"
 #include "com/safearray.h"
 #include "describe_crs.h"
+#include "describe_time.h"
 #include "host/arrays.h"
 #include "host/property_set.h"
 #include "host/workspace.h"
@@ -106,6 +107,7 @@ int ListVariables(const std::string& path) {
     std::printf("  %s %s(%s)%s%s\n", TypeName(type), Text(name.get()).c_str(), dimensions.c_str(),
                 units_text.empty() ? "" : "  units: ", units_text.c_str());
     DescribeCoordinateSystem(workspace.get(), name.get());
+    DescribeTime(workspace.get(), impl.get(), name.get());
   }
   return 0;
 }
