@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "com/com_ptr.h"
+#include "describe_geometry.h"
 #include "com/safearray.h"
 #include "host/arrays.h"
 #include "host/property_set.h"
@@ -104,6 +105,7 @@ int ListVariables(const std::string& path) {
       units_text = Text(units.bstrVal);
     std::printf("  %s %s(%s)%s%s\n", TypeName(type), Text(name.get()).c_str(), dimensions.c_str(),
                 units_text.empty() ? "" : "  units: ", units_text.c_str());
+    DescribeRasterGeometry(workspace.get(), impl.get(), name.get());
   }
   return 0;
 }
