@@ -81,40 +81,39 @@ Session Open(benchmark::State& state) {
   return s;
 }
 
-void BM_IsAxisIncreasing(benchmark::State& state) {
+// Runs `call` (true on the expected answer) once per iteration over the axis file.
+template <class Call>
+void Measure(benchmark::State& state, const char* what, Call call) {
   Session s = Open(state);
-  qm::BString x(u"x");
+  qm::BString x(u"x"), y(u"y");
   for (auto _ : state) {
-    VARIANT_BOOL increasing = VARIANT_FALSE;
-    if (FAILED(s.util->IsAxisIncreasing(s.workspace.get(), x.get(), &increasing)) || increasing != VARIANT_TRUE)
-      state.SkipWithError("IsAxisIncreasing failed");
+    if (!call(s, x.get(), y.get())) state.SkipWithError(what);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kAxisValues));
+}
+
+void BM_IsAxisIncreasing(benchmark::State& state) {
+  Measure(state, "IsAxisIncreasing failed", [](Session& s, BSTR x, BSTR) {
+    VARIANT_BOOL increasing = VARIANT_FALSE;
+    return SUCCEEDED(s.util->IsAxisIncreasing(s.workspace.get(), x, &increasing)) && increasing == VARIANT_TRUE;
+  });
 }
 BENCHMARK(BM_IsAxisIncreasing)->Unit(benchmark::kMillisecond);
 
 void BM_CheckCoordinateVariables(benchmark::State& state) {
-  Session s = Open(state);
-  qm::BString x(u"x"), y(u"y");
-  for (auto _ : state) {
+  Measure(state, "CheckCoordinateVariables failed", [](Session& s, BSTR x, BSTR y) {
     VARIANT_BOOL irregular = VARIANT_TRUE;
-    if (FAILED(s.util->CheckCoordinateVariables(s.workspace.get(), nullptr, x.get(), y.get(), &irregular)) ||
-        irregular != VARIANT_FALSE)
-      state.SkipWithError("CheckCoordinateVariables failed");
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kAxisValues));
+    return SUCCEEDED(s.util->CheckCoordinateVariables(s.workspace.get(), nullptr, x, y, &irregular)) &&
+           irregular == VARIANT_FALSE;
+  });
 }
 BENCHMARK(BM_CheckCoordinateVariables)->Unit(benchmark::kMillisecond);
 
 void BM_GetRasterGeometry(benchmark::State& state) {
-  Session s = Open(state);
-  qm::BString x(u"x"), y(u"y");
-  for (auto _ : state) {
+  Measure(state, "GetRasterGeometry failed", [](Session& s, BSTR x, BSTR y) {
     ComPtr<IPropertySet> geometry;
-    if (FAILED(s.impl->GetRasterGeometry(x.get(), y.get(), nullptr, nullptr, geometry.put())))
-      state.SkipWithError("GetRasterGeometry failed");
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kAxisValues));
+    return SUCCEEDED(s.impl->GetRasterGeometry(x, y, nullptr, nullptr, geometry.put()));
+  });
 }
 BENCHMARK(BM_GetRasterGeometry)->Unit(benchmark::kMillisecond);
 

@@ -24,6 +24,7 @@
 #include "values/unpack.h"
 #include "workspace/netcdf_workspace.h"
 #include "workspace/value_read.h"
+#include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
@@ -60,13 +61,9 @@ bool ReadValuesAsDouble(const netCDF::NcVar& variable, const std::vector<size_t>
   return true;
 }
 
-// CheckCoordinateVariable: kEvenRows when every row along the last dimension passes, kUnevenRow
-// when one fails or cannot be read, E_FAIL when the variable cannot be examined.
-LONG CheckCoordinateVariable(NetCDFWorkspace& workspace, BSTR name) {
-  CriticalSectionLock lock(NetCDFAccessLock);
-  if (FAILED(workspace.EnsureConnected())) return E_FAIL;
-  const netCDF::NcVar variable = workspace.LookupVariable(BstrView(name));
-  if (variable.isNull() || variable.getDimCount() < 1) return E_FAIL;
+// The rows along the last dimension of a connected variable: kEvenRows, kUnevenRow or E_FAIL.
+LONG CheckRows(NetCDFWorkspace& workspace, BSTR name, const netCDF::NcVar& variable) {
+  if (variable.getDimCount() < 1) return E_FAIL;
   // One row: every dimension at index 0 but the last, which is read whole.
   std::vector<size_t> count = VariableShape(variable);
   std::vector<size_t> start(count.size(), 0);
@@ -92,6 +89,15 @@ LONG CheckCoordinateVariable(NetCDFWorkspace& workspace, BSTR name) {
     });
   });
   return answer;
+}
+
+// CheckCoordinateVariable: kEvenRows when every row along the last dimension passes, kUnevenRow
+// when one fails or cannot be read, E_FAIL when the variable cannot be examined.
+LONG CheckCoordinateVariable(NetCDFWorkspace& workspace, BSTR name) {
+  const HRESULT answer = WithConnectedVariable(workspace, BstrView(name), [&](const netCDF::NcVar& variable) {
+    return CheckRows(workspace, name, variable);
+  });
+  return answer == kEvenRows || answer == kUnevenRow ? answer : E_FAIL;
 }
 
 // A value of the stored type as the axis and bounds tests compare it: text characters as
@@ -135,39 +141,36 @@ HRESULT NetCDFUtil::IsAxisIncreasing(INetCDFWorkspace* ws, BSTR variable, VARIAN
     NetCDFWorkspace* workspace = AsNetCDFWorkspace(ws);
     if (workspace == nullptr) return E_FAIL;
     *increasing = VARIANT_TRUE;
-    CriticalSectionLock access(NetCDFAccessLock);
-    CriticalSectionLock typed(TypedReadLock);
-    const HRESULT connected = workspace->EnsureConnected();
-    if (FAILED(connected)) return connected;
-    const netCDF::NcVar var = workspace->LookupVariable(BstrView(variable));
-    if (var.isNull()) return E_FAIL;
-    std::vector<size_t> start, count;
-    const HRESULT sliced = workspace->GetSliceStartCount(nullptr, nullptr, BstrView(variable), start, count);
-    if (FAILED(sliced)) return sliced;
-    if (!CheckedProduct(count)) return E_FAIL;
-    const std::vector<uint64_t> sizes(count.begin(), count.end());
-    const uint64_t total = *CheckedProduct(count);
+    return WithConnectedVariable(*workspace, BstrView(variable), [&](const netCDF::NcVar& var) -> HRESULT {
+      CriticalSectionLock typed(TypedReadLock);
+      std::vector<size_t> start, count;
+      const HRESULT sliced = workspace->GetSliceStartCount(nullptr, nullptr, BstrView(variable), start, count);
+      if (FAILED(sliced)) return sliced;
+      const std::optional<uint64_t> total = CheckedProduct(count);
+      if (!total) return E_FAIL;
+      const std::vector<uint64_t> sizes(count.begin(), count.end());
 
-    uint64_t up = 0, down = 0;
-    DispatchOnStoredType(var.getType().getId(), [&]<class S>() {
-      std::optional<decltype(Comparable(S{}))> reference;
-      std::vector<uint64_t> split;
-      std::vector<size_t> index(start.size());
-      for (uint64_t k = 0; k < total; ++k) {
-        (void)SplitRowMajor(k, sizes, split);
-        for (size_t d = 0; d < index.size(); ++d) index[d] = start[d] + split[d];
-        const auto value = Comparable(ReadElement<S>(var, index));
-        if (!reference) {
-          reference = value;
-        } else if (value > *reference) {
-          ++up;
-        } else {
-          ++down;
+      uint64_t up = 0, down = 0;
+      DispatchOnStoredType(var.getType().getId(), [&]<class S>() {
+        std::optional<decltype(Comparable(S{}))> reference;
+        std::vector<uint64_t> split;
+        std::vector<size_t> index(start.size());
+        for (uint64_t k = 0; k < *total; ++k) {
+          (void)SplitRowMajor(k, sizes, split);
+          for (size_t d = 0; d < index.size(); ++d) index[d] = start[d] + split[d];
+          const auto value = Comparable(ReadElement<S>(var, index));
+          if (!reference) {
+            reference = value;
+          } else if (value > *reference) {
+            ++up;
+          } else {
+            ++down;
+          }
         }
-      }
+      });
+      if (down > up) *increasing = VARIANT_FALSE;
+      return S_OK;
     });
-    if (down > up) *increasing = VARIANT_FALSE;
-    return S_OK;
   });
 }
 

@@ -7,10 +7,9 @@
 #include "host/arrays.h"
 #include "qmbase/string.h"
 #include "server/boundary.h"
-#include "server/critical_section_lock.h"
-#include "server/locks.h"
 #include "units/netcdf_util.h"
 #include "workspace/netcdf_workspace.h"
+#include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
@@ -95,9 +94,11 @@ HRESULT NetCDFUtil::FindVariable(INetCDFWorkspace* ws, BSTR name, VARIANT_BOOL* 
     *exists = VARIANT_FALSE;
     NetCDFWorkspace* workspace = AsNetCDFWorkspace(ws);
     if (workspace == nullptr) return S_OK;
-    CriticalSectionLock lock(NetCDFAccessLock);
-    if (FAILED(workspace->EnsureConnected())) return S_OK;
-    if (!workspace->LookupVariable(BstrView(name)).isNull()) *exists = VARIANT_TRUE;
+    // A failed connect finds nothing.
+    (void)WithConnectedVariable(*workspace, BstrView(name), [&](const netCDF::NcVar&) {
+      *exists = VARIANT_TRUE;
+      return S_OK;
+    });
     return S_OK;
   });
 }
