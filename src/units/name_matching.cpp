@@ -26,7 +26,7 @@ std::vector<std::u16string> Texts(IStringArray* list) {
   return texts;
 }
 
-bool ContainsNoCase(const std::vector<std::u16string>& names, std::u16string_view name) {
+bool HasNameNoCase(const std::vector<std::u16string>& names, std::u16string_view name) {
   for (const std::u16string& candidate : names)
     if (qm::EqualsNoCase(candidate, name)) return true;
   return false;
@@ -45,7 +45,7 @@ HRESULT NetCDFUtil::MatchFieldNames(IStringArray* a, IStringArray* b, VARIANT_BO
     const std::vector<std::u16string> names_a = Texts(a), names_b = Texts(b);
     if (names_a.size() != names_b.size()) return S_OK;
     for (const std::u16string& name : names_a)
-      if (!ContainsNoCase(names_b, name)) return S_OK;
+      if (!HasNameNoCase(names_b, name)) return S_OK;
     *same = VARIANT_TRUE;
     return S_OK;
   });
@@ -58,7 +58,7 @@ HRESULT NetCDFUtil::FindFieldIndex(BSTR name, IStringArray* names, VARIANT_BOOL*
     CheckOut(found);
     *found = VARIANT_FALSE;
     if (names == nullptr) return S_OK;
-    if (ContainsNoCase(Texts(names), BstrView(name))) *found = VARIANT_TRUE;
+    if (HasNameNoCase(Texts(names), BstrView(name))) *found = VARIANT_TRUE;
     return S_OK;
   });
 }

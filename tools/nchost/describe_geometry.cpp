@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "com/com_ptr.h"
@@ -38,10 +39,17 @@ qm::Variant Property(IPropertySet* set, const char16_t* key) {
   return value;
 }
 
-void PrintGeometry(IPropertySet* set) {
+void PrintGeometry(IPropertySet* set, const qm::BString& x, const qm::BString& y) {
   const qm::Variant width = Property(set, u"Raster_Width"), height = Property(set, u"Raster_Height");
   const qm::Variant cell_width = Property(set, u"Raster_Pixel_Width");
   const qm::Variant cell_height = Property(set, u"Raster_Pixel_Height");
+  // A raster needs a positive cell size; an axis of one value (or of equal values) has none.
+  for (const auto& [cell, axis] : {std::pair{&cell_width, &x}, std::pair{&cell_height, &y}}) {
+    if (!(cell->dblVal > 0)) {
+      std::printf("    raster: none, the axis %s has no step\n", axis->ToUtf8().c_str());
+      return;
+    }
+  }
   const qm::Variant extent = Property(set, u"Raster_Extent");
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
   if (extent.vt == VT_UNKNOWN) {
@@ -62,7 +70,7 @@ void DescribeRasterGeometry(INetCDFWorkspace* workspace, INetCDFWorkspaceImpl* i
   if (!HasVariable(impl, x.get()) || !HasVariable(impl, y.get())) return;
   ComPtr<IPropertySet> geometry;
   if (SUCCEEDED(impl->GetRasterGeometry(x.get(), y.get(), nullptr, nullptr, geometry.put())) && geometry) {
-    PrintGeometry(geometry.get());
+    PrintGeometry(geometry.get(), x, y);
     return;
   }
   for (const qm::BString* axis : {&x, &y}) {
