@@ -181,6 +181,7 @@ TEST_F(CoordinateChecks, AnAxisIncreasesWhenMostValuesLieAboveTheFirst) {
       {u"c_high", S_OK, VARIANT_FALSE},   // text characters compare as unsigned 8-bit
       {u"s", S_OK, VARIANT_TRUE},         // -1 below 3, 7 above
       {u"us_falling", S_OK, VARIANT_FALSE},
+      {u"i_uneven", S_OK, VARIANT_TRUE},
       {u"ui", S_OK, VARIANT_FALSE},       // 4000000000 first: both others below
       {u"u64", S_OK, VARIANT_TRUE},
       {u"i64", S_OK, VARIANT_TRUE},
