@@ -20,15 +20,11 @@ HRESULT NetCDFWorkspace::ExportTable(IUnknown*, IStringArray*, IStringArray*, IS
 }
 HRESULT NetCDFWorkspace::FindDefaultVariable(LONG, BSTR*, IStringArray**, IStringArray**) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::OpenDefaultView(LONG, IDataset**) { return E_NOTIMPL; }
-HRESULT NetCDFWorkspace::GetRasterGeometry(BSTR, BSTR, IStringArray*, ILongArray*, IPropertySet**) {
-  return E_NOTIMPL;
-}
 HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset*, LONG*, IPnt*, IPixelBlock*) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::FindXYCoordinates(BSTR, IStringArray*, LONG, BSTR*, BSTR*) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::AddView(BSTR, IDataset*) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::RemoveView(BSTR) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::GetSliceCount(IMDDatasetView*, LONG*) { return E_NOTIMPL; }
-HRESULT NetCDFWorkspace::IsIrregularlySpaced(BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::BuildViewName(IMDDatasetView*, BSTR, BSTR*) { return E_NOTIMPL; }
 
 }  // namespace vexo

@@ -23,6 +23,7 @@
 #include "workspace/netcdf_workspace.h"
 #include "workspace/time_value.h"
 #include "workspace/type_maps.h"
+#include "workspace/value_index.h"
 #include "workspace/value_read.h"
 #include "workspace/workspace_support.h"
 
@@ -262,10 +263,9 @@ HRESULT NetCDFWorkspace::GetVariableValues(BSTR variable, IVariantArray** values
       const std::optional<uint64_t> n = CheckedProduct(count);
       if (!n || *n > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return E_FAIL;
       const int32_t total = static_cast<int32_t>(*n);
-      // The index range an address may put on the variable is not applied: the whole variable
-      // is returned.
-      const int32_t first = 0;
-      const int32_t last = total - 1;
+      int32_t first = 0;
+      int32_t last = total - 1;
+      NarrowToAddressRange(*this, variable, first, last);
       return ReadValuesToArrayByType(stored_type, effective_type, var, start, count, total, first, last,
                                      unpack.first_nodata, unpack.second_nodata, unpack.scale, unpack.offset,
                                      unpack.apply, values);
@@ -362,8 +362,8 @@ HRESULT NetCDFWorkspace::GetValueIndex(BSTR variable, VARIANT* value, LONG* inde
           messages->AddMessage(kUnknownNameCategory, kUnknownNameCode, variable, aux_object_.get());
         return E_FAIL;
       }
-      // Searching a coordinate variable for the value is not available yet: no index is found.
-      return E_FAIL;
+      *index = SearchValueIndex(*this, variable, var, *value);
+      return *index < 0 ? E_FAIL : S_OK;
     });
   });
 }

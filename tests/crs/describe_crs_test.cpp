@@ -39,9 +39,13 @@ variables:
            "UNIT[\"m\",1]]\n",
            "  float on_rotated(y=2, x=3)\n    coordinate system: unknown\n",
            "  float geographic(lat=2, lon=2)\n    coordinate system: geographic GEOGCS[\"GCS_WGS_1984\",",
-           "  float plain(y=2, x=3)\n  float projected",
        })
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+  // A grid without a grid mapping or longitude/latitude axes shows no coordinate system.
+  const size_t plain = out.find("  float plain(y=2, x=3)\n");
+  ASSERT_NE(plain, std::string::npos) << out;
+  const size_t next = out.find("  float projected", plain);
+  EXPECT_EQ(out.substr(plain, next - plain).find("coordinate system"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -479,11 +479,11 @@ TEST_F(TypesFile, GetValueIndexOfAnUnknownNameReportsIt) {
 }
 
 // Searching a variable's values for the index is not available yet: no index is found.
-TEST_F(TypesFile, GetValueIndexOfAVariableFindsNoIndexYet) {
+TEST_F(TypesFile, GetValueIndexOfAVariableSearchesItsValues) {
   qm::Variant value = qm::Variant::R8(20.0);
   LONG index = 99;
-  EXPECT_EQ(ws_->GetValueIndex(Bstr(u"x").get(), &value, &index), E_FAIL);
-  EXPECT_EQ(index, -1);
+  EXPECT_EQ(ws_->GetValueIndex(Bstr(u"x").get(), &value, &index), S_OK);
+  EXPECT_EQ(index, 1);
 }
 
 TEST_F(TypesFile, OperationsConnectFirst) {

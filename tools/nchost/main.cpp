@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "com/com_ptr.h"
+#include "describe_geometry.h"
 #include "com/safearray.h"
 #include "describe_crs.h"
 #include "describe_time.h"
@@ -108,6 +109,7 @@ int ListVariables(const std::string& path) {
                 units_text.empty() ? "" : "  units: ", units_text.c_str());
     DescribeCoordinateSystem(workspace.get(), name.get());
     DescribeTime(workspace.get(), impl.get(), name.get());
+    DescribeRasterGeometry(workspace.get(), impl.get(), name.get());
   }
   return 0;
 }
