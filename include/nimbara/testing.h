@@ -54,3 +54,11 @@ namespace vexo::testing {
 NIMBARA_TEST_EXPORT void SetMemoryBudget(uint64_t bytes);
 NIMBARA_TEST_EXPORT uint64_t MemoryBudget();
 }  // namespace vexo::testing
+
+#include "com/guid.h"
+struct IConnectionPointContainer;
+namespace vexo::testing {
+/// A framework connection-point container with one point per outgoing interface, in that
+/// order; the caller owns the reference (null when it cannot be made).
+NIMBARA_TEST_EXPORT IConnectionPointContainer* CreateConnectionPointContainer(const std::vector<GUID>& outgoing);
+}  // namespace vexo::testing
