@@ -23,10 +23,12 @@
 #include "qmbase/string.h"
 #include "win/registry.h"
 
+int Views(const std::string& path);  // views_command.cpp
+
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: nchost describe FILE\n");
+  std::fprintf(stderr, "usage: nchost describe FILE | views FILE\n");
   return 2;
 }
 
@@ -145,5 +147,6 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "describe" && argc == 3) return Describe(argv[2]);
+  if (command == "views" && argc == 3) return EnsureRegistered() ? Views(argv[2]) : Fail("the netCDF module could not be registered");
   return Usage();
 }
