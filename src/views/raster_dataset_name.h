@@ -137,19 +137,21 @@ class NetCDFRasterDatasetName final : public Unknown,
 
   /// The cached time of a kind (0, 1, 2), or null for another kind.
   int64_t* TimeOfKind(LONG kind);
-  bool AnyTimeUnknown() const { return time_kind0_ < 0 || time_kind1_ < 0 || time_kind2_ < 0; }
+  bool AnyTimeUnknown() const { return time_kind0_ == kUnknown || time_kind1_ == kUnknown || time_kind2_ == kUnknown; }
   /// Reads the file's status again when the workspace name stands for a workspace on files.
   void RefreshFileStat();
+
+  static constexpr int64_t kUnknown = -1;  // a time or size not known yet
 
   ComPtr<IEnvelope> view_envelope_;
   LONG dataset_type_ = 12;
   LONG file_mode_ = 0;  // 0: not known yet
   qm::String impl_text_;
-  // Cached file times by kind and the size; -1: not known yet.
-  int64_t time_kind0_ = -1;
-  int64_t time_kind2_ = -1;
-  int64_t time_kind1_ = -1;
-  int64_t file_size_ = -1;
+  // Cached file times by kind and the size.
+  int64_t time_kind0_ = kUnknown;
+  int64_t time_kind2_ = kUnknown;
+  int64_t time_kind1_ = kUnknown;
+  int64_t file_size_ = kUnknown;
   qm::String x_dimension_;
   qm::String y_dimension_;
   qm::String band_dimension_;

@@ -36,10 +36,10 @@ void NetCDFRasterDatasetName::RefreshFileStat() {
   file.AppendFile(view_name_.view());
   const qm::FileStat stat(file.Text().view());
   // A file that is not there leaves every value unknown, so the next getter looks again.
-  time_kind0_ = stat.Exists() ? stat.GetFileTime(0) : -1;
-  time_kind1_ = stat.Exists() ? stat.GetFileTime(1) : -1;
-  time_kind2_ = stat.Exists() ? stat.GetFileTime(2) : -1;
-  file_size_ = stat.Exists() ? stat.GetFileSize64() : -1;
+  time_kind0_ = stat.Exists() ? stat.GetFileTime(0) : kUnknown;
+  time_kind1_ = stat.Exists() ? stat.GetFileTime(1) : kUnknown;
+  time_kind2_ = stat.Exists() ? stat.GetFileTime(2) : kUnknown;
+  file_size_ = stat.Exists() ? stat.GetFileSize64() : kUnknown;
   const LONG mode = stat.Exists() ? stat.GetFileMode() : 0;
   file_mode_ = mode >= kModeLimit ? 0 : mode;
 }
@@ -97,7 +97,7 @@ HRESULT NetCDFRasterDatasetName::put_FileSize64(LONGLONG size) {
 HRESULT NetCDFRasterDatasetName::get_FileSize64(LONGLONG* size) {
   return Boundary([&]() -> HRESULT {
     CheckOut(size);
-    if (file_size_ < 0) RefreshFileStat();
+    if (file_size_ == kUnknown) RefreshFileStat();
     *size = file_size_;
     return S_OK;
   });
