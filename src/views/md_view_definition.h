@@ -198,7 +198,9 @@ class MDViewDefinition : public Exposed<Owner, IMDDatasetView> {
           ComPtr<IDataset> first;
           const HRESULT next = datasets->Next(first.put());
           if (FAILED(next)) return next;
-          if (first) first->QueryInterface(dataset_iid, found.put_void());
+          ComPtr<IUnknown> of_class;
+          if (first && SUCCEEDED(first->QueryInterface(dataset_iid, of_class.put_void())) && of_class)
+            found = QueryAs<IUnknown>(first.get());
         }
       }
       HRESULT hr = S_OK;

@@ -25,6 +25,7 @@
 #include "values/typed_read.h"
 #include "views/host_lists.h"
 #include "workspace/netcdf_workspace.h"
+#include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
@@ -40,7 +41,7 @@ constexpr std::u16string_view kDateName = u"Date";
 // Raster variables hold NC_BYTE or NC_SHORT to NC_UINT values (no text, no 64-bit integers).
 bool IsRasterType(int type) { return type == NC_BYTE || (type >= NC_SHORT && type <= NC_UINT); }
 
-bool ContainsNoCase(std::u16string_view text, std::u16string_view pattern) {
+bool ContainsPattern(std::u16string_view text, std::u16string_view pattern) {
   return qm::ToLowerAscii(text).find(qm::ToLowerAscii(pattern)) != std::u16string::npos;
 }
 
@@ -77,7 +78,7 @@ std::optional<std::u16string> FirstContaining(const std::vector<std::u16string>&
                                               std::span<const std::u16string_view> patterns) {
   for (const std::u16string_view pattern : patterns)
     for (const std::u16string& candidate : candidates)
-      if (ContainsNoCase(candidate, pattern)) return candidate;
+      if (ContainsPattern(candidate, pattern)) return candidate;
   return std::nullopt;
 }
 
@@ -87,7 +88,7 @@ std::optional<XYNames> ByName(const std::vector<std::u16string>& candidates) {
   const std::optional<std::u16string> y = FirstContaining(candidates, kLatitudePatterns);
   if (!x || !y) return std::nullopt;
   XYNames names{*x, *y};
-  if (ContainsNoCase(names.x, u"lat")) std::swap(names.x, names.y);
+  if (ContainsPattern(names.x, u"lat")) std::swap(names.x, names.y);
   if (!AreTwoNames(names)) return std::nullopt;
   return names;
 }
@@ -231,50 +232,65 @@ HRESULT NetCDFWorkspace::FindDefaultVariable(LONG kind, BSTR* variable, IStringA
     ComPtr<INetCDFUtilImpl> util;
     if (kind == kRasterView) ThrowIfFailed(CreateNetCDFUtil(util));
 
-    for (const std::u16string& name : TextsOf(names.get())) {
+    struct Choice {
+      ComPtr<IStringArray> roles;
+      ComPtr<IStringArray> others;
+    };
+    // A table variable: any name but Date with a dimension; its dimensions are its roles.
+    auto table_choice = [&](const std::u16string& name) -> std::optional<Choice> {
       qm::BString text(name);
-      if (kind == kTableView) {
-        ComPtr<IStringArray> dimensions;
-        if (qm::EqualsNoCase(name, kDateName) || FAILED(GetVariableDimensions(text.get(), dimensions.put())) ||
-            TextsOf(dimensions.get()).empty())
-          continue;
-        *roles = dimensions.Detach();
-        return GiveText(name, variable);
-      }
-      const netCDF::NcVar var = LookupVariable(name);
-      if (var.isNull()) continue;
+      ComPtr<IStringArray> dimensions;
+      if (qm::EqualsNoCase(name, kDateName) || FAILED(GetVariableDimensions(text.get(), dimensions.put())) ||
+          TextsOf(dimensions.get()).empty())
+        return std::nullopt;
+      return Choice{dimensions, nullptr};
+    };
+    // A raster or feature-class variable: its type, an x and y among its names and, for a
+    // raster, coordinates that pass the spacing test.
+    auto grid_choice = [&](const std::u16string& name, const netCDF::NcVar& var) -> std::optional<Choice> {
+      qm::BString text(name);
       const int type = var.getType().getId();
       ComPtr<IStringArray> candidates;
       if (kind == kRasterView) {
-        if (!IsRasterType(type) || FAILED(GetVariableDimensions(text.get(), candidates.put()))) continue;
+        if (!IsRasterType(type) || FAILED(GetVariableDimensions(text.get(), candidates.put()))) return std::nullopt;
       } else if (type == NC_CHAR || qm::EqualsNoCase(name, kDateName) ||
                  FAILED(GetCoordinateVariables(text.get(), candidates.put()))) {
-        continue;
+        return std::nullopt;
       }
       qm::BString x, y;
-      if (FAILED(FindXYCoordinates(text.get(), candidates.get(), kind, x.put(), y.put()))) continue;
+      if (FAILED(FindXYCoordinates(text.get(), candidates.get(), kind, x.put(), y.put()))) return std::nullopt;
+      Choice choice{NewStringArray(), candidates};
+      AddText(choice.roles.get(), x.view());
+      AddText(choice.roles.get(), y.view());
       if (kind == kRasterView) {
-        // Its answer is looked at only for VARIANT_TRUE: a spacing test that cannot be made
-        // does not pass the variable over.
+        // Looked at only for VARIANT_TRUE: a spacing test that cannot be made does not pass
+        // the variable over.
         VARIANT_BOOL irregular = VARIANT_FALSE;
         util->CheckCoordinateVariables(static_cast<INetCDFWorkspace*>(this), text.get(), x.get(), y.get(), &irregular);
-        if (irregular == VARIANT_TRUE) continue;
-      }
-
-      ComPtr<IStringArray> role_list = NewStringArray();
-      AddText(role_list.get(), x.view());
-      AddText(role_list.get(), y.view());
-      if (kind == kRasterView) {
-        AddText(role_list.get(), u"");  // no band dimension
-        ComPtr<IStringArray> other_list = NewStringArray();
+        if (irregular == VARIANT_TRUE) return std::nullopt;
+        AddText(choice.roles.get(), u"");  // no band dimension
+        choice.others = NewStringArray();
         for (const std::u16string& dimension : TextsOf(candidates.get()))
           if (!qm::EqualsNoCase(dimension, x.view()) && !qm::EqualsNoCase(dimension, y.view()))
-            AddText(other_list.get(), dimension);
-        *others = other_list.Detach();
-      } else {
-        *others = candidates.Detach();
+            AddText(choice.others.get(), dimension);
       }
-      *roles = role_list.Detach();
+      return choice;
+    };
+
+    for (const std::u16string& name : TextsOf(names.get())) {
+      std::optional<Choice> choice;
+      if (kind == kTableView) {
+        choice = table_choice(name);
+      } else {
+        // A name that cannot be looked up suits no kind: the preamble's answer is not needed.
+        (void)WithConnectedVariable(*this, name, [&](const netCDF::NcVar& var) {
+          choice = grid_choice(name, var);
+          return S_OK;
+        });
+      }
+      if (!choice) continue;
+      *roles = choice->roles.Detach();
+      *others = choice->others.Detach();
       return GiveText(name, variable);
     }
     return E_FAIL;
@@ -327,7 +343,7 @@ HRESULT NetCDFWorkspace::FindXYCoordinates(BSTR variable, IStringArray* names, L
         found = ByPosition(candidates, TextsOf(dimensions.get()));
     }
     if (!found || !AreTwoNames(*found)) return E_FAIL;
-    if (ContainsNoCase(found->x, u"lat")) std::swap(found->x, found->y);
+    if (ContainsPattern(found->x, u"lat")) std::swap(found->x, found->y);
     qm::BString x_text(found->x), y_text(found->y);
     if (x_text.get() == nullptr || y_text.get() == nullptr) return E_OUTOFMEMORY;
     *x = x_text.Detach();
@@ -418,8 +434,9 @@ HRESULT NetCDFWorkspace::BuildViewName(IMDDatasetView* view, BSTR name, BSTR* te
       if (view == nullptr) return GiveText(out.Text(), text);
       AppendRoles(view, out);
     } else {
-      const bool one_path = second_path_.IsEmpty() || second_path_.EqualsNoCase(path_.view());
-      const std::u16string url = (one_path ? path_ : second_path_).str();
+      const qm::String path = Path(), second = SecondPath();
+      const bool one_path = second.IsEmpty() || second.EqualsNoCase(path.view());
+      const std::u16string url = (one_path ? path : second).str();
       if (const size_t q = url.find(u'?'); q != std::u16string::npos) {
         const size_t b = std::min(url.find(u'[', q), url.size());
         const std::u16string url_variable = url.substr(q + 1, b - q - 1);

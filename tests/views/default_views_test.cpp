@@ -157,8 +157,8 @@ DefaultView FindDefault(INetCDFWorkspaceImpl* impl, LONG kind) {
   DefaultView view;
   view.hr = impl->FindDefaultVariable(kind, variable.put(), roles.put(), others.put());
   view.variable = variable.get() ? variable.ToUtf8() : "(null)";
-  view.roles = Texts(roles.get());
-  view.others = Texts(others.get());
+  view.roles = Names(roles.get());
+  view.others = Names(others.get());
   view.others_null = others.get() == nullptr;
   return view;
 }

@@ -247,7 +247,7 @@ TEST_F(DimensionSelections, FreeDimensionsAreTheVariablesDimensionsWithoutARole)
     view->SelectDimensionIndex(Bstr(u"time").get(), 1);  // a selected dimension stays free
     ComPtr<IStringArray> free;
     ASSERT_EQ(view->GetFreeDimensions(free.put()), S_OK);
-    EXPECT_EQ(Texts(free.get()), row.free);
+    EXPECT_EQ(Names(free.get()), row.free);
   }
   auto no_variable = RasterName(file_.name.get(), u"", u"lon", u"lat").As<IMDDatasetView>();
   ComPtr<IStringArray> none;
@@ -271,7 +271,7 @@ TEST_F(DimensionSelections, FreeDimensionsOfListViewsLeaveOutRowDimensionsAndCoo
   feature_view->put_RowDimensions(StringList({u"time"}).get());
   ComPtr<IStringArray> free;
   ASSERT_EQ(features->GetFreeDimensions(free.put()), S_OK);
-  EXPECT_EQ(Texts(free.get()), (std::vector<std::string>{"depth"}));
+  EXPECT_EQ(Names(free.get()), (std::vector<std::string>{"depth"}));
 
   auto table = ListView(3, file_.name.get());
   auto table_view = table.As<IMDTableView>();
@@ -279,7 +279,7 @@ TEST_F(DimensionSelections, FreeDimensionsOfListViewsLeaveOutRowDimensionsAndCoo
   table_view->put_Variables(StringList({u"temp", u"lat"}).get());
   table_view->put_RowDimensions(StringList({u"TIME", u"depth"}).get());
   ASSERT_EQ(table->GetFreeDimensions(free.put()), S_OK);
-  EXPECT_EQ(Texts(free.get()), (std::vector<std::string>{"lat", "lon"}));
+  EXPECT_EQ(Names(free.get()), (std::vector<std::string>{"lat", "lon"}));
   ASSERT_EQ(ListView(3, file_.name.get())->GetFreeDimensions(free.put()), E_FAIL) << "no variables";
 }
 

@@ -280,7 +280,7 @@ class RealFileViews : public ::testing::Test {
     if (FAILED(impl->FindDefaultVariable(kind, variable.put(), roles.put(), others.put())))
       return Describe({nullptr, {}, {}});
     const std::string name = variable.ToUtf8();
-    return Describe({name.c_str(), nimbara::test::Texts(roles.get()), nimbara::test::Texts(others.get())});
+    return Describe({name.c_str(), Names(roles.get()), Names(others.get())});
   }
 
   static bool SpacingTestAvailable() {

@@ -1,6 +1,6 @@
 // Helpers of the view tests: a workspace opened through the host's factory (so that the names'
 // workspace names open that very workspace again), its workspace name, raster names and
-// list-policy views over it, and the host's arrays as vectors.
+// list-policy views over it, and the selections of a view as texts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
 #include "support/test_support.h"
+#include "workspace/list_helpers.h"
 
 namespace nimbara::test {
 
@@ -77,18 +78,6 @@ inline ComPtr<IStringArray> StringList(const std::vector<std::u16string>& texts)
   return list;
 }
 
-inline std::vector<std::string> Texts(IStringArray* list) {
-  std::vector<std::string> out;
-  LONG count = 0;
-  if (list == nullptr || FAILED(list->get_Count(&count))) return out;
-  for (LONG i = 0; i < count; ++i) {
-    qm::BString text;
-    list->get_Element(i, text.put());
-    out.push_back(text.ToUtf8());
-  }
-  return out;
-}
-
 inline std::vector<LONG> Longs(ILongArray* list) {
   std::vector<LONG> out;
   LONG count = 0;
@@ -107,7 +96,7 @@ inline std::vector<std::string> Selections(IMDDatasetView* view) {
   ComPtr<ILongArray> indices;
   EXPECT_EQ(view->GetSelectedDimensionNames(names.put()), S_OK);
   EXPECT_EQ(view->GetSelectedIndices(indices.put()), S_OK);
-  const std::vector<std::string> n = Texts(names.get());
+  const std::vector<std::string> n = Names(names.get());
   const std::vector<LONG> i = Longs(indices.get());
   EXPECT_EQ(n.size(), i.size());
   std::vector<std::string> out;

@@ -21,9 +21,8 @@
 #include "nimbara/interfaces.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
+#include "views_command.h"
 #include "win/registry.h"
-
-int Views(const std::string& path);  // views_command.cpp
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "nimbara/interfaces.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
+#include "views_command.h"
 
 namespace {
 
@@ -99,8 +100,6 @@ void ShowDefault(IWorkspace* workspace, INetCDFWorkspaceImpl* impl, LONG kind, c
 
 }  // namespace
 
-/// Prints the default views of the file at `path`; 0, or 1 with one line on standard error.
-/// The module is registered already.
 int Views(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Fail("cannot open " + path + ": no such file");
