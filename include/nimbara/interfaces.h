@@ -153,3 +153,17 @@ struct INetCDFWorkspaceImpl : IUnknown {
  protected:
   ~INetCDFWorkspaceImpl() = default;
 };
+
+/// The module's own side of a raster view: the envelope that limits it, whether its y
+/// coordinates increase with their index, and the variable text unsplit.
+struct IMDRasterDatasetViewImpl : IUnknown {
+  static constexpr IID iid = make_guid("{CB98989E-99F0-44CF-B051-62CA7403CBF1}");
+  virtual HRESULT putref_ViewObject(IUnknown* envelope) = 0;     // 1
+  virtual HRESULT get_ViewObject(IUnknown** envelope) = 0;       // 2
+  virtual HRESULT put_ViewFlag(VARIANT_BOOL increasing) = 0;     // 3
+  virtual HRESULT get_ViewFlag(VARIANT_BOOL* increasing) = 0;    // 4
+  virtual HRESULT get_VariableText(BSTR* text) = 0;              // 5
+
+ protected:
+  ~IMDRasterDatasetViewImpl() = default;
+};

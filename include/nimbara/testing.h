@@ -105,3 +105,21 @@ NIMBARA_TEST_EXPORT HRESULT FormatTimeValues(IUnknown* util, INetCDFWorkspace* w
 /// The unit-table path of a NetCDFUtil ("" before its first UDUNITS operation).
 NIMBARA_TEST_EXPORT std::u16string UnitTablePath(IUnknown* util);
 }  // namespace vexo::testing
+
+#include "com/guid.h"
+struct IConnectionPointContainer;
+namespace vexo::testing {
+/// A framework connection-point container with one point per outgoing interface, in that
+/// order; the caller owns the reference (null when it cannot be made).
+NIMBARA_TEST_EXPORT IConnectionPointContainer* CreateConnectionPointContainer(const std::vector<GUID>& outgoing);
+}  // namespace vexo::testing
+
+struct IMDDatasetView;
+struct IWorkspaceName;
+namespace vexo::testing {
+/// A view whose selections are kept as the feature-class and table names keep them (a list,
+/// names matched without regard to case): of the feature-class kind (2, answering
+/// IMDFeatureClassView) or the table kind (3, IMDTableView), over the workspace of
+/// `workspace_name`. The caller owns the reference (null when it cannot be made).
+NIMBARA_TEST_EXPORT IMDDatasetView* CreateListPolicyView(LONG kind, IWorkspaceName* workspace_name);
+}  // namespace vexo::testing

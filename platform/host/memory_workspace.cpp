@@ -69,7 +69,7 @@ class MemoryWorkspaceName final : public platform::Object<IName, IWorkspaceName>
   }
   HRESULT get_NameString(BSTR* text) override { return GiveText(name_string_, text); }
   /// The workspace (as IUnknown), the same object on every call.
-  HRESULT Open(IUnknown** object) override {
+  HRESULT OpenDataset(IUnknown** object) override {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     return workspace_->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(object));
@@ -94,6 +94,15 @@ class MemoryWorkspaceName final : public platform::Object<IName, IWorkspaceName>
     if (factory == nullptr) return E_POINTER;
     return factory_.CopyTo(factory);
   }
+  HRESULT Reserved8() override { return E_NOTIMPL; }
+  HRESULT Reserved9() override { return E_NOTIMPL; }
+  /// An in-memory workspace is no workspace on files.
+  HRESULT get_Type(LONG* type) override {
+    if (type == nullptr) return E_POINTER;
+    *type = 2;
+    return S_OK;
+  }
+  HRESULT put_Type(LONG) override { return E_NOTIMPL; }
 
  private:
   ComPtr<IWorkspace> workspace_;

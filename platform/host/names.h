@@ -9,7 +9,7 @@ struct IName : IUnknown {
   static constexpr IID iid = make_guid("{4BA33331-D55F-11D1-8882-0000F877762D}");
   virtual HRESULT put_NameString(BSTR text) = 0;   // 1
   virtual HRESULT get_NameString(BSTR* text) = 0;  // 2
-  virtual HRESULT Open(IUnknown** object) = 0;     // 3
+  virtual HRESULT OpenDataset(IUnknown** object) = 0;  // 3
 
  protected:
   ~IName() = default;
@@ -24,6 +24,11 @@ struct IWorkspaceName : IUnknown {
   virtual HRESULT get_BrowseName(BSTR* name) = 0;                                 // 5
   virtual HRESULT put_BrowseName(BSTR name) = 0;                                  // 6
   virtual HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) = 0;          // 7
+  virtual HRESULT Reserved8() = 0;                                                // 8
+  virtual HRESULT Reserved9() = 0;                                                // 9
+  /// The kind of workspace the name stands for; 0 (the default) is a workspace on files.
+  virtual HRESULT get_Type(LONG* type) = 0;                                       // 10
+  virtual HRESULT put_Type(LONG type) = 0;                                        // 11
 
  protected:
   ~IWorkspaceName() = default;
@@ -46,9 +51,50 @@ struct IDatasetName : IUnknown {
   virtual HRESULT put_Name(BSTR name) = 0;                                  // 2
   virtual HRESULT get_Type(LONG* type) = 0;                                 // 3
   virtual HRESULT get_Category(BSTR* category) = 0;                         // 4
-  virtual HRESULT get_WorkspaceName(IWorkspaceName** name) = 0;             // 5
-  virtual HRESULT putref_WorkspaceName(IWorkspaceName* name) = 0;           // 6
+  virtual HRESULT put_Category(BSTR category) = 0;                          // 5
+  virtual HRESULT get_WorkspaceName(IWorkspaceName** name) = 0;             // 6
+  virtual HRESULT putref_WorkspaceName(IWorkspaceName* name) = 0;           // 7
+  virtual HRESULT get_SubsetNames(IEnumDatasetName** names) = 0;            // 8
 
  protected:
   ~IDatasetName() = default;
+};
+
+// ---- raster-dataset names ---------------------------------------------------------------------
+
+struct IRasterDatasetName : IUnknown {
+  static constexpr IID iid = make_guid("{BC25E11E-168B-11D2-8D25-0000F8780535}");
+  virtual HRESULT EnumBandNames(IEnumDatasetName** names) = 0;  // 1
+
+ protected:
+  ~IRasterDatasetName() = default;
+};
+
+/// The host's working interface of raster-dataset names. What operations 4 to 6 mean is the
+/// host's; they keep their positions.
+struct IRasterDatasetNameImpl : IUnknown {
+  static constexpr IID iid = make_guid("{BC25E11F-168B-11D2-8D25-0000F8780535}");
+  virtual HRESULT get_NameImplText(BSTR* text) = 0;              // 1
+  virtual HRESULT put_NameImplText(BSTR text) = 0;               // 2
+  virtual HRESULT MakePlainRasterDatasetName(IName** name) = 0;  // 3
+  virtual HRESULT Reserved4() = 0;                               // 4
+  virtual HRESULT Reserved5() = 0;                               // 5
+  virtual HRESULT Reserved6(LONG* value) = 0;                    // 6
+
+ protected:
+  ~IRasterDatasetNameImpl() = default;
+};
+
+/// The host's generic raster-dataset name: answers IName, IDatasetName, IRasterDatasetNameImpl
+/// and IRasterDatasetNameMode, and keeps what its setters are given.
+inline constexpr CLSID CLSID_RasterDatasetName = make_guid("{76360E01-EC46-11D1-8D21-0000F8780535}");
+
+/// A setting of the host's generic raster-dataset name (its meaning is the host's).
+struct IRasterDatasetNameMode : IUnknown {
+  static constexpr IID iid = make_guid("{750D0717-E146-4D82-8087-B19A5A19A956}");
+  virtual HRESULT put_Mode(LONG mode) = 0;   // 1
+  virtual HRESULT get_Mode(LONG* mode) = 0;  // 2
+
+ protected:
+  ~IRasterDatasetNameMode() = default;
 };

@@ -36,7 +36,7 @@ class WorkspaceName final : public platform::Object<IName, IWorkspaceName, IWork
   }
   HRESULT get_NameString(BSTR* text) override { return GiveText(name_string_, text); }
 
-  HRESULT Open(IUnknown** object) override {
+  HRESULT OpenDataset(IUnknown** object) override {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     ComPtr<IWorkspaceFactory> factory = factory_;
@@ -86,6 +86,17 @@ class WorkspaceName final : public platform::Object<IName, IWorkspaceName, IWork
     if (factory == nullptr) return E_POINTER;
     return factory_.CopyTo(factory);
   }
+  HRESULT Reserved8() override { return E_NOTIMPL; }
+  HRESULT Reserved9() override { return E_NOTIMPL; }
+  HRESULT get_Type(LONG* type) override {
+    if (type == nullptr) return E_POINTER;
+    *type = type_;
+    return S_OK;
+  }
+  HRESULT put_Type(LONG type) override {
+    type_ = type;
+    return S_OK;
+  }
 
   // IWorkspaceNameSetup
   HRESULT Setup(BSTR path, IPropertySet* properties, IWorkspaceFactory* factory) override {
@@ -104,6 +115,7 @@ class WorkspaceName final : public platform::Object<IName, IWorkspaceName, IWork
   std::u16string name_string_;
   ComPtr<IPropertySet> properties_;  // the name's own copy
   ComPtr<IWorkspaceFactory> factory_;
+  LONG type_ = 0;  // a workspace on files
 };
 
 HRESULT CreateWorkspaceName(REFIID iid, void** ppv) { return platform::CreateObject<WorkspaceName>(iid, ppv); }

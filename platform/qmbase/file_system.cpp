@@ -46,13 +46,29 @@ bool FileSystemPath::Exists() const {
   return StatPath(path_, st);
 }
 
+FileSystemPath& FileSystemPath::AppendFile(std::u16string_view file) {
+  if (file.empty()) return *this;
+  if (!path_.IsEmpty() && path_.view().back() != u'/') path_ += u"/";
+  path_ += file;
+  return *this;
+}
+
 FileStat::FileStat(std::u16string_view path) {
+  std::string native;
   struct stat st {};
-  if (!StatPath(path, st)) return;
+  if (!ToNativePath(path, native) || ::stat(native.c_str(), &st) != 0) return;
   exists_ = true;
   is_directory_ = S_ISDIR(st.st_mode);
   size_ = static_cast<int64_t>(st.st_size);
+  times_[0] = static_cast<int64_t>(st.st_mtim.tv_sec);
+  times_[1] = static_cast<int64_t>(st.st_atim.tv_sec);
+  times_[2] = static_cast<int64_t>(st.st_ctim.tv_sec);
+  // The rights of this process (its effective ids), not the permission bits of the owner.
+  if (::faccessat(AT_FDCWD, native.c_str(), R_OK, AT_EACCESS) == 0) mode_ |= 4;
+  if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0) mode_ |= 2;
 }
+
+int64_t FileStat::GetFileTime(int kind) const { return kind >= 0 && kind < 3 ? times_[kind] : -1; }
 
 bool File::Delete(std::u16string_view path) {
   std::string native;

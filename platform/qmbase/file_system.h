@@ -27,6 +27,9 @@ class NIMBARA_PLATFORM_API FileSystemPath {
   static bool IsDirectory(std::u16string_view path);
   /// True when something exists at the path (symbolic links followed).
   bool Exists() const;
+  /// Appends `file` as a file name: a '/' goes before it unless the path is empty or already
+  /// ends in one; an empty `file` leaves the path as it is.
+  FileSystemPath& AppendFile(std::u16string_view file);
 
  private:
   String path_;
@@ -41,11 +44,19 @@ class NIMBARA_PLATFORM_API FileStat {
   bool IsDirectory() const { return is_directory_; }
   /// Size in bytes; 0 when nothing exists at the path.
   int64_t GetFileSize64() const { return size_; }
+  /// A time of the file in seconds since 1970: kind 0 the last modification, 1 the last
+  /// access, 2 the last status change. -1 for another kind and when nothing exists there.
+  int64_t GetFileTime(int kind) const;
+  /// What this process may do with the file: 4 read, 2 write, 6 both, 0 neither or when
+  /// nothing exists there.
+  int32_t GetFileMode() const { return mode_; }
 
  private:
   bool exists_ = false;
   bool is_directory_ = false;
   int64_t size_ = 0;
+  int64_t times_[3] = {-1, -1, -1};
+  int32_t mode_ = 0;
 };
 
 class NIMBARA_PLATFORM_API File {

@@ -15,6 +15,7 @@
 #include "server/placeholder.h"
 #include "server/string_resources.h"
 #include "units/netcdf_util.h"
+#include "views/raster_dataset_name.h"
 #include "win/interlocked.h"
 #include "win/module.h"
 #include "workspace/metadata_extractor.h"
@@ -33,8 +34,6 @@ constexpr PlaceholderInfo kRasterDatasetInfo{u"NetCDFRasterDataset", &CLSID_NetC
                                              u"\"vexoDataSourcesNetCDF.NetCDFRasterDataset\"",
                                              u"\"raster.hlp\""};
 constexpr PlaceholderInfo kRasterBandInfo{u"NetCDFRasterBand", &CLSID_NetCDFRasterBand, nullptr, nullptr};
-constexpr PlaceholderInfo kRasterDatasetNameInfo{u"NetCDFRasterDatasetName", &CLSID_NetCDFRasterDatasetName,
-                                                 nullptr, nullptr};
 constexpr PlaceholderInfo kFeatureClassNameInfo{u"NetCDFFeatureClassName", &CLSID_NetCDFFeatureClassName,
                                                 nullptr, nullptr};
 constexpr PlaceholderInfo kTableNameInfo{u"NetCDFTableName", &CLSID_NetCDFTableName, nullptr, nullptr};
@@ -54,7 +53,7 @@ const RowClass kRows[] = {
     {&CLSID_NetCDFWorkspace, u"NetCDFWorkspace", &MakeFactory<WorkspaceClass>},
     {&CLSID_NetCDFRasterDataset, u"NetCDFRasterDataset", &MakeFactory<Placeholder<kRasterDatasetInfo>>},
     {&CLSID_NetCDFRasterBand, u"NetCDFRasterBand", &MakeFactory<Placeholder<kRasterBandInfo>>},
-    {&CLSID_NetCDFRasterDatasetName, u"NetCDFRasterDatasetName", &MakeFactory<Placeholder<kRasterDatasetNameInfo>>},
+    {&CLSID_NetCDFRasterDatasetName, u"NetCDFRasterDatasetName", &MakeFactory<NetCDFRasterDatasetName>},
     {&CLSID_NetCDFFeatureClassName, u"NetCDFFeatureClassName", &MakeFactory<Placeholder<kFeatureClassNameInfo>>},
     {&CLSID_NetCDFTableName, u"NetCDFTableName", &MakeFactory<Placeholder<kTableNameInfo>>},
     {&CLSID_NetCDFUtil, u"NetCDFUtil", &MakeFactory<NetCDFUtil>},

@@ -18,13 +18,9 @@ HRESULT NetCDFWorkspace::ExportFeatureClass(IUnknown*, IStringArray*, IStringArr
 HRESULT NetCDFWorkspace::ExportTable(IUnknown*, IStringArray*, IStringArray*, IStringArray*, IStringArray*) {
   return E_NOTIMPL;
 }
-HRESULT NetCDFWorkspace::FindDefaultVariable(LONG, BSTR*, IStringArray**, IStringArray**) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::OpenDefaultView(LONG, IDataset**) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset*, LONG*, IPnt*, IPixelBlock*) { return E_NOTIMPL; }
-HRESULT NetCDFWorkspace::FindXYCoordinates(BSTR, IStringArray*, LONG, BSTR*, BSTR*) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::AddView(BSTR, IDataset*) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::RemoveView(BSTR) { return E_NOTIMPL; }
-HRESULT NetCDFWorkspace::GetSliceCount(IMDDatasetView*, LONG*) { return E_NOTIMPL; }
-HRESULT NetCDFWorkspace::BuildViewName(IMDDatasetView*, BSTR, BSTR*) { return E_NOTIMPL; }
 
 }  // namespace vexo

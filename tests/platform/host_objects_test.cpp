@@ -258,7 +258,7 @@ TEST_F(HostObjects, WorkspaceNameOpensFromItsPropertiesOrItsPath) {
 
   ComPtr<IName> name = setup.As<IName>();
   ComPtr<IUnknown> opened;
-  ASSERT_EQ(name->Open(opened.put()), S_OK);
+  ASSERT_EQ(name->OpenDataset(opened.put()), S_OK);
   ComPtr<IWorkspace> workspace = opened.As<IWorkspace>();
   ASSERT_TRUE(workspace);
   qm::BString opened_path;
@@ -280,7 +280,7 @@ TEST_F(HostObjects, WorkspaceNameOpensFromItsPropertiesOrItsPath) {
   ASSERT_EQ(bare->Setup(path.get(), nullptr, nullptr), S_OK);
   const long factories = qm::CreationCount(CLSID_NetCDFWorkspaceFactory);
   ComPtr<IUnknown> from_path;
-  ASSERT_EQ(bare.As<IName>()->Open(from_path.put()), S_OK);
+  ASSERT_EQ(bare.As<IName>()->OpenDataset(from_path.put()), S_OK);
   EXPECT_EQ(qm::CreationCount(CLSID_NetCDFWorkspaceFactory) - factories, 1);
   qm::BString from_path_text;
   from_path.As<IWorkspace>()->get_PathName(from_path_text.put());
@@ -292,7 +292,7 @@ TEST_F(HostObjects, WorkspaceNameOpensFromItsPropertiesOrItsPath) {
   // A failed open hands out nothing.
   qm::BString missing(u"/data/missing.nc");
   bare->Setup(missing.get(), nullptr, nullptr);
-  EXPECT_EQ(bare.As<IName>()->Open(from_path.put()), E_FAIL);
+  EXPECT_EQ(bare.As<IName>()->OpenDataset(from_path.put()), E_FAIL);
   EXPECT_EQ(from_path.get(), nullptr);
 }
 
@@ -323,7 +323,7 @@ TEST_F(HostObjects, WorkspaceNameTextsAndNullOuts) {
   }
   EXPECT_EQ(name->get_ConnectionProperties(nullptr), E_POINTER);
   EXPECT_EQ(name->get_WorkspaceFactory(nullptr), E_POINTER);
-  EXPECT_EQ(as_name->Open(nullptr), E_POINTER);
+  EXPECT_EQ(as_name->OpenDataset(nullptr), E_POINTER);
 }
 
 class FakeDataset final : public platform::Object<IDataset> {

@@ -62,7 +62,7 @@ ComPtr<IFeatureWorkspace> NewWorkspace(const char16_t* name = u"MemWS") {
   ComPtr<IName> as_name = workspace_name.As<IName>();
   ComPtr<IUnknown> opened;
   if (as_name) {
-    EXPECT_EQ(as_name->Open(opened.put()), S_OK);
+    EXPECT_EQ(as_name->OpenDataset(opened.put()), S_OK);
   }
   return opened.As<IFeatureWorkspace>();
 }
@@ -159,9 +159,9 @@ TEST(MemoryWorkspaceFactory, EveryCreateMakesANewWorkspaceThatItsNameOpens) {
   ASSERT_TRUE(first);
   ASSERT_TRUE(second);
   ComPtr<IUnknown> a, a_again, b;
-  ASSERT_EQ(first.As<IName>()->Open(a.put()), S_OK);
-  ASSERT_EQ(first.As<IName>()->Open(a_again.put()), S_OK);
-  ASSERT_EQ(second.As<IName>()->Open(b.put()), S_OK);
+  ASSERT_EQ(first.As<IName>()->OpenDataset(a.put()), S_OK);
+  ASSERT_EQ(first.As<IName>()->OpenDataset(a_again.put()), S_OK);
+  ASSERT_EQ(second.As<IName>()->OpenDataset(b.put()), S_OK);
   EXPECT_EQ(a.get(), a_again.get()) << "a name opens the workspace it was made for";
   EXPECT_NE(a.get(), b.get()) << "the same name makes another workspace";
 

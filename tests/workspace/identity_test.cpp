@@ -125,7 +125,7 @@ TEST(Identity, TheFullNameIsAWorkspaceNameThatOpensThisWorkspace) {
   EXPECT_EQ(text.view(), u"One");
 
   ComPtr<IUnknown> again;
-  ASSERT_EQ(name->Open(again.put()), S_OK);
+  ASSERT_EQ(name->OpenDataset(again.put()), S_OK);
   EXPECT_EQ(QueryAs<IUnknown>(again.get()).get(), QueryAs<IUnknown>(opened.get()).get()) << "the live workspace";
 }
 

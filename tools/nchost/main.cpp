@@ -24,12 +24,13 @@
 #include "nimbara/interfaces.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
+#include "views_command.h"
 #include "win/registry.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: nchost describe FILE\n");
+  std::fprintf(stderr, "usage: nchost describe FILE | views FILE\n");
   return 2;
 }
 
@@ -151,5 +152,6 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "describe" && argc == 3) return Describe(argv[2]);
+  if (command == "views" && argc == 3) return EnsureRegistered() ? Views(argv[2]) : Fail("the netCDF module could not be registered");
   return Usage();
 }

@@ -1,0 +1,316 @@
+#include "views/raster_dataset_name.h"
+
+#include "host/enumerators.h"
+#include "qmbase/create_instance.h"
+#include "qmbase/delimited_list.h"
+#include "server/boundary.h"
+
+namespace vexo {
+namespace {
+
+// The dataset interface of a raster view's dataset.
+constexpr IID kRasterDatasetIid = make_guid("{7ACA3D01-0629-11D2-8D24-0000F8780535}");
+
+// The document version from which the name can be kept in a document.
+constexpr LONG kFirstSupportedDocumentVersion = 2;
+
+using Name = NetCDFRasterDatasetName;
+
+template <class I>
+IUnknown* AsInterface(Name* name) {
+  return static_cast<I*>(name);
+}
+
+// The interfaces in the order the query tests them; the three file-stat generations are one
+// sub-object.
+struct InterfaceRow {
+  IID iid;
+  IUnknown* (*cast)(Name*);
+};
+constexpr InterfaceRow kInterfaces[] = {
+    {IName::iid, &AsInterface<IName>},
+    {IDatasetName::iid, &AsInterface<IDatasetName>},
+    {IPersistStream::iid, &AsInterface<IPersistStream>},
+    {IPersist::iid, &AsInterface<IPersistStream>},
+    {IMDDatasetView::iid, &AsInterface<IMDDatasetView>},
+    {IMDRasterDatasetView::iid, &AsInterface<IMDRasterDatasetView>},
+    {IMDRasterDatasetViewImpl::iid, &AsInterface<IMDRasterDatasetViewImpl>},
+    {IRasterDatasetName::iid, &AsInterface<IRasterDatasetName>},
+    {IRasterDatasetNameImpl::iid, &AsInterface<IRasterDatasetNameImpl>},
+    {IMetadata::iid, &AsInterface<IMetadata>},
+    {IMetadataEdit::iid, &AsInterface<IMetadataEdit>},
+    {INativeTypeInfo::iid, &AsInterface<INativeTypeInfo>},
+    {IDatasetNameFileStat3::iid, &AsInterface<IDatasetNameFileStat3>},
+    {IDatasetNameFileStat2::iid, &AsInterface<IDatasetNameFileStat3>},
+    {IDatasetNameFileStat::iid, &AsInterface<IDatasetNameFileStat3>},
+    {IDatasetNameFileSize::iid, &AsInterface<IDatasetNameFileSize>},
+    {IDocumentVersionSupport::iid, &AsInterface<IDocumentVersionSupport>},
+};
+
+HRESULT GiveText(const qm::String& text, BSTR* out) {
+  InitOut(out);
+  *out = text.AllocBstr();
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT TakeText(BSTR text, qm::String& into) {
+  into = qm::String::FromBstr(text);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT NetCDFRasterDatasetName::InternalQueryInterface(REFIID iid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  for (const InterfaceRow& row : kInterfaces) {
+    if (row.iid == iid) return Hand(row.cast(this), ppv);
+  }
+  return Unknown::InternalQueryInterface(iid, ppv);
+}
+
+// ---- IName ------------------------------------------------------------------------------------
+
+/// E_POINTER for a null text.
+HRESULT NetCDFRasterDatasetName::put_NameString(BSTR text) {
+  if (text == nullptr) return E_POINTER;
+  return Boundary([&] { return TakeText(text, name_string_); });
+}
+
+HRESULT NetCDFRasterDatasetName::get_NameString(BSTR* text) {
+  return Boundary([&] { return GiveText(name_string_, text); });
+}
+
+/// The raster dataset of the view, through the workspace's OpenView (which answers E_NOTIMPL
+/// until raster datasets exist); the workspace is disconnected afterwards. E_POINTER; E_FAIL
+/// without a workspace; otherwise OpenView's code.
+HRESULT NetCDFRasterDatasetName::OpenDataset(IUnknown** dataset) { return OpenViewDataset(kRasterDatasetIid, dataset); }
+
+// ---- IDatasetName -----------------------------------------------------------------------------
+
+HRESULT NetCDFRasterDatasetName::get_Name(BSTR* name) {
+  return Boundary([&] { return GiveText(view_name_, name); });
+}
+
+HRESULT NetCDFRasterDatasetName::put_Name(BSTR name) {
+  return Boundary([&] { return TakeText(name, view_name_); });
+}
+
+/// 12, the raster-dataset type; E_POINTER.
+HRESULT NetCDFRasterDatasetName::get_Type(LONG* type) {
+  return Boundary([&]() -> HRESULT {
+    CheckOut(type);
+    *type = dataset_type_;
+    return S_OK;
+  });
+}
+
+HRESULT NetCDFRasterDatasetName::get_Category(BSTR* category) {
+  return Boundary([&] { return GiveText(category_, category); });
+}
+
+HRESULT NetCDFRasterDatasetName::put_Category(BSTR category) {
+  return Boundary([&] { return TakeText(category, category_); });
+}
+
+/// The workspace name with a new reference, null when none is kept; S_OK, E_POINTER.
+HRESULT NetCDFRasterDatasetName::get_WorkspaceName(IWorkspaceName** name) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(name);
+    if (workspace_name_) workspace_name_->QueryInterface(IWorkspaceName::iid, reinterpret_cast<void**>(name));
+    return S_OK;
+  });
+}
+
+/// Keeps a reference to `name` (null forgets the kept one); S_OK.
+HRESULT NetCDFRasterDatasetName::putref_WorkspaceName(IWorkspaceName* name) {
+  workspace_name_ = ComPtr<IWorkspaceName>(name);
+  return S_OK;
+}
+
+/// As EnumBandNames.
+HRESULT NetCDFRasterDatasetName::get_SubsetNames(IEnumDatasetName** names) { return EnumBandNames(names); }
+
+// ---- IPersistStream ---------------------------------------------------------------------------
+
+/// Writes 0 (no bound is known); E_POINTER.
+HRESULT NetCDFRasterDatasetName::GetSizeMax(ULARGE_INTEGER* size) {
+  if (size == nullptr) return E_POINTER;
+  size->QuadPart = 0;
+  return S_OK;
+}
+
+// ---- IMDRasterDatasetView ---------------------------------------------------------------------
+
+HRESULT NetCDFRasterDatasetName::get_XDimension(BSTR* name) {
+  return Boundary([&] { return GiveText(x_dimension_, name); });
+}
+HRESULT NetCDFRasterDatasetName::put_XDimension(BSTR name) {
+  return Boundary([&] { return TakeText(name, x_dimension_); });
+}
+HRESULT NetCDFRasterDatasetName::get_YDimension(BSTR* name) {
+  return Boundary([&] { return GiveText(y_dimension_, name); });
+}
+HRESULT NetCDFRasterDatasetName::put_YDimension(BSTR name) {
+  return Boundary([&] { return TakeText(name, y_dimension_); });
+}
+HRESULT NetCDFRasterDatasetName::get_BandDimension(BSTR* name) {
+  return Boundary([&] { return GiveText(band_dimension_, name); });
+}
+HRESULT NetCDFRasterDatasetName::put_BandDimension(BSTR name) {
+  return Boundary([&] { return TakeText(name, band_dimension_); });
+}
+
+/// The variable: the first item of the variable text cut at tabs, '=' and blanks (blanks
+/// around items and empty items dropped); an empty text for an empty variable text.
+HRESULT NetCDFRasterDatasetName::get_Variable(BSTR* name) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(name);
+    const qm::DelimitedList items(variable_text_.view(), u"\t= ", true, true);
+    return GiveText(items.IsEmpty() ? qm::String() : items[0], name);
+  });
+}
+
+/// Keeps the whole text: the variable, optionally a separator and the extent mode.
+HRESULT NetCDFRasterDatasetName::put_Variable(BSTR text) {
+  return Boundary([&] { return TakeText(text, variable_text_); });
+}
+
+// ---- IMDRasterDatasetViewImpl -----------------------------------------------------------------
+
+/// Keeps `envelope` queried for IEnvelope (null when it is none); a null argument keeps the
+/// envelope set before. S_OK.
+HRESULT NetCDFRasterDatasetName::putref_ViewObject(IUnknown* envelope) {
+  if (envelope == nullptr) return S_OK;
+  view_envelope_ = QueryAs<IEnvelope>(envelope);
+  return S_OK;
+}
+
+/// The kept envelope as IEnvelope with a new reference, null when none; S_OK, E_POINTER.
+HRESULT NetCDFRasterDatasetName::get_ViewObject(IUnknown** envelope) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(envelope);
+    if (view_envelope_) view_envelope_->QueryInterface(IEnvelope::iid, reinterpret_cast<void**>(envelope));
+    return S_OK;
+  });
+}
+
+HRESULT NetCDFRasterDatasetName::put_ViewFlag(VARIANT_BOOL increasing) {
+  view_flag_ = increasing;
+  return S_OK;
+}
+
+HRESULT NetCDFRasterDatasetName::get_ViewFlag(VARIANT_BOOL* increasing) {
+  if (increasing == nullptr) return E_POINTER;
+  *increasing = view_flag_;
+  return S_OK;
+}
+
+/// The whole variable text, separators included.
+HRESULT NetCDFRasterDatasetName::get_VariableText(BSTR* text) {
+  return Boundary([&] { return GiveText(variable_text_, text); });
+}
+
+// ---- IRasterDatasetName -----------------------------------------------------------------------
+
+/// The band names of the opened dataset come with raster datasets: E_NOTIMPL until then, with
+/// a null enumerator; E_POINTER.
+HRESULT NetCDFRasterDatasetName::EnumBandNames(IEnumDatasetName** names) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(names);
+    return E_NOTIMPL;
+  });
+}
+
+// ---- IRasterDatasetNameImpl -------------------------------------------------------------------
+
+HRESULT NetCDFRasterDatasetName::get_NameImplText(BSTR* text) {
+  return Boundary([&] { return GiveText(impl_text_, text); });
+}
+
+HRESULT NetCDFRasterDatasetName::put_NameImplText(BSTR text) {
+  return Boundary([&] { return TakeText(text, impl_text_); });
+}
+
+/// A new generic raster-dataset name of the host with this name's view name, name string,
+/// category, implementation text and workspace name (not its view), its mode set to 0.
+/// E_POINTER; E_FAIL, with no name, when the host's name cannot be made or filled.
+HRESULT NetCDFRasterDatasetName::MakePlainRasterDatasetName(IName** name) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(name);
+    ComPtr<IName> plain;
+    if (FAILED(qm::QmCreateInstance(CLSID_RasterDatasetName, plain.put())) || !plain) return E_FAIL;
+    const auto dataset_name = plain.As<IDatasetName>();
+    const auto impl = plain.As<IRasterDatasetNameImpl>();
+    if (!dataset_name || !impl) return E_FAIL;
+    qm::BString view_name(view_name_.view()), name_string(name_string_.view()), category(category_.view()),
+        impl_text(impl_text_.view());
+    if (FAILED(dataset_name->put_Name(view_name.get())) || FAILED(plain->put_NameString(name_string.get())) ||
+        FAILED(dataset_name->put_Category(category.get())) || FAILED(impl->put_NameImplText(impl_text.get())) ||
+        FAILED(dataset_name->putref_WorkspaceName(workspace_name_.get())))
+      return E_FAIL;
+    if (const auto mode = plain.As<IRasterDatasetNameMode>()) {
+      if (FAILED(mode->put_Mode(0))) return E_FAIL;
+    }
+    *name = plain.Detach();
+    return S_OK;
+  });
+}
+
+/// Writes -1; E_POINTER.
+HRESULT NetCDFRasterDatasetName::Reserved6(LONG* value) {
+  if (value == nullptr) return E_POINTER;
+  *value = -1;
+  return S_OK;
+}
+
+// ---- IMetadata, IMetadataEdit -----------------------------------------------------------------
+
+/// No metadata: E_NOTIMPL with a null set; E_POINTER.
+HRESULT NetCDFRasterDatasetName::get_Metadata(IPropertySet** metadata) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(metadata);
+    return E_NOTIMPL;
+  });
+}
+
+/// VARIANT_FALSE; E_POINTER.
+HRESULT NetCDFRasterDatasetName::get_CanEditMetadata(VARIANT_BOOL* can) {
+  if (can == nullptr) return E_POINTER;
+  *can = VARIANT_FALSE;
+  return S_OK;
+}
+
+// ---- INativeTypeInfo --------------------------------------------------------------------------
+
+/// The native type of the opened dataset; the failure of opening it when it does not open;
+/// E_FAIL when it answers no native type; E_POINTER.
+HRESULT NetCDFRasterDatasetName::get_NativeType(INativeType** type) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(type);
+    ComPtr<IUnknown> dataset;
+    const HRESULT opened = OpenDataset(dataset.put());
+    if (FAILED(opened)) return opened;
+    const auto info = QueryAs<INativeTypeInfo>(dataset.get());
+    if (!info) return E_FAIL;
+    return info->get_NativeType(type);
+  });
+}
+
+// ---- IDocumentVersionSupport ------------------------------------------------------------------
+
+/// VARIANT_TRUE from document version 2 on; E_POINTER.
+HRESULT NetCDFRasterDatasetName::SupportsDocumentVersion(LONG version, VARIANT_BOOL* supported) {
+  if (supported == nullptr) return E_POINTER;
+  *supported = version >= kFirstSupportedDocumentVersion ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+/// No conversion is offered: a null object and S_OK; E_POINTER.
+HRESULT NetCDFRasterDatasetName::GetSupportedObject(LONG, IUnknown** object) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(object);
+    return S_OK;
+  });
+}
+
+}  // namespace vexo

@@ -1,0 +1,129 @@
+// nchost views FILE: the default raster, feature-class and table variables of a file with
+// their x, y and other dimensions, and for the raster view, filled as the host fills a default
+// view, its slice count (before the other dimensions are selected) and its view name (with each
+// other dimension at index 0).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "com/com_ptr.h"
+#include "host/arrays.h"
+#include "host/md_views.h"
+#include "host/names.h"
+#include "host/property_set.h"
+#include "host/workspace.h"
+#include "nimbara/clsids.h"
+#include "nimbara/interfaces.h"
+#include "qmbase/create_instance.h"
+#include "qmbase/string.h"
+#include "views_command.h"
+
+namespace {
+
+constexpr LONG kRasterView = 1;
+constexpr LONG kFeatureView = 2;
+constexpr LONG kTableView = 3;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "nchost: %s\n", message.c_str());
+  return 1;
+}
+
+std::vector<std::string> Texts(IStringArray* list) {
+  std::vector<std::string> texts;
+  LONG count = 0;
+  if (list == nullptr || FAILED(list->get_Count(&count))) return texts;
+  for (LONG i = 0; i < count; ++i) {
+    qm::BString text;
+    if (SUCCEEDED(list->get_Element(i, text.put()))) texts.push_back(text.ToUtf8());
+  }
+  return texts;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (const std::string& text : texts) joined += (joined.empty() ? "" : ", ") + text;
+  return joined.empty() ? "(none)" : joined;
+}
+
+// The raster view as a default view is filled: variable, x, y, no band, the workspace's name.
+void ShowRasterView(IWorkspace* workspace, INetCDFWorkspaceImpl* impl, const std::string& variable,
+                    const std::vector<std::string>& roles, const std::vector<std::string>& others) {
+  ComPtr<IMDRasterDatasetView> raster;
+  ComPtr<IName> full_name;
+  auto dataset = QueryAs<IDataset>(workspace);
+  if (FAILED(qm::QmCreateInstance(CLSID_NetCDFRasterDatasetName, raster.put())) || !dataset ||
+      FAILED(dataset->get_FullName(full_name.put()))) {
+    std::printf("    (no raster view can be made)\n");
+    return;
+  }
+  auto text = [](const std::string& utf8) { return qm::BString(qm::Utf8ToUtf16(utf8)); };
+  raster->put_Variable(text(variable).get());
+  raster->put_XDimension(text(roles[0]).get());
+  raster->put_YDimension(text(roles[1]).get());
+  raster->put_BandDimension(text(roles.size() > 2 ? roles[2] : "").get());
+  QueryAs<IDatasetName>(raster.get())->putref_WorkspaceName(QueryAs<IWorkspaceName>(full_name.get()).get());
+  auto view = QueryAs<IMDDatasetView>(raster.get());
+
+  LONG slices = 0;
+  if (SUCCEEDED(impl->GetSliceCount(view.get(), &slices)))
+    std::printf("    slices: %d\n", static_cast<int>(slices));
+  else
+    std::printf("    slices: (not counted)\n");
+  for (const std::string& other : others) view->SelectDimensionIndex(text(other).get(), 0);
+  qm::BString name;
+  if (SUCCEEDED(impl->BuildViewName(view.get(), text(variable + "_View").get(), name.put())))
+    std::printf("    view name: %s\n", name.ToUtf8().c_str());
+}
+
+void ShowDefault(IWorkspace* workspace, INetCDFWorkspaceImpl* impl, LONG kind, const char* label) {
+  qm::BString variable;
+  ComPtr<IStringArray> roles, others;
+  if (FAILED(impl->FindDefaultVariable(kind, variable.put(), roles.put(), others.put()))) {
+    std::printf("  %s: none\n", label);
+    return;
+  }
+  const std::vector<std::string> role_names = Texts(roles.get());
+  const std::vector<std::string> other_names = Texts(others.get());
+  std::printf("  %s: %s\n", label, variable.ToUtf8().c_str());
+  if (kind == kTableView) {
+    std::printf("    dimensions: %s\n", Joined(role_names).c_str());
+    return;
+  }
+  std::printf("    x: %s  y: %s  others: %s\n", role_names.size() > 0 ? role_names[0].c_str() : "",
+              role_names.size() > 1 ? role_names[1].c_str() : "", Joined(other_names).c_str());
+  if (kind == kRasterView && role_names.size() >= 2) ShowRasterView(workspace, impl, variable.ToUtf8(), role_names, other_names);
+}
+
+}  // namespace
+
+int Views(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Fail("cannot open " + path + ": no such file");
+  if (S_ISDIR(st.st_mode)) return Fail("cannot open " + path + ": it is a directory");
+  if (::access(path.c_str(), R_OK) != 0) return Fail("cannot open " + path + ": permission denied");
+
+  // Through the host's workspace factory, so that the view's workspace name opens this very
+  // workspace again instead of a new one.
+  ComPtr<IWorkspaceFactory> factory;
+  ComPtr<IPropertySet> properties;
+  if (FAILED(qm::QmCreateInstance(CLSID_NetCDFWorkspaceFactory, factory.put())) ||
+      FAILED(qm::QmCreateInstance(CLSID_PropertySet, properties.put())))
+    return Fail("the netCDF module could not be loaded");
+  qm::BString key(u"DATABASE");
+  properties->SetProperty(key.get(), qm::Variant::Text(qm::Utf8ToUtf16(path)));
+  ComPtr<IWorkspace> workspace;
+  if (FAILED(factory->Open(properties.get(), workspace.put())) || !workspace)
+    return Fail(path + " is not a readable netCDF file");
+  auto impl = QueryAs<INetCDFWorkspaceImpl>(workspace.get());
+  if (!impl) return Fail("the netCDF module could not be loaded");
+
+  std::printf("%s\n", path.c_str());
+  ShowDefault(workspace.get(), impl.get(), kRasterView, "raster");
+  ShowDefault(workspace.get(), impl.get(), kFeatureView, "feature class");
+  ShowDefault(workspace.get(), impl.get(), kTableView, "table");
+  return 0;
+}
