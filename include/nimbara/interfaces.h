@@ -167,3 +167,64 @@ struct IMDRasterDatasetViewImpl : IUnknown {
  protected:
   ~IMDRasterDatasetViewImpl() = default;
 };
+
+struct IPnt;
+struct IEnvelope;
+struct IName;
+struct INetCDFRasterBand;
+
+/// Marks a raster dataset of this module (no operations).
+struct INetCDFRasterDataset : IUnknown {
+  static constexpr IID iid = make_guid("{65635D68-FFC6-4875-8046-8F1453E3910A}");
+
+ protected:
+  ~INetCDFRasterDataset() = default;
+};
+
+/// Marks a raster band of this module (no operations).
+struct INetCDFRasterBand : IUnknown {
+  static constexpr IID iid = make_guid("{19B8036E-16EA-426D-873A-4C99E8189B0A}");
+
+ protected:
+  ~INetCDFRasterBand() = default;
+};
+
+/// The module's access to a raster dataset's geometry: the raster base's state.
+struct INetCDFRasterPropsPS : IUnknown {
+  static constexpr IID iid = make_guid("{F2A61388-BA6A-42EB-840A-8BDC697581E0}");
+  virtual HRESULT get_Width(LONG* columns) = 0;                             // 1
+  virtual HRESULT put_Width(LONG columns) = 0;                              // 2
+  virtual HRESULT get_Height(LONG* rows) = 0;                               // 3
+  virtual HRESULT put_Height(LONG rows) = 0;                                // 4
+  virtual HRESULT get_PixelType(LONG* pixel_type) = 0;                      // 5
+  virtual HRESULT put_PixelType(LONG pixel_type) = 0;                       // 6
+  /// The held raster information; E_FAIL when none is held.
+  virtual HRESULT get_RasterInfo(IUnknown** info) = 0;                      // 7
+  virtual HRESULT putref_RasterInfo(IUnknown* info) = 0;                    // 8
+  /// A new point: the extent's width over the columns, its height over the rows.
+  virtual HRESULT get_CellSize(IPnt** size) = 0;                            // 9
+  virtual HRESULT get_IsIntegerType(VARIANT_BOOL* integer) = 0;             // 10
+  virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;  // 11
+  virtual HRESULT putref_SpatialReference(ISpatialReference* reference) = 0;  // 12
+  virtual HRESULT get_Extent(IEnvelope** extent) = 0;                       // 13
+  virtual HRESULT putref_Extent(IEnvelope* extent) = 0;                     // 14
+  virtual HRESULT GetCellSizeXY(double* x, double* y) = 0;                  // 15
+  /// 1 when the x or the y coordinates are not evenly spaced, else 0.
+  virtual HRESULT get_IsIrregular(int16_t* irregular) = 0;                  // 16
+
+ protected:
+  ~INetCDFRasterPropsPS() = default;
+};
+
+/// The module's working interface of its raster datasets.
+struct INetCDFRasterDatasetImpl : IUnknown {
+  static constexpr IID iid = make_guid("{037AE31C-E4D2-4E96-BF8D-FA252F070E7A}");
+  virtual HRESULT AddBand(BSTR name, INetCDFRasterBand** band) = 0;        // 1
+  /// The dataset's name object (a NetCDFRasterDatasetName): the cached full name, else a new one.
+  virtual HRESULT GetDatasetName(IName** name) = 0;                        // 2
+  /// S_FALSE with null for an index outside 0 .. band count - 1.
+  virtual HRESULT GetBand(LONG index, INetCDFRasterBand** band) = 0;       // 3
+
+ protected:
+  ~INetCDFRasterDatasetImpl() = default;
+};
