@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/arrays.h"
-#include "nimbara/testing.h"
 
 namespace vexo {
 
@@ -21,20 +20,20 @@ namespace vexo {
 /// value count, or the buffer or the read fails (`buffer` may then hold part of the values);
 /// the creation's failure when the variant array cannot be created.
 template <class T>
-NIMBARA_TEST_EXPORT HRESULT ReadValuesToArray(const netCDF::NcVar& variable, const std::vector<size_t>& start,
-                                              const std::vector<size_t>& count, std::vector<T>& buffer, int32_t n,
-                                              int32_t first, int32_t last, double first_nodata, double second_nodata,
-                                              double scale, double offset, bool apply, IVariantArray** result);
+HRESULT ReadValuesToArray(const netCDF::NcVar& variable, const std::vector<size_t>& start,
+                          const std::vector<size_t>& count, std::vector<T>& buffer, int32_t n,
+                          int32_t first, int32_t last, double first_nodata, double second_nodata,
+                          double scale, double offset, bool apply, IVariantArray** result);
 
 /// The dispatcher entry: calls the member that serves the netCDF type id `type_id` with a
 /// buffer of its own. E_FAIL, calling no member, for an id that no member serves (NC_STRING
 /// and user-defined types); E_POINTER for a null `result`. Otherwise the member's answer.
 /// An NC_CHAR variable reaches member 1, whose signed 8-bit read the library refuses: E_FAIL.
-NIMBARA_TEST_EXPORT HRESULT ReadValuesToArrayByType(int type_id, const netCDF::NcVar& variable,
-                                                    const std::vector<size_t>& start, const std::vector<size_t>& count,
-                                                    int32_t n, int32_t first, int32_t last, double first_nodata,
-                                                    double second_nodata, double scale, double offset, bool apply,
-                                                    IVariantArray** result);
+HRESULT ReadValuesToArrayByType(int type_id, const netCDF::NcVar& variable,
+                                const std::vector<size_t>& start, const std::vector<size_t>& count,
+                                int32_t n, int32_t first, int32_t last, double first_nodata,
+                                double second_nodata, double scale, double offset, bool apply,
+                                IVariantArray** result);
 
 #define NIMBARA_READ_VALUES_EXTERN(T)                                                                                  \
   extern template HRESULT ReadValuesToArray<T>(const netCDF::NcVar&, const std::vector<size_t>&,                       \

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "nimbara/testing.h"
 #include "support/dap_server.h"
-#include "workspace/display_text.h"
 #include "workspace_fixture.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::string Describe(const VARIANT& v) {
     if (vt == v.vt) name = text;
   }
   if (v.vt == VT_BSTR) return name + " " + Utf8(v.bstrVal);
-  if (const auto number = vexo::NumericValue(v)) {
+  if (const auto number = vexo::testing::NumericValue(v)) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, " %.17g", *number);
     return name + buffer;

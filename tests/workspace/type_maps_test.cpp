@@ -1,7 +1,6 @@
 // The maps between netCDF types, pixel types, VARTYPEs and field types, read as tables.
-#include "workspace/type_maps.h"
-
 #include <gtest/gtest.h>
+#include <netcdf.h>
 
 #include <cfloat>
 #include <cstring>
@@ -9,12 +8,13 @@
 
 #include "com/object.h"
 #include "host/fields.h"
+#include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 
 namespace {
 
-using namespace vexo;
+using namespace vexo::testing;
 
 struct NcTypeCase {
   LONG type_id;
