@@ -10,7 +10,7 @@ namespace {
 
 CRITICAL_SECTION& Lock(const char* name) { return *vexo::testing::Lock(name); }
 
-TEST(CriticalSectionLock, LeavesItsSectionExactlyOnce) {
+TEST(LockThreads, AGuardLeavesItsSectionExactlyOnce) {
   CRITICAL_SECTION& access = Lock("NetCDFAccessLock");
   {
     vexo::CriticalSectionLock outer(access);

@@ -20,7 +20,7 @@ class Dap : public ::testing::Test {
   void SetUp() override {
     std::string why;
     server_ = StaticServer::ForDap2(why);
-    if (!server_) GTEST_SKIP() << why;
+    if (!server_) NIMBARA_SKIP_OR_FAIL(why);
   }
 
   std::unique_ptr<StaticServer> server_;
