@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config binutils
   libnetcdf-c++4-dev libnetcdf-dev netcdf-bin libhdf5-dev libudunits2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libsqlite3-dev
   # the independent references of the tests
   python3 python3-netcdf4 python3-cftime python3-numpy python3-gdal libproj-dev proj-bin
