@@ -69,8 +69,6 @@ NIMBARA_TEST_EXPORT uint64_t MemoryBudget();
 struct GUID;
 struct VARIANT;
 struct IClass;
-struct ILongArray;
-struct IStringArray;
 struct IVariantArray;
 namespace netCDF {
 class NcDim;
@@ -140,9 +138,6 @@ NIMBARA_TEST_EXPORT std::optional<double> TextAttributeNumber(std::string_view u
 NIMBARA_TEST_EXPORT bool NcTypeToPixelType(LONG type_id, LONG* pixel_type);
 NIMBARA_TEST_EXPORT LONG PixelTypeToNcType(LONG pixel_type);
 NIMBARA_TEST_EXPORT VARTYPE PixelTypeToVariantType(LONG pixel_type);
-NIMBARA_TEST_EXPORT VARTYPE NcTypeToVariantType(LONG type_id);
-NIMBARA_TEST_EXPORT LONG NcTypeToFieldType(LONG type_id);
-NIMBARA_TEST_EXPORT std::optional<VARTYPE> ScaleOffsetVariantType(LONG type_id);
 NIMBARA_TEST_EXPORT HRESULT DefaultNoDataForPixelType(LONG pixel_type, VARIANT* value);
 NIMBARA_TEST_EXPORT LONG VariantTypeToNcType(const VARIANT& value);
 NIMBARA_TEST_EXPORT LONG ScaledTypeId(LONG default_type, VARTYPE scale_type);
@@ -160,9 +155,6 @@ NIMBARA_TEST_EXPORT std::u16string WorkspaceSecondPath(IUnknown* workspace);
 NIMBARA_TEST_EXPORT LONG DeflateLevel(IUnknown* workspace);
 NIMBARA_TEST_EXPORT HRESULT GetDimensionLengths(IUnknown* workspace, std::u16string_view variable,
                                                 std::vector<size_t>& lengths);
-NIMBARA_TEST_EXPORT HRESULT GetSliceStartCount(IUnknown* workspace, IStringArray* selection_names,
-                                               ILongArray* selection_indices, std::u16string_view variable,
-                                               std::vector<size_t>& start, std::vector<size_t>& count);
 /// The internal form of the hyperslab read.
 NIMBARA_TEST_EXPORT HRESULT ReadWorkspaceHyperslab(IUnknown* workspace, std::u16string_view variable,
                                                    const std::vector<size_t>& start, const std::vector<size_t>& count,

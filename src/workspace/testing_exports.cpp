@@ -45,9 +45,6 @@ std::optional<double> TextAttributeNumber(std::string_view utf8) { return vexo::
 bool NcTypeToPixelType(LONG type_id, LONG* pixel_type) { return vexo::NcTypeToPixelType(type_id, pixel_type); }
 LONG PixelTypeToNcType(LONG pixel_type) { return vexo::PixelTypeToNcType(pixel_type); }
 VARTYPE PixelTypeToVariantType(LONG pixel_type) { return vexo::PixelTypeToVariantType(pixel_type); }
-VARTYPE NcTypeToVariantType(LONG type_id) { return vexo::NcTypeToVariantType(type_id); }
-LONG NcTypeToFieldType(LONG type_id) { return vexo::NcTypeToFieldType(type_id); }
-std::optional<VARTYPE> ScaleOffsetVariantType(LONG type_id) { return vexo::ScaleOffsetVariantType(type_id); }
 HRESULT DefaultNoDataForPixelType(LONG pixel_type, VARIANT* value) {
   return vexo::DefaultNoDataForPixelType(pixel_type, value);
 }
@@ -71,10 +68,6 @@ std::u16string WorkspaceSecondPath(IUnknown* workspace) {
 LONG DeflateLevel(IUnknown* workspace) { return Workspace(workspace).DeflateLevel(); }
 HRESULT GetDimensionLengths(IUnknown* workspace, std::u16string_view variable, std::vector<size_t>& lengths) {
   return Workspace(workspace).GetDimensionLengths(variable, lengths);
-}
-HRESULT GetSliceStartCount(IUnknown* workspace, IStringArray* selection_names, ILongArray* selection_indices,
-                           std::u16string_view variable, std::vector<size_t>& start, std::vector<size_t>& count) {
-  return Workspace(workspace).GetSliceStartCount(selection_names, selection_indices, variable, start, count);
 }
 HRESULT ReadWorkspaceHyperslab(IUnknown* workspace, std::u16string_view variable, const std::vector<size_t>& start,
                                const std::vector<size_t>& count, IVariantArray** values) {
