@@ -7,6 +7,7 @@
 #include "workspace/display_text.h"
 #include "workspace/netcdf_workspace.h"
 #include "workspace/type_maps.h"
+#include "win/thread_annotations.h"
 #include "workspace/value_read.h"
 
 namespace vexo::testing {
@@ -60,7 +61,11 @@ netCDF::NcVar LookupVariable(IUnknown* workspace, std::u16string_view name) {
 netCDF::NcDim LookupDimension(IUnknown* workspace, std::u16string_view name) {
   return Workspace(workspace).LookupDimension(name);
 }
-netCDF::NcFile* ListingFile(IUnknown* workspace) { return Workspace(workspace).ListingFile(); }
+// The calling test holds NetCDFAccessLock, taken through Lock("NetCDFAccessLock"), which the
+// thread-safety analysis cannot relate to the lock's own name.
+netCDF::NcFile* ListingFile(IUnknown* workspace) NO_THREAD_SAFETY_ANALYSIS {
+  return Workspace(workspace).ListingFile();
+}
 std::u16string WorkspacePath(IUnknown* workspace) { return std::u16string(Workspace(workspace).Path().view()); }
 std::u16string WorkspaceSecondPath(IUnknown* workspace) {
   return std::u16string(Workspace(workspace).SecondPath().view());
