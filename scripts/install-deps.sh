@@ -2,13 +2,16 @@
 # Installs the Debian packages the build and the tests need (with sudo when not root).
 set -euo pipefail
 packages=(
-  g++ cmake ninja-build pkg-config
-  libnetcdf-c++4-dev libnetcdf-dev netcdf-bin libudunits2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  g++ cmake ninja-build pkg-config binutils
+  libnetcdf-c++4-dev libnetcdf-dev netcdf-bin libhdf5-dev libudunits2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libsqlite3-dev
-  python3 python3-netcdf4 python3-cftime
-  libproj-dev
-  clang libclang-rt-dev
+  # the independent references of the tests
+  python3 python3-netcdf4 python3-cftime python3-numpy python3-gdal libproj-dev proj-bin
+  # a comma-decimal locale for the per-thread locale tests
+  locales-all
+  # CI's thread-safety build (clang -Wthread-safety) and clang's sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

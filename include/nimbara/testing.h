@@ -123,3 +123,112 @@ namespace vexo::testing {
 /// `workspace_name`. The caller owns the reference (null when it cannot be made).
 NIMBARA_TEST_EXPORT IMDDatasetView* CreateListPolicyView(LONG kind, IWorkspaceName* workspace_name);
 }  // namespace vexo::testing
+
+// ---- internal functions the tests reach -----------------------------------------------------
+// Thin wrappers over the module's internal functions (declared in src/), so that the module
+// exports nothing but its entry points and these vexo::testing names. Each wrapper answers
+// exactly what the internal function it names answers; its contract is the one of that
+// function. Element-typed reads have one wrapper per element type the module reads.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+struct GUID;
+struct VARIANT;
+struct IClass;
+struct IVariantArray;
+namespace netCDF {
+class NcDim;
+class NcFile;
+class NcVar;
+}  // namespace netCDF
+namespace vexo {
+enum class TimeUnitCode : int32_t;
+struct CalendarDate;
+struct UnpackParameters;
+}  // namespace vexo
+
+namespace vexo::testing {
+// Registration (src/server/registration.h).
+NIMBARA_TEST_EXPORT int GuidToString(const GUID& guid, char16_t* buffer);
+NIMBARA_TEST_EXPORT bool MapVersionedRegistryPath(const char16_t* path, char16_t* buffer, DWORD size);
+
+// The typed-read adapter (src/values/typed_read.h); T is one of char, int8_t, uint8_t,
+// int16_t, uint16_t, int32_t, uint32_t, int64_t, uint64_t, float, double.
+NIMBARA_TEST_EXPORT std::optional<uint64_t> CheckedProduct(std::span<const size_t> extents);
+template <class T>
+NIMBARA_TEST_EXPORT void ReadHyperslab(const netCDF::NcVar& variable, const std::vector<size_t>& start,
+                                       const std::vector<size_t>& count, std::vector<T>& buffer);
+template <class T>
+NIMBARA_TEST_EXPORT T ReadElement(const netCDF::NcVar& variable, const std::vector<size_t>& index);
+template <class T>
+NIMBARA_TEST_EXPORT void ReadVariable(const netCDF::NcVar& variable, std::vector<T>& buffer);
+
+// The values of GetVariableValues (src/values/read_values_to_array.h); T is every element
+// type above but char.
+template <class T>
+NIMBARA_TEST_EXPORT HRESULT ReadValuesToArray(const netCDF::NcVar& variable, const std::vector<size_t>& start,
+                                              const std::vector<size_t>& count, std::vector<T>& buffer, int32_t n,
+                                              int32_t first, int32_t last, double first_nodata, double second_nodata,
+                                              double scale, double offset, bool apply, IVariantArray** result);
+NIMBARA_TEST_EXPORT HRESULT ReadValuesToArrayByType(int stored_type, int effective_type, const netCDF::NcVar& variable,
+                                                    const std::vector<size_t>& start, const std::vector<size_t>& count,
+                                                    int32_t n, int32_t first, int32_t last, double first_nodata,
+                                                    double second_nodata, double scale, double offset, bool apply,
+                                                    IVariantArray** result);
+
+// Time units (src/units/time_units.h).
+NIMBARA_TEST_EXPORT bool ParseTimeUnits(int32_t flags, std::string_view units, TimeUnitCode* code,
+                                        CalendarDate* reference);
+
+// One stored value and the effective type (src/workspace/value_read.h).
+NIMBARA_TEST_EXPORT LONG EffectiveTypeId(LONG stored_type, const VARIANT& scale, bool has_scale_offset);
+NIMBARA_TEST_EXPORT UnpackParameters UnpackParametersOf(const VARIANT& missing_value, const VARIANT& fill_value,
+                                                        const VARIANT& scale, const VARIANT& offset,
+                                                        VARIANT_BOOL has_scale_offset);
+NIMBARA_TEST_EXPORT HRESULT ReadValueAsVariant(const netCDF::NcVar& variable, const std::vector<size_t>& index,
+                                               const UnpackParameters& unpack, LONG effective_type, VARIANT* value);
+
+// VARIANTs as text and numbers (src/workspace/display_text.h).
+NIMBARA_TEST_EXPORT HRESULT VariantToDisplayText(VARIANT* destination, VARIANT* source, LCID unused, VARTYPE target);
+inline HRESULT VariantToDisplayText(VARIANT* destination, VARIANT* source, VARTYPE target) {
+  return VariantToDisplayText(destination, source, 0, target);
+}
+NIMBARA_TEST_EXPORT std::optional<double> NumericValue(const VARIANT& value);
+NIMBARA_TEST_EXPORT double VariantToDoubleOrMax(const VARIANT* value);
+NIMBARA_TEST_EXPORT double VariantToDoubleOrZero(const VARIANT& value);
+NIMBARA_TEST_EXPORT void ConvertStringVariant(const VARIANT& source, VARTYPE target, VARIANT* destination);
+NIMBARA_TEST_EXPORT std::optional<double> TextAttributeNumber(std::u16string_view text);
+NIMBARA_TEST_EXPORT std::optional<double> TextAttributeNumber(std::string_view utf8);
+
+// The type maps (src/workspace/type_maps.h).
+NIMBARA_TEST_EXPORT bool NcTypeToPixelType(LONG type_id, LONG* pixel_type);
+NIMBARA_TEST_EXPORT LONG PixelTypeToNcType(LONG pixel_type);
+NIMBARA_TEST_EXPORT VARTYPE PixelTypeToVariantType(LONG pixel_type);
+NIMBARA_TEST_EXPORT HRESULT DefaultNoDataForPixelType(LONG pixel_type, VARIANT* value);
+NIMBARA_TEST_EXPORT LONG VariantTypeToNcType(const VARIANT& value);
+NIMBARA_TEST_EXPORT LONG ScaledTypeId(LONG default_type, VARTYPE scale_type);
+NIMBARA_TEST_EXPORT HRESULT FieldTypeToNcType(IClass* owner, BSTR field_name, LONG* type_id, LONG* date_flag);
+
+// The workspace's own members (src/workspace/netcdf_workspace.h). `workspace` is a
+// NetCDFWorkspace of this module (any of its interfaces); another object throws
+// std::invalid_argument. netCDF objects are used only under NetCDFAccessLock.
+NIMBARA_TEST_EXPORT netCDF::NcVar LookupVariable(IUnknown* workspace, std::u16string_view name);
+NIMBARA_TEST_EXPORT netCDF::NcDim LookupDimension(IUnknown* workspace, std::u16string_view name);
+NIMBARA_TEST_EXPORT netCDF::NcFile* ListingFile(IUnknown* workspace);
+/// The path and the second path, as the workspace keeps them.
+NIMBARA_TEST_EXPORT std::u16string WorkspacePath(IUnknown* workspace);
+NIMBARA_TEST_EXPORT std::u16string WorkspaceSecondPath(IUnknown* workspace);
+NIMBARA_TEST_EXPORT LONG DeflateLevel(IUnknown* workspace);
+NIMBARA_TEST_EXPORT HRESULT GetDimensionLengths(IUnknown* workspace, std::u16string_view variable,
+                                                std::vector<size_t>& lengths);
+/// The internal form of the hyperslab read.
+NIMBARA_TEST_EXPORT HRESULT ReadWorkspaceHyperslab(IUnknown* workspace, std::u16string_view variable,
+                                                   const std::vector<size_t>& start, const std::vector<size_t>& count,
+                                                   IVariantArray** values);
+/// Replaces how every workspace opens files (null restores netCDF-C++4's open).
+using NcFileOpener = std::function<std::unique_ptr<netCDF::NcFile>(const std::string& utf8_path)>;
+NIMBARA_TEST_EXPORT void SetFileOpenerForTesting(NcFileOpener opener);
+}  // namespace vexo::testing

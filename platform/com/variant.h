@@ -36,6 +36,13 @@ enum VARENUM : VARTYPE {
   VT_TYPEMASK = 0x0FFF,
 };
 
+// The record member of a VARIANT (a named type: an anonymous one inside the anonymous union
+// is not standard C++).
+struct VariantRecord {
+  void* pvRecord;
+  void* pRecInfo;
+};
+
 struct VARIANT {
   VARTYPE vt;
   WORD wReserved1;
@@ -63,10 +70,7 @@ struct VARIANT {
     UINT uintVal;
     void* byref;
     VARIANT* pvarVal;
-    struct {
-      void* pvRecord;
-      void* pRecInfo;
-    } brecVal;
+    VariantRecord brecVal;
   };
 };
 static_assert(sizeof(VARIANT) == 24);

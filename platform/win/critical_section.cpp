@@ -56,20 +56,21 @@ BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* cs, DWORD spin) {
 
 void InitializeCriticalSection(CRITICAL_SECTION* cs) { InitializeCriticalSectionAndSpinCount(cs, 0); }
 
-void EnterCriticalSection(CRITICAL_SECTION* cs) {
+// The primitives themselves: the analysis takes their annotations (critical_section.h) on trust.
+void EnterCriticalSection(CRITICAL_SECTION* cs) NO_THREAD_SAFETY_ANALYSIS {
   if (Find(cs) == nullptr) CheckOrder(cs);
   cs->mutex.lock();
   NoteEntered(cs);
 }
 
-BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) {
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) NO_THREAD_SAFETY_ANALYSIS {
   if (Find(cs) == nullptr) CheckOrder(cs);
   if (!cs->mutex.try_lock()) return FALSE;
   NoteEntered(cs);
   return TRUE;
 }
 
-void LeaveCriticalSection(CRITICAL_SECTION* cs) {
+void LeaveCriticalSection(CRITICAL_SECTION* cs) NO_THREAD_SAFETY_ANALYSIS {
   for (auto it = t_held.begin(); it != t_held.end(); ++it) {
     if (it->cs == cs) {
       if (--it->depth == 0) t_held.erase(it);

@@ -8,8 +8,11 @@
 #include <mutex>
 
 #include "com/types.h"
+#include "win/thread_annotations.h"
 
-struct CRITICAL_SECTION {
+// A capability of clang's thread-safety analysis: fields and functions name the section that
+// guards them, and code that touches them without it does not compile (-Wthread-safety).
+struct CAPABILITY("mutex") CRITICAL_SECTION {
   std::recursive_mutex mutex;
   DWORD spin_count = 0;
   int rank = 0;  // 0: not checked
@@ -20,9 +23,9 @@ using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 
 NIMBARA_PLATFORM_API BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* cs, DWORD spin);
 NIMBARA_PLATFORM_API void InitializeCriticalSection(CRITICAL_SECTION* cs);
-NIMBARA_PLATFORM_API void EnterCriticalSection(CRITICAL_SECTION* cs);
-NIMBARA_PLATFORM_API BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs);
-NIMBARA_PLATFORM_API void LeaveCriticalSection(CRITICAL_SECTION* cs);
+NIMBARA_PLATFORM_API void EnterCriticalSection(CRITICAL_SECTION* cs) ACQUIRE(cs);
+NIMBARA_PLATFORM_API BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) TRY_ACQUIRE(1, cs);
+NIMBARA_PLATFORM_API void LeaveCriticalSection(CRITICAL_SECTION* cs) RELEASE(cs);
 NIMBARA_PLATFORM_API void DeleteCriticalSection(CRITICAL_SECTION* cs);
 
 namespace platform {

@@ -4,19 +4,23 @@
 
 #include "win/critical_section.h"
 #include "win/interlocked.h"
+#include "win/thread_annotations.h"
 
 namespace vexo {
 
-class CriticalSectionLock {
+/// A scoped capability: clang's thread-safety analysis treats the section as held from the
+/// constructor to Unlock() or the end of the scope.
+class SCOPED_CAPABILITY CriticalSectionLock {
  public:
-  explicit CriticalSectionLock(CRITICAL_SECTION& section) : section_(&section) {
+  explicit CriticalSectionLock(CRITICAL_SECTION& section) ACQUIRE(section) : section_(&section) {
     EnterCriticalSection(section_);
   }
-  ~CriticalSectionLock() { Unlock(); }
+  ~CriticalSectionLock() RELEASE() { Unlock(); }
   CriticalSectionLock(const CriticalSectionLock&) = delete;
   CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
 
-  void Unlock() {
+  // Leaves only on the first call; the analysis cannot follow the count.
+  void Unlock() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
     if (InterlockedDecrement(&hold_count_) == 0) LeaveCriticalSection(section_);
   }
 

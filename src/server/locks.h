@@ -15,7 +15,7 @@ extern CRITICAL_SECTION TableLock;
 extern CRITICAL_SECTION TypedReadLock;
 extern CRITICAL_SECTION UnitsLock;
 extern CRITICAL_SECTION NetCDFAccessLock;
-/// Guards the one-time build of the class-table index.
+/// Guards the one-time build of the class-table index (a capability: see QmCriticalSection).
 QmCriticalSection& ClassTableLock();
 
 enum LockRank : int {

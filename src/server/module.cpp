@@ -18,6 +18,7 @@
 #include "views/raster_dataset_name.h"
 #include "win/interlocked.h"
 #include "win/module.h"
+#include "win/thread_annotations.h"
 #include "workspace/metadata_extractor.h"
 #include "workspace/workspace_class.h"
 
@@ -67,10 +68,12 @@ struct ClassTableIndex {
   uint32_t slot_count = 0;
 };
 
+// The index and the notify list are written once, by BuildIndex under ClassTableLock, and
+// read without a lock once g_index_ready is set (after a full fence), and at exit.
 ClassTableIndex* g_index = nullptr;
 bool g_index_mode = true;
 volatile LONG g_index_ready = 0;
-int g_index_builds = 0;
+int g_index_builds GUARDED_BY(ClassTableLock()) = 0;
 
 struct UnloadNotifyList {
   ClassTableEntry** rows = nullptr;
@@ -112,7 +115,7 @@ void AppendNotify(ClassTableEntry* row) {
   g_notify.rows[g_notify.count++] = row;
 }
 
-void BuildIndex() {
+void BuildIndex() REQUIRES(ClassTableLock()) {
   int rows = 0, notify = 0;
   for (ClassTableEntry* e = ClassTable; e->class_id; ++e) {
     ++rows;
@@ -304,7 +307,10 @@ int ClassTableSlotCount() {
   EnsureClassTableIndex();
   return g_index_mode && g_index ? static_cast<int>(g_index->slot_count) : 0;
 }
-int ClassTableIndexBuilds() { return g_index_builds; }
+int ClassTableIndexBuilds() {
+  QmAutoLock lock(ClassTableLock());
+  return g_index_builds;
+}
 std::u16string LoadResourceString(UINT id) {
   char16_t buffer[256];
   int n = LoadStringW(ResourceModule, id, buffer, 256);

@@ -3,21 +3,20 @@
 #pragma once
 
 #include "com/guid.h"
-#include "nimbara/testing.h"
 #include "win/registry.h"
 
 namespace vexo {
 /// The braced upper-case class id text; the number of characters written (0: failure).
-NIMBARA_TEST_EXPORT int GuidToString(const GUID& guid, char16_t* buffer);
+int GuidToString(const GUID& guid, char16_t* buffer);
 /// Removes the class key tree and both ProgID trees of a class; true when nothing is left.
-NIMBARA_TEST_EXPORT bool UnregisterClassKeys(const char16_t* text, const CLSID& clsid);
+bool UnregisterClassKeys(const char16_t* text, const CLSID& clsid);
 /// Deletes a key with all its subkeys.
-NIMBARA_TEST_EXPORT bool DeleteRegistryTree(HKEY parent, const char16_t* path);
-NIMBARA_TEST_EXPORT LONG CreateRegistryKey(HKEY parent, const char16_t* path, HKEY* out);
-NIMBARA_TEST_EXPORT LONG OpenRegistryKey(HKEY parent, const char16_t* path, HKEY* out);
+bool DeleteRegistryTree(HKEY parent, const char16_t* path);
+LONG CreateRegistryKey(HKEY parent, const char16_t* path, HKEY* out);
+LONG OpenRegistryKey(HKEY parent, const char16_t* path, HKEY* out);
 /// Redirects paths under SOFTWARE\VEXO to the current side-by-side installation; true when
 /// the path was redirected into the buffer. On false the caller uses the original path.
-NIMBARA_TEST_EXPORT bool MapVersionedRegistryPath(const char16_t* path, char16_t* buffer, DWORD size);
+bool MapVersionedRegistryPath(const char16_t* path, char16_t* buffer, DWORD size);
 HRESULT RegisterImplementedCategory(const CLSID& clsid, const CATID& catid);
 HRESULT UnregisterImplementedCategory(const CLSID& clsid, const CATID& catid);
 }  // namespace vexo

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "nimbara/testing.h"
-
 namespace vexo {
 
 /// The code of a time-unit word.
@@ -38,7 +36,7 @@ struct CalendarDate {
 /// word, an unknown unit word, years in a calendar without years, a reference that reads no
 /// number or a number too large for its field, an hour outside 0..23, a minute outside 0..59,
 /// a second outside 0..60 (both included), and null outs.
-NIMBARA_TEST_EXPORT bool ParseTimeUnits(int32_t flags, std::string_view units, TimeUnitCode* code,
-                                        CalendarDate* reference);
+bool ParseTimeUnits(int32_t flags, std::string_view units, TimeUnitCode* code,
+                    CalendarDate* reference);
 
 }  // namespace vexo

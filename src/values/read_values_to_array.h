@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "host/arrays.h"
-#include "nimbara/testing.h"
 
 namespace vexo {
 
@@ -25,7 +24,7 @@ namespace vexo {
 /// the read fails (`buffer` may then hold part of the values); the creation's failure when
 /// the variant array cannot be created.
 template <class S, class E = S>
-NIMBARA_TEST_EXPORT HRESULT ReadValuesToArray(const netCDF::NcVar& variable, const std::vector<size_t>& start,
+HRESULT ReadValuesToArray(const netCDF::NcVar& variable, const std::vector<size_t>& start,
                                               const std::vector<size_t>& count, std::vector<S>& buffer, int32_t n,
                                               int32_t first, int32_t last, double first_nodata, double second_nodata,
                                               double scale, double offset, bool apply, IVariantArray** result);
@@ -36,7 +35,7 @@ NIMBARA_TEST_EXPORT HRESULT ReadValuesToArray(const netCDF::NcVar& variable, con
 /// id that no member serves (NC_STRING and user-defined types); E_POINTER for a null
 /// `result`. Otherwise the member's answer. An NC_CHAR variable reaches member 1, whose
 /// signed 8-bit read the library refuses: E_FAIL.
-NIMBARA_TEST_EXPORT HRESULT ReadValuesToArrayByType(int stored_type, int effective_type,
+HRESULT ReadValuesToArrayByType(int stored_type, int effective_type,
                                                     const netCDF::NcVar& variable, const std::vector<size_t>& start,
                                                     const std::vector<size_t>& count, int32_t n, int32_t first,
                                                     int32_t last, double first_nodata, double second_nodata,

@@ -21,8 +21,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "nimbara/testing.h"
-
 namespace vexo {
 
 static_assert(std::is_same_v<int8_t, signed char>, "signed 8-bit values are read through signed char");
@@ -47,30 +45,30 @@ auto LibraryPointer(T* data) {
 }
 
 /// Product of the extents, or nothing when it does not fit 64 bits. The empty product is 1.
-NIMBARA_TEST_EXPORT std::optional<uint64_t> CheckedProduct(std::span<const size_t> extents);
+std::optional<uint64_t> CheckedProduct(std::span<const size_t> extents);
 
 /// Number of values of a hyperslab: start and count must hold one entry per dimension of the
 /// variable and lie inside the dimensions' current lengths (start may equal a length when its
 /// count is 0); the product must fit 64 bits. Throws HResultError(E_FAIL) otherwise.
-NIMBARA_TEST_EXPORT uint64_t HyperslabElementCount(const netCDF::NcVar& variable, const std::vector<size_t>& start,
-                                                   const std::vector<size_t>& count);
+uint64_t HyperslabElementCount(const netCDF::NcVar& variable, const std::vector<size_t>& start,
+                               const std::vector<size_t>& count);
 
 /// The current length of every dimension of the variable (the whole variable's count); a
 /// dimension that comes back as a null object has length 0.
-NIMBARA_TEST_EXPORT std::vector<size_t> VariableShape(const netCDF::NcVar& variable);
+std::vector<size_t> VariableShape(const netCDF::NcVar& variable);
 
 /// Reads a hyperslab into `buffer`, resized to its value count first (row-major order).
 template <class T>
-NIMBARA_TEST_EXPORT void ReadHyperslab(const netCDF::NcVar& variable, const std::vector<size_t>& start,
-                                       const std::vector<size_t>& count, std::vector<T>& buffer);
+void ReadHyperslab(const netCDF::NcVar& variable, const std::vector<size_t>& start,
+                   const std::vector<size_t>& count, std::vector<T>& buffer);
 
 /// Reads one value; `index` holds one entry per dimension, inside the dimensions.
 template <class T>
-NIMBARA_TEST_EXPORT T ReadElement(const netCDF::NcVar& variable, const std::vector<size_t>& index);
+T ReadElement(const netCDF::NcVar& variable, const std::vector<size_t>& index);
 
 /// Reads the whole variable into `buffer`, resized to its value count first.
 template <class T>
-NIMBARA_TEST_EXPORT void ReadVariable(const netCDF::NcVar& variable, std::vector<T>& buffer);
+void ReadVariable(const netCDF::NcVar& variable, std::vector<T>& buffer);
 
 #define NIMBARA_TYPED_READ_EXTERN(T)                                                                                  \
   extern template void ReadHyperslab<T>(const netCDF::NcVar&, const std::vector<size_t>&, const std::vector<size_t>&, \

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "com/variant.h"
-#include "nimbara/testing.h"
 
 namespace vexo {
 
@@ -17,7 +16,7 @@ namespace vexo {
 /// Everything else is VariantChangeTypeEx(destination, source, LOCALE_USER_DEFAULT, 0, target).
 /// Source and destination may be the same VARIANT. E_INVALIDARG for a null pointer, E_FAIL when
 /// a date cannot be formatted, otherwise VariantChangeTypeEx's answer. `unused` is not read.
-NIMBARA_TEST_EXPORT HRESULT VariantToDisplayText(VARIANT* destination, VARIANT* source, LCID unused, VARTYPE target);
+HRESULT VariantToDisplayText(VARIANT* destination, VARIANT* source, LCID unused, VARTYPE target);
 inline HRESULT VariantToDisplayText(VARIANT* destination, VARIANT* source, VARTYPE target) {
   return VariantToDisplayText(destination, source, 0, target);
 }
@@ -25,24 +24,24 @@ inline HRESULT VariantToDisplayText(VARIANT* destination, VARIANT* source, VARTY
 /// A numeric VARIANT as a double: VT_I1, VT_I2, VT_UI1, VT_UI2, VT_I4, VT_INT, VT_UI4, VT_UINT,
 /// VT_R4, VT_R8, and VT_I8 / VT_UI8 rounded to the nearest double. Nothing for any other
 /// VARTYPE (VT_DATE, VT_BOOL, VT_BSTR ...).
-NIMBARA_TEST_EXPORT std::optional<double> NumericValue(const VARIANT& value);
+std::optional<double> NumericValue(const VARIANT& value);
 /// NumericValue, or DBL_MAX for a non-numeric value (or a null pointer). The value is only read.
-NIMBARA_TEST_EXPORT double VariantToDoubleOrMax(const VARIANT* value);
+double VariantToDoubleOrMax(const VARIANT* value);
 /// NumericValue, or 0.0 for a non-numeric value. The caller's VARIANT is only read.
-NIMBARA_TEST_EXPORT double VariantToDoubleOrZero(const VARIANT& value);
+double VariantToDoubleOrZero(const VARIANT& value);
 
 /// Gives a text value the variable's type: a VT_BSTR source with a target other than VT_BSTR
 /// is read as a number by the host's number-format object and changed to `target`
 /// (VariantToDisplayText); when that fails the text is kept. Any other source is copied as it
 /// is (a number keeps its own VARTYPE). The destination is cleared and receives a deep copy or
 /// the converted value; source and destination may be the same VARIANT.
-NIMBARA_TEST_EXPORT void ConvertStringVariant(const VARIANT& source, VARTYPE target, VARIANT* destination);
+void ConvertStringVariant(const VARIANT& source, VARTYPE target, VARIANT* destination);
 
 /// The number in the text of a scale_factor, add_offset, missing_value or _FillValue attribute:
 /// the text cut at its first NUL must be, apart from blanks around it, one decimal number with
 /// '.' as its point (an optional sign, an optional exponent; no type suffix, no NaN, no
 /// infinity, inside the double range). Nothing otherwise: the attribute then counts as absent.
-NIMBARA_TEST_EXPORT std::optional<double> TextAttributeNumber(std::u16string_view text);
-NIMBARA_TEST_EXPORT std::optional<double> TextAttributeNumber(std::string_view utf8);
+std::optional<double> TextAttributeNumber(std::u16string_view text);
+std::optional<double> TextAttributeNumber(std::string_view utf8);
 
 }  // namespace vexo

@@ -13,7 +13,6 @@
 #include "host/workspace.h"
 #include "nimbara/clsids.h"
 #include "nimbara/interfaces.h"
-#include "nimbara/testing.h"
 #include "qmbase/string.h"
 #include "server/locks.h"
 #include "server/unknown.h"
@@ -223,12 +222,12 @@ class NetCDFWorkspace final : public Unknown,
   /// The variable of that name, the second file first; the name is cut at its first tab,
   /// '=' or blank. A null NcVar when absent; never throws. Use the result only while
   /// holding NetCDFAccessLock.
-  NIMBARA_TEST_EXPORT netCDF::NcVar LookupVariable(std::u16string_view name);
+  netCDF::NcVar LookupVariable(std::u16string_view name);
   /// The dimension of that name (taken whole), the second file first; null when absent.
-  NIMBARA_TEST_EXPORT netCDF::NcDim LookupDimension(std::u16string_view name);
+  netCDF::NcDim LookupDimension(std::u16string_view name);
   /// The file whole-file lists read: the second file when open, else the primary; null when none.
   /// Only under NetCDFAccessLock.
-  NIMBARA_TEST_EXPORT netCDF::NcFile* ListingFile() const REQUIRES(NetCDFAccessLock);
+  netCDF::NcFile* ListingFile() const REQUIRES(NetCDFAccessLock);
 
   const char* AttributeNameText(AttributeName name) const { return attribute_names_[name]; }
   bool IsConnectedNow() const { return connected_.load(); }
@@ -256,16 +255,16 @@ class NetCDFWorkspace final : public Unknown,
   /// The current length of every dimension of the variable, in its order (0 for a dimension
   /// that is a null object). Takes NetCDFAccessLock; connects first (its failure unchanged);
   /// E_FAIL for an unknown variable. `lengths` is replaced.
-  NIMBARA_TEST_EXPORT HRESULT GetDimensionLengths(std::u16string_view variable, std::vector<size_t>& lengths);
+  HRESULT GetDimensionLengths(std::u16string_view variable, std::vector<size_t>& lengths);
   /// Start and count of the slice that the selections pick out of the variable: one entry per
   /// dimension of the variable (a text variable's character dimension included), every selected
   /// dimension fixed at its index, every other one whole. A selection of a dimension that the
   /// variable lacks, or an index at or beyond the dimension's length, changes nothing; a negative
   /// index counts as 0; null lists select nothing. Takes NetCDFAccessLock; connects first;
   /// E_FAIL for an unknown variable. `start` and `count` are replaced.
-  NIMBARA_TEST_EXPORT HRESULT GetSliceStartCount(IStringArray* selection_names, ILongArray* selection_indices,
-                                                 std::u16string_view variable, std::vector<size_t>& start,
-                                                 std::vector<size_t>& count);
+  HRESULT GetSliceStartCount(IStringArray* selection_names, ILongArray* selection_indices,
+                             std::u16string_view variable, std::vector<size_t>& start,
+                             std::vector<size_t>& count);
   // ---- end of the sized forms ----
 
   // ---- internal form of the hyperslab read (used everywhere inside the module) ----
@@ -276,7 +275,7 @@ class NetCDFWorkspace final : public Unknown,
   /// variable, more than 2^31-1 values or a library failure; E_OUTOFMEMORY when the values and
   /// their VARIANTs would exceed the memory budget; S_OK with an empty array for NC_STRING and
   /// user-defined types.
-  NIMBARA_TEST_EXPORT HRESULT ReadHyperslab(std::u16string_view variable, const std::vector<size_t>& start,
+  HRESULT ReadHyperslab(std::u16string_view variable, const std::vector<size_t>& start,
                                             const std::vector<size_t>& count, IVariantArray** values);
   // ---- end of the internal form of the hyperslab read ----
 
@@ -284,7 +283,7 @@ class NetCDFWorkspace final : public Unknown,
   static qm::String Utf8ToString(const std::string& utf8);
 
   /// Tests: replace how files are opened (null restores netCDF-C++4's open).
-  NIMBARA_TEST_EXPORT static void SetFileOpenerForTesting(NcFileOpener opener);
+  static void SetFileOpenerForTesting(NcFileOpener opener);
 
  private:
   ~NetCDFWorkspace() override;
@@ -317,6 +316,6 @@ class NetCDFWorkspace final : public Unknown,
 };
 
 /// The workspace behind an INetCDFWorkspace of this module; null for another object.
-NIMBARA_TEST_EXPORT NetCDFWorkspace* AsNetCDFWorkspace(IUnknown* unknown);
+NetCDFWorkspace* AsNetCDFWorkspace(IUnknown* unknown);
 
 }  // namespace vexo

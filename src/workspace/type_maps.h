@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "com/variant.h"
-#include "nimbara/testing.h"
 
 struct IClass;
 
@@ -86,38 +85,38 @@ inline constexpr FieldTypeRow kFieldTypeTable[] = {
 };
 
 /// The row of a netCDF type id (kUnknownNcType for ids outside 1-12).
-NIMBARA_TEST_EXPORT const NcTypeRow& NcTypeRowOf(LONG type_id);
+const NcTypeRow& NcTypeRowOf(LONG type_id);
 
 /// True and the pixel type for type ids 1-9; false, with *pixel_type untouched, otherwise.
-NIMBARA_TEST_EXPORT bool NcTypeToPixelType(LONG type_id, LONG* pixel_type);
+bool NcTypeToPixelType(LONG type_id, LONG* pixel_type);
 /// The netCDF type of a pixel type; 0 outside 0-10.
-NIMBARA_TEST_EXPORT LONG PixelTypeToNcType(LONG pixel_type);
+LONG PixelTypeToNcType(LONG pixel_type);
 /// The VARTYPE of a pixel type; VT_NULL outside 0-10.
-NIMBARA_TEST_EXPORT VARTYPE PixelTypeToVariantType(LONG pixel_type);
+VARTYPE PixelTypeToVariantType(LONG pixel_type);
 /// The VARTYPE of a value of a netCDF type; VT_NULL for NC_STRING and unknown ids.
-NIMBARA_TEST_EXPORT VARTYPE NcTypeToVariantType(LONG type_id);
+VARTYPE NcTypeToVariantType(LONG type_id);
 /// The host field type of a column of a netCDF type (-1 for none).
-NIMBARA_TEST_EXPORT LONG NcTypeToFieldType(LONG type_id);
+LONG NcTypeToFieldType(LONG type_id);
 /// The default VARTYPE of scale and offset of a variable of a netCDF type; none for NC_STRING
 /// and unknown ids.
-NIMBARA_TEST_EXPORT std::optional<VARTYPE> ScaleOffsetVariantType(LONG type_id);
+std::optional<VARTYPE> ScaleOffsetVariantType(LONG type_id);
 
 /// Writes the default no-data value of a pixel type into `value` without clearing what it
 /// held; S_OK, also for a pixel type outside 0-10, for which nothing is written.
-NIMBARA_TEST_EXPORT HRESULT DefaultNoDataForPixelType(LONG pixel_type, VARIANT* value);
+HRESULT DefaultNoDataForPixelType(LONG pixel_type, VARIANT* value);
 
 /// The netCDF type for a value of this VARTYPE; NC_INT for every VARTYPE without a row
 /// (VT_BSTR, VT_DATE, VT_BOOL, VT_EMPTY ...). The caller's VARIANT is only read.
-NIMBARA_TEST_EXPORT LONG VariantTypeToNcType(const VARIANT& value);
+LONG VariantTypeToNcType(const VARIANT& value);
 
 /// The netCDF type that a scale_factor of VARTYPE `scale_type` gives unpacked values; the
 /// default type for a VARTYPE that chooses none.
-NIMBARA_TEST_EXPORT LONG ScaledTypeId(LONG default_type, VARTYPE scale_type);
+LONG ScaledTypeId(LONG default_type, VARTYPE scale_type);
 
 /// The netCDF type id and date flag of the column `field_name` of a host table or feature
 /// class. Both outs are 0 first. E_POINTER for a null out; E_FAIL for a null owner or a name the
 /// owner's field search does not find; S_OK otherwise, with type id 0 when the owner has no
 /// field collection or the field's type has no netCDF type.
-NIMBARA_TEST_EXPORT HRESULT FieldTypeToNcType(IClass* owner, BSTR field_name, LONG* type_id, LONG* date_flag);
+HRESULT FieldTypeToNcType(IClass* owner, BSTR field_name, LONG* type_id, LONG* date_flag);
 
 }  // namespace vexo

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "com/variant.h"
-#include "nimbara/testing.h"
 #include "values/unpack.h"
 
 namespace vexo {
@@ -18,14 +17,14 @@ namespace vexo {
 /// the VARTYPE of `scale` (VT_R4 gives NC_FLOAT, VT_I2 NC_SHORT ...; a VARTYPE that stands for
 /// no type keeps the stored type). GetEffectiveType, ReadValueAsVariant's callers and
 /// GetVariableValues all choose their element type with this.
-NIMBARA_TEST_EXPORT LONG EffectiveTypeId(LONG stored_type, const VARIANT& scale, bool has_scale_offset);
+LONG EffectiveTypeId(LONG stored_type, const VARIANT& scale, bool has_scale_offset);
 
 /// The unpack parameters from the VARIANTs of GetMissingValues and GetScaleOffset, each
 /// value as VariantToDoubleOrZero gives it (0.0 for a non-numeric one); apply is
 /// `has_scale_offset == VARIANT_TRUE`.
-NIMBARA_TEST_EXPORT UnpackParameters UnpackParametersOf(const VARIANT& missing_value, const VARIANT& fill_value,
-                                                        const VARIANT& scale, const VARIANT& offset,
-                                                        VARIANT_BOOL has_scale_offset);
+UnpackParameters UnpackParametersOf(const VARIANT& missing_value, const VARIANT& fill_value,
+                                    const VARIANT& scale, const VARIANT& offset,
+                                    VARIANT_BOOL has_scale_offset);
 
 /// Reads one value of `variable` (`index`: one entry per dimension, empty for a scalar) into
 /// `value`, which is cleared first. The value is unpacked by the unpack rule and handed out in
@@ -39,7 +38,7 @@ NIMBARA_TEST_EXPORT UnpackParameters UnpackParametersOf(const VARIANT& missing_v
 /// S_OK, with `value` VT_EMPTY, for NC_STRING and types without a value VARTYPE; E_POINTER for
 /// a null `value`; E_FAIL when the index does not fit the variable or the library throws.
 /// The caller holds NetCDFAccessLock.
-NIMBARA_TEST_EXPORT HRESULT ReadValueAsVariant(const netCDF::NcVar& variable, const std::vector<size_t>& index,
-                                               const UnpackParameters& unpack, LONG effective_type, VARIANT* value);
+HRESULT ReadValueAsVariant(const netCDF::NcVar& variable, const std::vector<size_t>& index,
+                           const UnpackParameters& unpack, LONG effective_type, VARIANT* value);
 
 }  // namespace vexo

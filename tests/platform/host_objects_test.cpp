@@ -226,7 +226,9 @@ TEST_F(HostObjects, WorkspaceBeingDestroyedIsNotHandedOut) {
   g_on_destroy = nullptr;
 }
 
-TEST_F(HostObjects, OpensAndLastReleasesOnManyThreadsShareOneRecord) {
+using HostObjectsThreads = HostObjects;
+
+TEST_F(HostObjectsThreads, OpensAndLastReleasesOnManyThreadsShareOneRecord) {
   // Every thread opens and drops the same few files, so workspaces die on one thread while
   // another looks them up.
   constexpr int kThreads = 8;

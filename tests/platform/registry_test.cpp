@@ -138,8 +138,10 @@ TEST(RegistryPersistence, AFileKeepsTheTreesBetweenProcessesAndADamagedOneReadsE
   const fs::path file = dir / "registry";
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   auto run = [&](const std::string& filter) {
-    std::string command = "NIMBARA_REGISTRY_FILE='" + file.string() + "' NIMBARA_REGISTRY_CHILD=1 '" + self +
-                          "' --gtest_filter=" + filter + " > /dev/null 2>&1";
+    // The child's main() removes NIMBARA_REGISTRY_FILE like every test main; the child test
+    // names the file itself.
+    std::string command = "NIMBARA_REGISTRY_CHILD='" + file.string() + "' '" + self + "' --gtest_filter=" + filter +
+                          " > /dev/null 2>&1";
     return std::system(command.c_str());
   };
   EXPECT_EQ(run("RegistryChild.Write"), 0);
@@ -153,7 +155,9 @@ TEST(RegistryPersistence, AFileKeepsTheTreesBetweenProcessesAndADamagedOneReadsE
 class RegistryChild : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("NIMBARA_REGISTRY_CHILD")) GTEST_SKIP() << "runs only as a child of RegistryPersistence";
+    const char* file = std::getenv("NIMBARA_REGISTRY_CHILD");
+    if (!file) GTEST_SKIP() << "runs only as a child of RegistryPersistence";
+    ::setenv("NIMBARA_REGISTRY_FILE", file, 1);
   }
 };
 

@@ -6,11 +6,18 @@
 #include "nimbara/testing.h"
 #include "server/critical_section_lock.h"
 
+// These tests take the sections as clang's thread-safety analysis refuses on purpose: again on
+// the thread that holds them, unlocked twice, in a wrong order. The analysis knows no
+// re-entrant capability and tells the module's locks apart only by name.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wthread-safety-analysis"
+#endif
+
 namespace {
 
 CRITICAL_SECTION& Lock(const char* name) { return *vexo::testing::Lock(name); }
 
-TEST(CriticalSectionLock, LeavesItsSectionExactlyOnce) {
+TEST(LockThreads, AGuardLeavesItsSectionExactlyOnce) {
   CRITICAL_SECTION& access = Lock("NetCDFAccessLock");
   {
     vexo::CriticalSectionLock outer(access);

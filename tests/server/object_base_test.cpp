@@ -2,7 +2,12 @@
 // and class identity through tear-offs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "com/bstr.h"
 #include "com/com_ptr.h"
@@ -205,12 +210,38 @@ TEST(ObjectBase, AReferenceTakenAndDroppedInADestructorDoesNotDestroyTwice) {
 }  // namespace
 
 namespace {
-TEST(ClassTable, TheIndexIsBuiltOnceWithSixteenSlots) {
-  std::thread a([] { Factory(CLSID_NetCDFTableName); });
-  std::thread b([] { Factory(CLSID_NetCDFRasterBand); });
-  a.join();
-  b.join();
-  EXPECT_EQ(vexo::testing::ClassTableIndexBuilds(), 1);
-  EXPECT_EQ(vexo::testing::ClassTableSlotCount(), 16);
+// Sixteen threads make the module's first class lookups at once, released together by a
+// barrier; the process then tells by its exit code whether the index was built exactly once
+// and every lookup found its factory.
+[[noreturn]] void SixteenFirstLookups() {
+  const int builds_before = vexo::testing::ClassTableIndexBuilds();
+  constexpr int kThreads = 16;
+  std::barrier start(kThreads);
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const CLSID& clsid = *kRows[t % std::size(kRows)].clsid;
+      start.arrive_and_wait();
+      IClassFactory* factory = nullptr;
+      if (DllGetClassObject(clsid, IClassFactory::iid, reinterpret_cast<void**>(&factory)) != S_OK || !factory)
+        ++failed;
+      else
+        factory->Release();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const int builds = vexo::testing::ClassTableIndexBuilds();
+  const int slots = vexo::testing::ClassTableSlotCount();
+  std::fprintf(stderr, "index builds before %d, after %d; %d slots; %d failed lookups\n", builds_before, builds, slots,
+               failed.load());
+  std::exit(builds_before == 0 && builds == 1 && slots == 16 && failed == 0 ? 0 : 1);
+}
+
+// In a process of its own: in this one the index was built by the first test that looked a
+// class up.
+TEST(ClassTableThreads, SixteenFirstLookupsAtOnceBuildTheIndexOnceWithSixteenSlots) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SixteenFirstLookups(), ::testing::ExitedWithCode(0), "index builds before 0, after 1; 16 slots; 0 failed");
 }
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include "nimbara/clsids.h"
 #include "nimbara/exports.h"
+#include "nimbara/testing.h"
 #include "qmbase/utf.h"
 #include "qmbase/vexo_services.h"
-#include "server/registration.h"
 #include "win/module.h"
 #include "win/registry.h"
 
@@ -174,7 +174,7 @@ TEST(MapVersionedRegistryPath, RedirectsOnlyThePlatformsOwnSoftwareKey) {
     SCOPED_TRACE(row.label);
     VEXOSxS::SetCurrentInstallation({row.first, row.second}, row.versioned);
     std::vector<char16_t> buffer(row.size, u'#');
-    EXPECT_EQ(vexo::MapVersionedRegistryPath(row.path.c_str(), buffer.data(), row.size), row.redirected);
+    EXPECT_EQ(vexo::testing::MapVersionedRegistryPath(row.path.c_str(), buffer.data(), row.size), row.redirected);
     if (!row.result.empty()) {
       EXPECT_EQ(std::u16string(buffer.data()), row.result);
     }
@@ -184,7 +184,7 @@ TEST(MapVersionedRegistryPath, RedirectsOnlyThePlatformsOwnSoftwareKey) {
 
 TEST(GuidToString, UpperCaseBracedText) {
   char16_t buffer[64];
-  EXPECT_EQ(vexo::GuidToString(CLSID_NetCDFWorkspace, buffer), 38);
+  EXPECT_EQ(vexo::testing::GuidToString(CLSID_NetCDFWorkspace, buffer), 38);
   EXPECT_EQ(std::u16string(buffer), u"{434116CC-611E-44BE-A194-E4594C2FC926}");
 }
 

@@ -40,15 +40,6 @@ bool Accepts(int port) {
   return ok;
 }
 
-std::string Python() {
-  for (const char* candidate : {"/usr/bin/python3", "/usr/local/bin/python3"})
-    if (::access(candidate, X_OK) == 0) return candidate;
-  int code = -1;
-  std::string found = RunCommand("command -v python3", &code);
-  while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
-  return code == 0 ? found : "";
-}
-
 }  // namespace
 
 StaticServer::StaticServer(const std::string& python, const fs::path& folder) {
@@ -84,7 +75,7 @@ std::unique_ptr<StaticServer> StaticServer::ForDap2(std::string& why) {
     why = "shared test data absent: dap2";
     return nullptr;
   }
-  const std::string python = Python();
+  const std::string python = Python3();
   if (python.empty()) {
     why = "python3 absent: no server for the DAP responses";
     return nullptr;

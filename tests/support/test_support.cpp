@@ -7,8 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
+#include <string_view>
+
+#if NIMBARA_HAVE_PROJ
+#include <proj.h>
+#endif
 
 #include "nimbara/exports.h"
 
@@ -49,6 +55,66 @@ std::string RunCommand(const std::string& command, int* exit_code) {
   int status = ::pclose(pipe);
   if (exit_code) *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return output;
+}
+
+bool AllTestsRequired() {
+  const char* required = std::getenv("NIMBARA_REQUIRE_ALL_TESTS");
+  return required && std::string_view(required) == "1";
+}
+
+std::string Python3() {
+  for (const char* candidate : {"/usr/bin/python3", "/usr/local/bin/python3"})
+    if (::access(candidate, X_OK) == 0) return candidate;
+  int code = -1;
+  std::string found = RunCommand("command -v python3", &code);
+  while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
+  return code == 0 ? found : "";
+}
+
+bool PythonModuleAvailable(const std::string& module, std::string* why) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> checked;  // module -> why it is missing ("" when present)
+  std::lock_guard lock(mutex);
+  auto found = checked.find(module);
+  if (found == checked.end()) {
+    std::string missing;
+    const std::string python = Python3();
+    const bool name_ok = !module.empty() && module.find_first_not_of(
+                                                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.") ==
+                                                std::string::npos;
+    if (python.empty()) {
+      missing = "python3 absent";
+    } else if (!name_ok) {
+      missing = "not a python module name: " + module;
+    } else {
+      int code = -1;
+      RunCommand(python + " -c 'import " + module + "' > /dev/null 2>&1", &code);
+      if (code != 0) missing = "python3 module " + module + " absent";
+    }
+    found = checked.emplace(module, missing).first;
+  }
+  if (found->second.empty()) return true;
+  if (why) *why = found->second;
+  return false;
+}
+
+bool ProjAvailable(std::string* why) {
+#if NIMBARA_HAVE_PROJ
+  static const bool database = [] {
+    PJ_CONTEXT* context = proj_context_create();
+    PJ* wgs84 = proj_create(context, "EPSG:4326");
+    const bool found = wgs84 != nullptr;
+    if (wgs84) proj_destroy(wgs84);
+    proj_context_destroy(context);
+    return found;
+  }();
+  if (database) return true;
+  if (why) *why = "PROJ finds no database (proj-data)";
+  return false;
+#else
+  if (why) *why = "PROJ (libproj-dev) absent when the tests were built";
+  return false;
+#endif
 }
 
 namespace {
@@ -100,6 +166,10 @@ fs::path TestDataFile(const std::string& relative) {
   fs::path file = root / relative;
   std::error_code ec;
   return fs::exists(file, ec) ? file : fs::path();
+}
+
+std::string TestDataAbsent(const std::string& relative) {
+  return relative.empty() ? "shared test data absent" : "shared test data absent: " + relative;
 }
 
 void RegisterModule() {

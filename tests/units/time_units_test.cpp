@@ -8,6 +8,7 @@
 #include "com/com_ptr.h"
 #include "nimbara/clsids.h"
 #include "nimbara/interfaces.h"
+#include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
 #include "support/test_support.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 using nimbara::test::Bstr;
 using vexo::CalendarDate;
-using vexo::ParseTimeUnits;
 using vexo::TimeUnitCode;
 
 constexpr int32_t kWithYears = 0x21111;  // a mixed Julian/Gregorian calendar
@@ -158,7 +158,7 @@ TEST(ParseTimeUnits, ReadsUnitAndReference) {
     TimeUnitCode code{};
     CalendarDate reference;
     reference.year = 77;
-    ASSERT_TRUE(ParseTimeUnits(row.flags, row.text, &code, &reference));
+    ASSERT_TRUE(vexo::testing::ParseTimeUnits(row.flags, row.text, &code, &reference));
     EXPECT_EQ(code, row.code);
     EXPECT_EQ(reference.year, row.year);
     EXPECT_EQ(reference.month, row.month);
@@ -202,7 +202,7 @@ TEST(ParseTimeUnits, RefusesWhatIsNoTimeUnitOrNoReference) {
     TimeUnitCode code = TimeUnitCode::kWeeks;
     CalendarDate reference;
     reference.year = 77;
-    EXPECT_FALSE(ParseTimeUnits(row.flags, row.text, &code, &reference));
+    EXPECT_FALSE(vexo::testing::ParseTimeUnits(row.flags, row.text, &code, &reference));
     EXPECT_EQ(code, TimeUnitCode::kWeeks);
     EXPECT_EQ(reference.year, 77);
   }
@@ -211,8 +211,8 @@ TEST(ParseTimeUnits, RefusesWhatIsNoTimeUnitOrNoReference) {
 TEST(ParseTimeUnits, NullOutsFail) {
   TimeUnitCode code{};
   CalendarDate reference;
-  EXPECT_FALSE(ParseTimeUnits(kWithYears, "days since 2000-01-01", nullptr, &reference));
-  EXPECT_FALSE(ParseTimeUnits(kWithYears, "days since 2000-01-01", &code, nullptr));
+  EXPECT_FALSE(vexo::testing::ParseTimeUnits(kWithYears, "days since 2000-01-01", nullptr, &reference));
+  EXPECT_FALSE(vexo::testing::ParseTimeUnits(kWithYears, "days since 2000-01-01", &code, nullptr));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // ReadValuesToArray on generated files: every element type, fill, missing and NaN values,
 // with and without packing, index ranges and failures.
-#include "values/read_values_to_array.h"
-
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -12,6 +10,8 @@
 #include <vector>
 
 #include "com/com_ptr.h"
+#include "host/arrays.h"
+#include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 #include "support/test_support.h"
@@ -20,8 +20,8 @@ namespace {
 
 using nimbara::test::Ncgen;
 using nimbara::test::TempDir;
-using vexo::ReadValuesToArray;
-using vexo::ReadValuesToArrayByType;
+using vexo::testing::ReadValuesToArray;
+using vexo::testing::ReadValuesToArrayByType;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

@@ -1,7 +1,5 @@
 // The typed-read adapter: the library overload per element type, and the size checks made
 // before any buffer is sized.
-#include "values/typed_read.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -17,10 +15,10 @@ namespace {
 
 using nimbara::test::Ncgen;
 using nimbara::test::TempDir;
-using vexo::CheckedProduct;
-using vexo::ReadElement;
-using vexo::ReadHyperslab;
-using vexo::ReadVariable;
+using vexo::testing::CheckedProduct;
+using vexo::testing::ReadElement;
+using vexo::testing::ReadHyperslab;
+using vexo::testing::ReadVariable;
 
 const char kCdl[] = R"(netcdf typed {
 dimensions:

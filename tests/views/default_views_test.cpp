@@ -415,11 +415,11 @@ class AddressViewNames : public ::testing::Test {
     dir_ = nullptr;
   }
   void SetUp() override {
-    vexo::NetCDFWorkspace::SetFileOpenerForTesting([](const std::string&) {
+    vexo::testing::SetFileOpenerForTesting([](const std::string&) {
       return std::make_unique<netCDF::NcFile>((*dir_ / "sst.nc").string(), netCDF::NcFile::read);
     });
   }
-  void TearDown() override { vexo::NetCDFWorkspace::SetFileOpenerForTesting(nullptr); }
+  void TearDown() override { vexo::testing::SetFileOpenerForTesting(nullptr); }
 
   static std::string ViewName(IWorkspaceConnection* workspace, IMDDatasetView* view) {
     qm::BString text;

@@ -3,20 +3,19 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <netcdf>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "qmbase/vexo_services.h"
 #include "server/critical_section_lock.h"
-#include "units/netcdf_util.h"
-#include "workspace/netcdf_workspace.h"
+#include "nimbara/testing.h"
 #include "workspace_fixture.h"
 
 namespace {
 
 using namespace nimbara::test;
-using vexo::NetCDFWorkspace;
 
 constexpr HRESULT kAlreadyConnected = static_cast<HRESULT>(0x80040252);
 
@@ -32,11 +31,9 @@ data:
 }
 )";
 
-NetCDFWorkspace* Impl(IUnknown* ws) { return vexo::AsNetCDFWorkspace(ws); }
-
-std::string VarNameOf(NetCDFWorkspace* ws, const std::u16string& name) {
+std::string VarNameOf(IUnknown* ws, const std::u16string& name) {
   vexo::CriticalSectionLock lock(*vexo::testing::Lock("NetCDFAccessLock"));
-  netCDF::NcVar var = ws->LookupVariable(name);
+  netCDF::NcVar var = vexo::testing::LookupVariable(ws, name);
   return var.isNull() ? "" : var.getName();
 }
 
@@ -52,19 +49,19 @@ TEST(Connection, ALocalFileConnectsWithItsPathUnchanged) {
   ws->IsConnected(&connected);
   EXPECT_EQ(connected, VARIANT_TRUE);
   EXPECT_EQ(PathOf(ws.get()), (dir / "small.nc").string());
-  EXPECT_TRUE(Impl(ws.get())->SecondPath().IsEmpty());
+  EXPECT_TRUE(vexo::testing::WorkspaceSecondPath(ws.get()).empty());
   EXPECT_EQ(VEXOUserExperienceLog::Events(), std::vector<std::u16string>{u"NetCDF"});
 
   EXPECT_EQ(ws->Connect(), kAlreadyConnected);
-  EXPECT_EQ(VarNameOf(Impl(ws.get()), u"temp"), "temp");  // the files stay open
+  EXPECT_EQ(VarNameOf(ws.get(), u"temp"), "temp");  // the files stay open
   EXPECT_EQ(ws->put_ConnectionProperties(DatabaseProperties(u"/other.nc").get()), kAlreadyConnected);
 
   EXPECT_EQ(ws->Disconnect(), S_OK);
   ws->IsConnected(&connected);
   EXPECT_EQ(connected, VARIANT_FALSE);
-  EXPECT_EQ(VarNameOf(Impl(ws.get()), u"temp"), "");
+  EXPECT_EQ(VarNameOf(ws.get(), u"temp"), "");
   EXPECT_EQ(ws->Connect(), S_OK);  // again, with the same properties
-  EXPECT_EQ(VarNameOf(Impl(ws.get()), u"temp"), "temp");
+  EXPECT_EQ(VarNameOf(ws.get(), u"temp"), "temp");
 }
 
 TEST(Connection, FilesThatCannotBeOpenedFailCleanly) {
@@ -99,7 +96,7 @@ TEST(Connection, FilesThatCannotBeOpenedFailCleanly) {
     VARIANT_BOOL connected = VARIANT_TRUE;
     ws->IsConnected(&connected);
     EXPECT_EQ(connected, VARIANT_FALSE);
-    EXPECT_EQ(Impl(ws.get())->ListingFile(), nullptr);
+    EXPECT_EQ(vexo::testing::ListingFile(ws.get()), nullptr);
   }
   EXPECT_EQ(OpenDescriptors(), descriptors);
   EXPECT_EQ(std::setlocale(LC_ALL, nullptr), locale_before);
@@ -223,7 +220,7 @@ TEST(Lookups, VariablesAreCutAtTabEqualsOrBlankAndDimensionsAreTakenWhole) {
   TempDir dir;
   Ncgen(kSmall, dir / "small.nc");
   auto ws = Connected(dir / "small.nc");
-  NetCDFWorkspace* impl = Impl(ws.get());
+  IUnknown* impl = ws.get();
   const struct {
     const char16_t* text;
     const char* found;
@@ -236,9 +233,9 @@ TEST(Lookups, VariablesAreCutAtTabEqualsOrBlankAndDimensionsAreTakenWhole) {
     EXPECT_EQ(VarNameOf(impl, row.text), row.found);
   }
   vexo::CriticalSectionLock lock(*vexo::testing::Lock("NetCDFAccessLock"));
-  EXPECT_FALSE(impl->LookupDimension(u"x").isNull());
-  EXPECT_TRUE(impl->LookupDimension(u"x =").isNull());
-  EXPECT_TRUE(impl->LookupDimension(u"").isNull());
+  EXPECT_FALSE(vexo::testing::LookupDimension(impl, u"x").isNull());
+  EXPECT_TRUE(vexo::testing::LookupDimension(impl, u"x =").isNull());
+  EXPECT_TRUE(vexo::testing::LookupDimension(impl, u"").isNull());
 }
 
 // Addresses, without a server: the opener maps each address to a local file.
@@ -249,7 +246,7 @@ class AddressLogic : public ::testing::Test {
           dir_ / "primary.nc");
     Ncgen("netcdf s { dimensions: x = 2 ; variables: int only_in_second(x) ; int both(x) ; both:from = \"second\" ; }",
           dir_ / "second.nc");
-    NetCDFWorkspace::SetFileOpenerForTesting([this](const std::string& path) {
+    vexo::testing::SetFileOpenerForTesting([this](const std::string& path) {
       std::lock_guard lock(mutex_);
       opened_.push_back(path);
       const bool constrained = path.size() > 1 && path.back() != '?' && path.find('?') != std::string::npos;
@@ -257,7 +254,7 @@ class AddressLogic : public ::testing::Test {
                                               netCDF::NcFile::read);
     });
   }
-  void TearDown() override { NetCDFWorkspace::SetFileOpenerForTesting(nullptr); }
+  void TearDown() override { vexo::testing::SetFileOpenerForTesting(nullptr); }
 
   std::vector<std::string> Opened() {
     std::lock_guard lock(mutex_);
@@ -274,17 +271,17 @@ TEST_F(AddressLogic, AConstraintGivesACutPathAndTheWholeAddressReadFirst) {
   auto ws = NewWorkspace(address);
   ASSERT_EQ(ws->Connect(), S_OK);
   EXPECT_EQ(Opened(), (std::vector<std::string>{"http://data.invalid/set.nc?", "http://data.invalid/set.nc?both[0:1:1]"}));
-  NetCDFWorkspace* impl = Impl(ws.get());
-  EXPECT_EQ(impl->Path().ToUtf8(), "http://data.invalid/set.nc?");
-  EXPECT_EQ(impl->SecondPath().ToUtf8(), "http://data.invalid/set.nc?both[0:1:1]");
+  IUnknown* impl = ws.get();
+  EXPECT_EQ(qm::Utf16ToUtf8(vexo::testing::WorkspacePath(impl)), "http://data.invalid/set.nc?");
+  EXPECT_EQ(qm::Utf16ToUtf8(vexo::testing::WorkspaceSecondPath(impl)), "http://data.invalid/set.nc?both[0:1:1]");
   EXPECT_EQ(VarNameOf(impl, u"only_in_second"), "only_in_second");
   EXPECT_EQ(VarNameOf(impl, u"only_in_primary"), "only_in_primary");
   {
     vexo::CriticalSectionLock lock(*vexo::testing::Lock("NetCDFAccessLock"));
     std::string from;
-    impl->LookupVariable(u"both").getAtt("from").getValues(from);
+    vexo::testing::LookupVariable(impl, u"both").getAtt("from").getValues(from);
     EXPECT_EQ(from, "second");
-    EXPECT_EQ(impl->ListingFile()->getVars().count("only_in_second"), 1u);
+    EXPECT_EQ(vexo::testing::ListingFile(impl)->getVars().count("only_in_second"), 1u);
   }
   // A reconnect keeps the constraint.
   ws->Disconnect();
@@ -311,7 +308,7 @@ TEST_F(AddressLogic, AddressesWithoutAConstraintOpenOneFile) {
     auto ws = NewWorkspace(row.address);
     EXPECT_EQ(ws->Connect(), row.connect);
     EXPECT_EQ(Opened(), row.opened);
-    EXPECT_EQ(Impl(ws.get())->SecondPath().ToUtf8(), row.second_path);
+    EXPECT_EQ(qm::Utf16ToUtf8(vexo::testing::WorkspaceSecondPath(ws.get())), row.second_path);
   }
 }
 

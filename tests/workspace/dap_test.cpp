@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netcdf>
+
+#include "nimbara/testing.h"
 #include "server/critical_section_lock.h"
-#include "workspace/netcdf_workspace.h"
 #include "support/dap_server.h"
 #include "workspace_fixture.h"
 
@@ -18,7 +20,7 @@ class Dap : public ::testing::Test {
   void SetUp() override {
     std::string why;
     server_ = StaticServer::ForDap2(why);
-    if (!server_) GTEST_SKIP() << why;
+    if (!server_) NIMBARA_SKIP_OR_FAIL(why);
   }
 
   std::unique_ptr<StaticServer> server_;
@@ -27,14 +29,13 @@ class Dap : public ::testing::Test {
 TEST_F(Dap, AnAddressConnectsAndListsItsVariablesWithTextAttributes) {
   auto ws = NewWorkspace(server_->Url("fnoc1.nc"));
   ASSERT_EQ(ws->Connect(), S_OK);
-  vexo::NetCDFWorkspace* impl = vexo::AsNetCDFWorkspace(ws.get());
   vexo::CriticalSectionLock lock(*vexo::testing::Lock("NetCDFAccessLock"));
-  netCDF::NcFile* file = impl->ListingFile();
+  netCDF::NcFile* file = vexo::testing::ListingFile(ws.get());
   ASSERT_NE(file, nullptr);
   std::vector<std::string> names;
   for (const auto& [name, var] : file->getVars()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"lat", "lon", "time", "u", "v"}));
-  netCDF::NcVar u = impl->LookupVariable(u"u");
+  netCDF::NcVar u = vexo::testing::LookupVariable(ws.get(), u"u");
   ASSERT_FALSE(u.isNull());
   EXPECT_EQ(u.getAtt("scale_factor").getType().getId(), NC_CHAR);
   EXPECT_EQ(u.getAtt("missing_value").getType().getId(), NC_CHAR);
@@ -44,12 +45,11 @@ TEST_F(Dap, AConstraintSurvivesADisconnectAndReconnect) {
   const std::u16string address = server_->Url("fnoc1.nc?u[0:1:1][0:1:2][0:1:3]");
   auto ws = NewWorkspace(address);
   ASSERT_EQ(ws->Connect(), S_OK);
-  vexo::NetCDFWorkspace* impl = vexo::AsNetCDFWorkspace(ws.get());
-  EXPECT_EQ(impl->Path().view(), server_->Url("fnoc1.nc?"));
-  EXPECT_EQ(impl->SecondPath().view(), address);
+  EXPECT_EQ(vexo::testing::WorkspacePath(ws.get()), server_->Url("fnoc1.nc?"));
+  EXPECT_EQ(vexo::testing::WorkspaceSecondPath(ws.get()), address);
   ASSERT_EQ(ws->Disconnect(), S_OK);
   ASSERT_EQ(ws->Connect(), S_OK);
-  EXPECT_EQ(impl->SecondPath().view(), address);
+  EXPECT_EQ(vexo::testing::WorkspaceSecondPath(ws.get()), address);
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // Values as text in the user's locale, values as doubles, and numbers written as text.
-#include "workspace/display_text.h"
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -9,12 +7,14 @@
 #include <string>
 
 #include "com/dates.h"
+#include "com/variant.h"
+#include "nimbara/testing.h"
 #include "platform/test_profiles.h"
 #include "qmbase/string.h"
 
 namespace {
 
-using namespace vexo;
+using namespace vexo::testing;
 
 DATE Date(int64_t year, unsigned month, unsigned day, int hour = 0, int minute = 0, int second = 0) {
   return static_cast<double>(platform::OleDayFromCivil(year, month, day)) +

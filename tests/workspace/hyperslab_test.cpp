@@ -7,7 +7,7 @@
 
 #include "host/property_set.h"
 #include "list_helpers.h"
-#include "workspace/netcdf_workspace.h"
+#include "nimbara/testing.h"
 #include "workspace_fixture.h"
 
 namespace {
@@ -207,11 +207,10 @@ TEST_F(Hyperslabs, Failures) {
 }
 
 TEST_F(Hyperslabs, TheInternalFormChecksTheLengthsOfItsVectors) {
-  vexo::NetCDFWorkspace* ws = vexo::AsNetCDFWorkspace(connection_.get());
-  ASSERT_NE(ws, nullptr);
+  IUnknown* ws = connection_.get();
   ComPtr<IVariantArray> array;
-  ASSERT_EQ(ws->ReadHyperslab(std::u16string_view(u"cube"), std::vector<size_t>{3, 2, 0}, std::vector<size_t>{1, 1, 2},
-                              array.put()),
+  ASSERT_EQ(vexo::testing::ReadWorkspaceHyperslab(ws, u"cube", std::vector<size_t>{3, 2, 0},
+                                                  std::vector<size_t>{1, 1, 2}, array.put()),
             S_OK);
   const auto values = Values(array.get());
   ASSERT_EQ(values.size(), 2u);
@@ -227,13 +226,13 @@ TEST_F(Hyperslabs, TheInternalFormChecksTheLengthsOfItsVectors) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    EXPECT_EQ(ws->ReadHyperslab(std::u16string_view(u"cube"), row.start, row.count, array.put()), E_FAIL);
+    EXPECT_EQ(vexo::testing::ReadWorkspaceHyperslab(ws, u"cube", row.start, row.count, array.put()), E_FAIL);
     EXPECT_FALSE(array);
   }
   // A char variable's vectors cover its character dimension too.
-  EXPECT_EQ(
-      ws->ReadHyperslab(std::u16string_view(u"label"), std::vector<size_t>{0}, std::vector<size_t>{2}, array.put()),
-      E_FAIL);
+  EXPECT_EQ(vexo::testing::ReadWorkspaceHyperslab(ws, u"label", std::vector<size_t>{0}, std::vector<size_t>{2},
+                                                  array.put()),
+            E_FAIL);
 }
 
 TEST_F(Hyperslabs, TimeDescriptionOfATimeCoordinate) {

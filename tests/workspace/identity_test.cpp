@@ -1,12 +1,13 @@
 // The workspace as the host's workspace and dataset: texts, codes, names, lists, and
 // deleting or renaming its file.
 #include <fstream>
+#include <netcdf>
 
 #include <gtest/gtest.h>
 
 #include "host/names.h"
+#include "nimbara/testing.h"
 #include "server/critical_section_lock.h"
-#include "workspace/netcdf_workspace.h"
 #include "workspace_fixture.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST(Identity, TheFullNameIsAWorkspaceNameThatOpensThisWorkspace) {
 TEST(Identity, TwoConstraintsOnOneAddressAreTwoWorkspaces) {
   TempDir dir;
   Ncgen(kOne, dir / "one.nc");
-  vexo::NetCDFWorkspace::SetFileOpenerForTesting([&](const std::string&) {
+  vexo::testing::SetFileOpenerForTesting([&](const std::string&) {
     return std::make_unique<netCDF::NcFile>((dir / "one.nc").string(), netCDF::NcFile::read);
   });
   ComPtr<IWorkspaceFactory> factory;
@@ -141,7 +142,7 @@ TEST(Identity, TwoConstraintsOnOneAddressAreTwoWorkspaces) {
   ASSERT_EQ(factory->Open(DatabaseProperties(u"http://data.invalid/x.nc?first[0:1:0]").get(), a.put()), S_OK);
   ASSERT_EQ(factory->Open(DatabaseProperties(u"http://data.invalid/x.nc?first[0:1:1]").get(), b.put()), S_OK);
   ASSERT_EQ(factory->Open(DatabaseProperties(u"http://data.invalid/x.nc?first[0:1:0]").get(), a_again.put()), S_OK);
-  vexo::NetCDFWorkspace::SetFileOpenerForTesting(nullptr);
+  vexo::testing::SetFileOpenerForTesting(nullptr);
   EXPECT_NE(QueryAs<IUnknown>(a.get()).get(), QueryAs<IUnknown>(b.get()).get());
   EXPECT_EQ(QueryAs<IUnknown>(a.get()).get(), QueryAs<IUnknown>(a_again.get()).get());
 }
@@ -155,7 +156,7 @@ TEST(Identity, DeleteDisconnectsAndRemovesTheFile) {
   VARIANT_BOOL connected = VARIANT_TRUE;
   ws->IsConnected(&connected);
   EXPECT_EQ(connected, VARIANT_FALSE);
-  EXPECT_EQ(vexo::AsNetCDFWorkspace(ws.get())->ListingFile(), nullptr) << "no file left open";
+  EXPECT_EQ(vexo::testing::ListingFile(ws.get()), nullptr) << "no file left open";
   EXPECT_EQ(QueryAs<IDataset>(ws.get())->Delete(), E_FAIL) << "nothing to delete";
 }
 
@@ -182,7 +183,7 @@ TEST(Identity, RenameMovesTheFileAndLaterQueriesReadTheRenamedFile) {
   ASSERT_EQ(ws->Connect(), S_OK);
   {
     vexo::CriticalSectionLock lock(*vexo::testing::Lock("NetCDFAccessLock"));
-    EXPECT_FALSE(vexo::AsNetCDFWorkspace(ws.get())->LookupVariable(u"first").isNull());
+    EXPECT_FALSE(vexo::testing::LookupVariable(ws.get(), u"first").isNull());
   }
   EXPECT_EQ(dataset->Rename(nullptr), E_POINTER);
   EXPECT_EQ(dataset->Rename(Bstr((dir / "missing" / "x.nc").string()).get()), E_FAIL);

@@ -208,10 +208,10 @@ std::map<std::string, std::string> ExpectedFromNcdump(const fs::path& file) {
 }
 
 TEST(MetadataExtractor, AgreesWithNcdumpOnRealFiles) {
-  if (TestData().empty()) GTEST_SKIP() << "shared test data absent";
+  NIMBARA_REQUIRE_TESTDATA(data, "");
   int checked = 0;
   for (const char* folder : {"projections", "packing"}) {
-    for (const auto& entry : fs::directory_iterator(TestData() / folder)) {
+    for (const auto& entry : fs::directory_iterator(data / folder)) {
       if (entry.path().extension() != ".nc") continue;
       SCOPED_TRACE(entry.path().string());
       auto extractor = NewExtractor();

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "nimbara/testing.h"
 #include "support/dap_server.h"
-#include "workspace/display_text.h"
 #include "workspace_fixture.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::string Describe(const VARIANT& v) {
     if (vt == v.vt) name = text;
   }
   if (v.vt == VT_BSTR) return name + " " + Utf8(v.bstrVal);
-  if (const auto number = vexo::NumericValue(v)) {
+  if (const auto number = vexo::testing::NumericValue(v)) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, " %.17g", *number);
     return name + buffer;
@@ -62,6 +62,17 @@ variables:
 }
 )";
 
+// "missing | fill | flags" or the failure.
+std::string MissingValuesOf(INetCDFWorkspaceImpl* impl, const char16_t* variable) {
+  qm::Variant missing, fill;
+  VARIANT_BOOL missing_valid = 5, fill_valid = 5;
+  auto name = Bstr(std::u16string_view(variable));
+  const HRESULT hr = impl->GetMissingValues(name.get(), &missing, &fill, &missing_valid, &fill_valid);
+  if (hr != S_OK) return "hr " + std::to_string(hr) + " " + Describe(missing) + " " + std::to_string(missing_valid);
+  return Describe(missing) + " | " + Describe(fill) + " | " + std::to_string(missing_valid) + " " +
+         std::to_string(fill_valid);
+}
+
 class NoDataPair : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,16 +82,7 @@ class NoDataPair : public ::testing::Test {
     ASSERT_TRUE(impl_);
   }
 
-  // "missing | fill | flags" or the failure.
-  std::string MissingValues(const char16_t* variable) {
-    qm::Variant missing, fill;
-    VARIANT_BOOL missing_valid = 5, fill_valid = 5;
-    auto name = Bstr(std::u16string_view(variable));
-    const HRESULT hr = impl_->GetMissingValues(name.get(), &missing, &fill, &missing_valid, &fill_valid);
-    if (hr != S_OK) return "hr " + std::to_string(hr) + " " + Describe(missing) + " " + std::to_string(missing_valid);
-    return Describe(missing) + " | " + Describe(fill) + " | " + std::to_string(missing_valid) + " " +
-           std::to_string(fill_valid);
-  }
+  std::string MissingValues(const char16_t* variable) { return MissingValuesOf(impl_.get(), variable); }
 
   TempDir dir_;
   ComPtr<IWorkspaceConnection> ws_;
@@ -255,69 +257,65 @@ TEST_F(ScaleOffset, AnUnknownVariableLeavesThePairAloneAndNullPointersFail) {
   EXPECT_EQ(impl_->GetScaleOffset(name.get(), &scale, &offset, nullptr), E_POINTER);
 }
 
-// Files written by others.
-TEST(PackedFiles, AShortWithAnUnsignedMarkIsReadAsSigned) {
-  NIMBARA_REQUIRE_TESTDATA(file, "packing/issue671.nc");
-  auto ws = Connected(file);
-  auto impl = QueryAs<INetCDFWorkspaceImpl>(ws.get());
-  EXPECT_EQ(Packing(impl.get(), u"soil_moisture"), "R4 0.0099999997764825821 | R4 0 | -1 | 0");
-  qm::Variant missing, fill;
-  VARIANT_BOOL mv = 0, fv = 0;
-  auto name = Bstr(u"soil_moisture");
-  ASSERT_EQ(impl->GetMissingValues(name.get(), &missing, &fill, &mv, &fv), S_OK);
-  EXPECT_EQ(Describe(missing), "I2 -1");
-  EXPECT_EQ(Describe(fill), "I2 -1");
-  LONG pixel = 0, type = 0;
-  ASSERT_EQ(impl->GetPixelType(name.get(), &pixel, &type), S_OK);
-  EXPECT_EQ(pixel, 6);
-  EXPECT_EQ(type, NC_SHORT);
-}
+// Files written by others: the pixel type, the no-data pair, scale and offset and the
+// effective type of one variable of each.
+struct PackedFileRow {
+  const char* label;
+  const char* file;  // in the shared test data; "dap2:NAME" for NAME on a loopback DAP server
+  const char16_t* variable;
+  LONG pixel_type;
+  LONG type_id;
+  const char* no_data;  // "missing | fill | flags", as MissingValuesOf gives them
+  const char* packing;  // "scale | offset | flag | answer", as Packing gives them
+  LONG effective_type;
+};
 
-TEST(PackedFiles, ATextMissingValueWithATypeSuffixIsNoValue) {
-  NIMBARA_REQUIRE_TESTDATA(file, "packing/issue1152.nc");
-  auto ws = Connected(file);
-  auto impl = QueryAs<INetCDFWorkspaceImpl>(ws.get());
-  qm::Variant missing, fill;
-  VARIANT_BOOL mv = 0, fv = 0;
-  auto name = Bstr(u"v");
-  ASSERT_EQ(impl->GetMissingValues(name.get(), &missing, &fill, &mv, &fv), S_OK);
-  EXPECT_EQ(Describe(missing), "I4 2147483647");
-  EXPECT_EQ(Describe(fill), "I4 2147483647");
-  EXPECT_EQ(mv, VARIANT_TRUE);
-  EXPECT_EQ(fv, VARIANT_TRUE);
-}
+const PackedFileRow kPackedFiles[] = {
+    // netCDF4-python's short marked _Unsigned: the module reads it as signed.
+    {"AShortWithAnUnsignedMarkIsReadAsSigned", "packing/issue671.nc", u"soil_moisture", 6, NC_SHORT,
+     "I2 -1 | I2 -1 | -1 -1", "R4 0.0099999997764825821 | R4 0 | -1 | 0", NC_FLOAT},
+    // A text missing_value with a type suffix is no number: the int's defaults stand in.
+    {"ATextMissingValueWithATypeSuffixIsNoValue", "packing/issue1152.nc", u"v", 8, NC_INT,
+     "I4 2147483647 | I4 2147483647 | -1 -1", "I4 1 | I4 0 | 0 | 0", NC_INT},
+    {"BytesMarkedUnsignedKeepTheSignedByteDefaults", "packing/ubyte.nc", u"ub", 4, NC_BYTE,
+     "I1 127 | I1 127 | -1 -1", "I1 1 | I1 0 | 0 | 0", NC_BYTE},
+    // A DAP server sends fnoc1's scale_factor and missing_value as text.
+    {"AServersTextScaleAndMissingValueAreNumbers", "dap2:fnoc1.nc", u"u", 6, NC_SHORT,
+     "I2 -32767 | I2 -32767 | -1 -1", "R8 0.0050000000000000001 | R8 0 | -1 | 0", NC_DOUBLE},
+};
 
-TEST(PackedFiles, BytesMarkedUnsignedKeepTheSignedByteDefaults) {
-  NIMBARA_REQUIRE_TESTDATA(file, "packing/ubyte.nc");
-  auto ws = Connected(file);
-  auto impl = QueryAs<INetCDFWorkspaceImpl>(ws.get());
-  qm::Variant missing, fill;
-  VARIANT_BOOL mv = 0, fv = 0;
-  auto name = Bstr(u"ub");
-  ASSERT_EQ(impl->GetMissingValues(name.get(), &missing, &fill, &mv, &fv), S_OK);
-  EXPECT_EQ(Describe(missing), "I1 127");
-  EXPECT_EQ(Packing(impl.get(), u"ub"), "I1 1 | I1 0 | 0 | 0");
-}
+class PackedFiles : public ::testing::TestWithParam<PackedFileRow> {};
 
-TEST(PackedFiles, AServersTextScaleAndMissingValueAreNumbers) {
-  std::string why;
-  auto server = StaticServer::ForDap2(why);
-  if (!server) GTEST_SKIP() << why;
-  auto ws = NewWorkspace(server->Url("fnoc1.nc"));
+TEST_P(PackedFiles, PixelTypeNoDataPairScaleOffsetAndEffectiveType) {
+  const PackedFileRow& row = GetParam();
+  std::unique_ptr<StaticServer> server;
+  ComPtr<IWorkspaceConnection> ws;
+  if (const std::string_view source = row.file; source.starts_with("dap2:")) {
+    std::string why;
+    server = StaticServer::ForDap2(why);
+    if (!server) NIMBARA_SKIP_OR_FAIL(why);
+    ws = NewWorkspace(server->Url(std::string(source.substr(5))));
+  } else {
+    NIMBARA_REQUIRE_TESTDATA(file, row.file);
+    ws = NewWorkspace(file);
+  }
   ASSERT_EQ(ws->Connect(), S_OK);
   auto impl = QueryAs<INetCDFWorkspaceImpl>(ws.get());
-  EXPECT_EQ(Packing(impl.get(), u"u"), "R8 0.0050000000000000001 | R8 0 | -1 | 0");
-  qm::Variant missing, fill;
-  VARIANT_BOOL mv = 0, fv = 0;
-  auto name = Bstr(u"u");
-  ASSERT_EQ(impl->GetMissingValues(name.get(), &missing, &fill, &mv, &fv), S_OK);
-  EXPECT_EQ(Describe(missing), "I2 -32767");
-  EXPECT_EQ(Describe(fill), "I2 -32767");
-  LONG type = 0;
+  auto name = Bstr(std::u16string_view(row.variable));
+  LONG pixel = -1, type = -1;
+  ASSERT_EQ(impl->GetPixelType(name.get(), &pixel, &type), S_OK);
+  EXPECT_EQ(pixel, row.pixel_type);
+  EXPECT_EQ(type, row.type_id);
+  EXPECT_EQ(MissingValuesOf(impl.get(), row.variable), row.no_data);
+  EXPECT_EQ(Packing(impl.get(), row.variable), row.packing);
+  LONG effective = -1;
   qm::Variant scale, offset;
   VARIANT_BOOL has = 0;
-  EXPECT_EQ(impl->GetEffectiveType(name.get(), &type, &scale, &offset, &has), S_OK);
-  EXPECT_EQ(type, NC_DOUBLE);
+  ASSERT_EQ(impl->GetEffectiveType(name.get(), &effective, &scale, &offset, &has), S_OK);
+  EXPECT_EQ(effective, row.effective_type);
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedTestData, PackedFiles, ::testing::ValuesIn(kPackedFiles),
+                         [](const ::testing::TestParamInfo<PackedFileRow>& info) { return std::string(info.param.label); });
 
 }  // namespace

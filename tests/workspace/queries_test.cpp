@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <netcdf>
 
 #include "host/messages.h"
 #include "list_helpers.h"
-#include "workspace/netcdf_workspace.h"
+#include "nimbara/testing.h"
 #include "workspace_fixture.h"
 
 namespace {
 
 using namespace nimbara::test;
-using vexo::NetCDFWorkspace;
 
 // Every netCDF type, a scalar, unlimited dimensions (one of them empty), char and string
 // variables, a packed short, names with blanks and non-ASCII letters.
@@ -545,7 +545,7 @@ class SecondFile : public ::testing::Test {
             :from = "second" ;
             data: only_in_second = 5, 6 ; both = 7, 8 ; })",
           dir_ / "second.nc");
-    NetCDFWorkspace::SetFileOpenerForTesting([this](const std::string& path) {
+    vexo::testing::SetFileOpenerForTesting([this](const std::string& path) {
       const bool constrained = path.back() != '?' && path.find('?') != std::string::npos;
       return std::make_unique<netCDF::NcFile>((dir_ / (constrained ? "second.nc" : "primary.nc")).string(),
                                               netCDF::NcFile::read);
@@ -554,7 +554,7 @@ class SecondFile : public ::testing::Test {
     ASSERT_EQ(connection_->Connect(), S_OK);
     ws_ = QueryAs<INetCDFWorkspace>(connection_.get());
   }
-  void TearDown() override { NetCDFWorkspace::SetFileOpenerForTesting(nullptr); }
+  void TearDown() override { vexo::testing::SetFileOpenerForTesting(nullptr); }
 
   TempDir dir_;
   ComPtr<IWorkspaceConnection> connection_;

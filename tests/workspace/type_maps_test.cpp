@@ -1,7 +1,6 @@
 // The maps between netCDF types, pixel types, VARTYPEs and field types, read as tables.
-#include "workspace/type_maps.h"
-
 #include <gtest/gtest.h>
+#include <netcdf.h>
 
 #include <cfloat>
 #include <cstring>
@@ -9,48 +8,107 @@
 
 #include "com/object.h"
 #include "host/fields.h"
+#include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
+#include "workspace_fixture.h"
 
 namespace {
 
-using namespace vexo;
+using namespace vexo::testing;
 
-struct NcTypeCase {
+// One variable of every netCDF type, without attributes, seen through the workspace: its
+// pixel type, field type, default no-data pair, default scale and offset and the VARTYPE of a
+// value.
+const char kOneOfEachType[] = R"(netcdf types {
+types: byte enum flag_t { off = 0, on = 1 } ;
+dimensions: n = 1 ; len = 2 ;
+variables:
+  byte v_byte(n) ; char v_char(n, len) ; short v_short(n) ; int v_int(n) ; float v_float(n) ;
+  double v_double(n) ; ubyte v_ubyte(n) ; ushort v_ushort(n) ; uint v_uint(n) ; int64 v_int64(n) ;
+  uint64 v_uint64(n) ; string v_string(n) ; flag_t v_enum(n) ;
+data:
+  v_byte = 1 ; v_char = "ab" ; v_short = 1 ; v_int = 1 ; v_float = 1 ; v_double = 1 ; v_ubyte = 1 ;
+  v_ushort = 1 ; v_uint = 1 ; v_int64 = 1 ; v_uint64 = 1 ; v_string = "a" ; v_enum = on ;
+}
+)";
+
+struct TypeRow {
+  const char* variable;
+  std::optional<LONG> pixel_type;  // none: GetPixelType and GetMissingValues fail
   LONG type_id;
-  std::optional<LONG> pixel_type;
-  VARTYPE vartype;
   LONG field_type;
-  std::optional<VARTYPE> scale_offset;
+  VARTYPE no_data_type;  // both values of the default no-data pair
+  double no_data;
+  VARTYPE scale_type;  // the default scale 1 and offset 0
+  VARTYPE value_type;  // GetValue of the first value
 };
 
-TEST(TypeMaps, EveryNetCDFTypeIdMapsByItsRow) {
-  const NcTypeCase cases[] = {
-      {0, std::nullopt, VT_NULL, -1, std::nullopt},
-      {NC_BYTE, 4, VT_I1, 0, VT_I1},
-      {NC_CHAR, 4, VT_I1, 4, VT_BSTR},
-      {NC_SHORT, 6, VT_I2, 0, VT_I2},
-      {NC_INT, 8, VT_I4, 1, VT_I4},
-      {NC_FLOAT, 9, VT_R4, 2, VT_R4},
-      {NC_DOUBLE, 10, VT_R8, 3, VT_R8},
-      {NC_UBYTE, 3, VT_UI1, 0, VT_UI1},
-      {NC_USHORT, 5, VT_UI2, 1, VT_UI2},
-      {NC_UINT, 7, VT_UI4, 1, VT_UI4},
-      {NC_INT64, std::nullopt, VT_I8, 13, VT_I8},
-      {NC_UINT64, std::nullopt, VT_UI8, 13, VT_UI8},
-      {NC_STRING, std::nullopt, VT_NULL, 4, std::nullopt},
-      {13, std::nullopt, VT_NULL, -1, std::nullopt},
-      {-1, std::nullopt, VT_NULL, -1, std::nullopt},
-      {32, std::nullopt, VT_NULL, -1, std::nullopt},  // a user-defined type
+TEST(TypeMaps, EachNetCDFTypeReachesTheHostThroughItsRow) {
+  nimbara::test::TempDir dir;
+  nimbara::test::Ncgen(kOneOfEachType, dir / "types.nc");
+  auto connection = nimbara::test::Connected(dir / "types.nc");
+  auto ws = QueryAs<INetCDFWorkspace>(connection.get());
+  auto impl = QueryAs<INetCDFWorkspaceImpl>(connection.get());
+  const TypeRow rows[] = {
+      {"v_byte", 4, NC_BYTE, 0, VT_I1, 127, VT_I1, VT_I1},
+      {"v_char", 4, NC_CHAR, 4, VT_I1, 127, VT_BSTR, VT_I1},
+      {"v_short", 6, NC_SHORT, 0, VT_I2, 32767, VT_I2, VT_I2},
+      {"v_int", 8, NC_INT, 1, VT_I4, 2147483647, VT_I4, VT_I4},
+      {"v_float", 9, NC_FLOAT, 2, VT_R4, -FLT_MAX, VT_R4, VT_R4},
+      {"v_double", 10, NC_DOUBLE, 3, VT_R8, -DBL_MAX, VT_R8, VT_R8},
+      {"v_ubyte", 3, NC_UBYTE, 0, VT_UI1, 255, VT_UI1, VT_UI1},
+      {"v_ushort", 5, NC_USHORT, 1, VT_UI2, 65535, VT_UI2, VT_UI2},
+      {"v_uint", 7, NC_UINT, 1, VT_UI4, 4294967295.0, VT_UI4, VT_UI4},
+      {"v_int64", std::nullopt, NC_INT64, 13, VT_EMPTY, 0, VT_I8, VT_I8},
+      {"v_uint64", std::nullopt, NC_UINT64, 13, VT_EMPTY, 0, VT_UI8, VT_UI8},
+      // Text has no default scale type: the pair stays VT_R4; a string value is no VARIANT.
+      {"v_string", std::nullopt, NC_STRING, 4, VT_EMPTY, 0, VT_R4, VT_EMPTY},
+      // A user-defined type maps like every id without a row.
+      {"v_enum", std::nullopt, -1, -1, VT_EMPTY, 0, VT_R4, VT_EMPTY},
   };
-  for (const NcTypeCase& c : cases) {
-    SCOPED_TRACE(c.type_id);
-    LONG pixel = -77;
-    EXPECT_EQ(NcTypeToPixelType(c.type_id, &pixel), c.pixel_type.has_value());
-    EXPECT_EQ(pixel, c.pixel_type.value_or(-77));  // untouched without a pixel type
-    EXPECT_EQ(NcTypeToVariantType(c.type_id), c.vartype);
-    EXPECT_EQ(NcTypeToFieldType(c.type_id), c.field_type);
-    EXPECT_EQ(ScaleOffsetVariantType(c.type_id), c.scale_offset);
+  for (const TypeRow& row : rows) {
+    SCOPED_TRACE(row.variable);
+    auto name = nimbara::test::Bstr(std::string(row.variable));
+    LONG pixel = -77, type = -77;
+    EXPECT_EQ(impl->GetPixelType(name.get(), &pixel, &type), row.pixel_type ? S_OK : E_FAIL);
+    EXPECT_EQ(pixel, row.pixel_type.value_or(-77));  // untouched without a pixel type
+    EXPECT_EQ(type, row.pixel_type ? row.type_id : -77);
+    LONG stored = -1;
+    EXPECT_EQ(impl->GetVariableType(name.get(), &stored), S_OK);
+    if (row.type_id > 0) {
+      EXPECT_EQ(stored, row.type_id);
+    } else {
+      EXPECT_GE(stored, 32);  // the file's own type id
+    }
+
+    LONG field = -77;
+    EXPECT_EQ(ws->GetFieldType(name.get(), &field), S_OK);
+    EXPECT_EQ(field, row.field_type);
+
+    qm::Variant missing, fill;
+    VARIANT_BOOL missing_valid = 0, fill_valid = 0;
+    EXPECT_EQ(impl->GetMissingValues(name.get(), &missing, &fill, &missing_valid, &fill_valid),
+              row.pixel_type ? S_OK : E_FAIL);
+    EXPECT_EQ(missing.vt, row.no_data_type);
+    EXPECT_EQ(fill.vt, row.no_data_type);
+    if (row.pixel_type) {
+      EXPECT_EQ(NumericValue(missing), row.no_data);
+      EXPECT_EQ(NumericValue(fill), row.no_data);
+      EXPECT_EQ(missing_valid, VARIANT_TRUE);
+      EXPECT_EQ(fill_valid, VARIANT_TRUE);
+    }
+
+    qm::Variant scale, offset;
+    VARIANT_BOOL has = VARIANT_TRUE;
+    EXPECT_EQ(impl->GetScaleOffset(name.get(), &scale, &offset, &has), S_OK);
+    EXPECT_EQ(has, VARIANT_FALSE);
+    EXPECT_EQ(scale.vt, row.scale_type);
+    EXPECT_EQ(offset.vt, row.scale_type);
+
+    qm::Variant value;
+    EXPECT_EQ(ws->GetValue(0, name.get(), &value), S_OK);
+    EXPECT_EQ(value.vt, row.value_type);
   }
 }
 

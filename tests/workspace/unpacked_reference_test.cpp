@@ -18,17 +18,12 @@ namespace {
 
 using namespace nimbara::test;
 
-constexpr const char* kPython = "/usr/bin/python3";
-constexpr int kModuleMissing = 77;
 
 // Prints the dtype of the unpacked values, then one line per value in row-major order:
 // "m" for a masked one, else the value as an exact decimal.
 const char* kReader = R"(import sys
-try:
-    import netCDF4
-    import numpy
-except ImportError:
-    sys.exit(77)
+import netCDF4
+import numpy
 with netCDF4.Dataset(sys.argv[1]) as d:
     data = numpy.ma.asarray(d[sys.argv[2]][:]).reshape(-1)
     mask = numpy.ma.getmaskarray(data)
@@ -42,23 +37,13 @@ struct Reference {
   std::vector<std::optional<double>> values;  // nothing where masked
 };
 
-// The reference reader's values, or nothing when it is not available here (then `why` says so).
-std::optional<Reference> ReadWithPython(const TempDir& dir, const fs::path& file, const std::string& variable,
-                                        std::string* why) {
-  if (!fs::exists(kPython)) {
-    *why = "Debian's python3 is not installed";
-    return std::nullopt;
-  }
+// The reference reader's values (python3 with netCDF4 and numpy, checked by the caller).
+Reference ReadWithPython(const TempDir& dir, const fs::path& file, const std::string& variable) {
   const fs::path script = dir / "reader.py";
   std::ofstream(script) << kReader;
   int code = 0;
-  const std::string output = RunCommand(
-      std::string(kPython) + " '" + script.string() + "' '" + file.string() + "' '" + variable + "' 2>/dev/null",
-      &code);
-  if (code == kModuleMissing) {
-    *why = "python3-netcdf4 is not installed";
-    return std::nullopt;
-  }
+  const std::string output =
+      RunCommand(Python3() + " '" + script.string() + "' '" + file.string() + "' '" + variable + "' 2>/dev/null", &code);
   EXPECT_EQ(code, 0) << "the reference reader failed";
   Reference reference;
   std::istringstream in(output);
@@ -89,10 +74,10 @@ Bits UlpDistance(F a, F b) {
 // The module's unpacked values of `variable` against the reference reader's: unmasked cells
 // within one unit in the last place, cells holding a no-data value as stored, unscaled.
 void CompareWithReference(const fs::path& file, const std::string& variable, const std::vector<double>& no_data) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
+  NIMBARA_REQUIRE_PYTHON_MODULE("numpy");
   TempDir dir;
-  std::string why;
-  const std::optional<Reference> reference = ReadWithPython(dir, file, variable, &why);
-  if (!reference) GTEST_SKIP() << why;
+  const Reference reference = ReadWithPython(dir, file, variable);
 
   auto connection = Connected(file);
   auto ws = QueryAs<INetCDFWorkspace>(connection.get());
@@ -115,15 +100,15 @@ void CompareWithReference(const fs::path& file, const std::string& variable, con
   ASSERT_EQ(impl->ReadHyperslab(Bstr(variable).get(), start.data(), count.data(), raw_array.put()), S_OK);
   const std::vector<qm::Variant> raw = Values(raw_array.get());
 
-  ASSERT_EQ(values.size(), reference->values.size());
+  ASSERT_EQ(values.size(), reference.values.size());
   ASSERT_EQ(raw.size(), values.size());
-  const VARTYPE vt = reference->dtype == "float32" ? VT_R4 : VT_R8;
+  const VARTYPE vt = reference.dtype == "float32" ? VT_R4 : VT_R8;
   size_t compared = 0, unscaled = 0;
   for (size_t i = 0; i < values.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(values[i].vt, vt);
     const double stored = AsDouble(raw[i]);
-    if (!reference->values[i]) {
+    if (!reference.values[i]) {
       // Masked by the reference (a no-data value, or outside a valid range it applies).
       if (std::find(no_data.begin(), no_data.end(), stored) == no_data.end()) continue;
       EXPECT_EQ(AsDouble(values[i]), stored);
@@ -131,11 +116,11 @@ void CompareWithReference(const fs::path& file, const std::string& variable, con
       continue;
     }
     if (vt == VT_R4)
-      EXPECT_LE((UlpDistance<float, uint32_t>(values[i].fltVal, static_cast<float>(*reference->values[i]))), 1u)
-          << values[i].fltVal << " vs " << *reference->values[i];
+      EXPECT_LE((UlpDistance<float, uint32_t>(values[i].fltVal, static_cast<float>(*reference.values[i]))), 1u)
+          << values[i].fltVal << " vs " << *reference.values[i];
     else
-      EXPECT_LE((UlpDistance<double, uint64_t>(values[i].dblVal, *reference->values[i])), 1u)
-          << values[i].dblVal << " vs " << *reference->values[i];
+      EXPECT_LE((UlpDistance<double, uint64_t>(values[i].dblVal, *reference.values[i])), 1u)
+          << values[i].dblVal << " vs " << *reference.values[i];
     ++compared;
   }
   EXPECT_GT(compared, 0u);

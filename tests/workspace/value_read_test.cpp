@@ -1,6 +1,4 @@
 // One stored value as a VARIANT, unpacked in the type of the unpacked values.
-#include "workspace/value_read.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,12 +8,14 @@
 #include "nimbara/testing.h"
 #include "server/critical_section_lock.h"
 #include "support/test_support.h"
-#include "workspace/display_text.h"
+#include "values/unpack.h"
 
 namespace {
 
 using namespace nimbara::test;
-using namespace vexo;
+using namespace vexo::testing;
+using vexo::CriticalSectionLock;
+using vexo::UnpackParameters;
 
 const char* kValues = R"(netcdf values {
 dimensions: n = 3 ; len = 4 ;

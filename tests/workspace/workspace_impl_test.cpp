@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <netcdf>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,13 @@
 #include "host/arrays.h"
 #include "host/fields.h"
 #include "host/messages.h"
+#include "nimbara/testing.h"
 #include "server/critical_section_lock.h"
-#include "workspace/netcdf_workspace.h"
 #include "workspace_fixture.h"
 
 namespace {
 
 using namespace nimbara::test;
-using vexo::NetCDFWorkspace;
 
 std::string ImplCdl() {
   std::string temp;
@@ -240,7 +240,7 @@ TEST_F(WorkspaceImpl, DimensionLengthsAndSizesCountEveryDimension) {
     EXPECT_EQ(size, c.size);
 
     std::vector<size_t> sized{99};
-    EXPECT_EQ(vexo::AsNetCDFWorkspace(ws_.get())->GetDimensionLengths(c.variable, sized), S_OK);
+    EXPECT_EQ(vexo::testing::GetDimensionLengths(ws_.get(), c.variable, sized), S_OK);
     EXPECT_EQ(sized.size(), c.lengths.size());
   }
   auto unknown = Bstr(u"nosuch");
@@ -454,9 +454,8 @@ TEST_F(WorkspaceImpl, TheFileHandleIsThePrimaryFileOfALocalPath) {
   VariantInit(&handle);
   ASSERT_EQ(impl_->GetFileHandle(&handle), S_OK);
   ASSERT_EQ(handle.vt, VT_BYREF);
-  NetCDFWorkspace* ws = vexo::AsNetCDFWorkspace(ws_.get());
   vexo::CriticalSectionLock lock(*vexo::testing::Lock("NetCDFAccessLock"));
-  EXPECT_EQ(handle.byref, ws->ListingFile());
+  EXPECT_EQ(handle.byref, vexo::testing::ListingFile(ws_.get()));
   EXPECT_FALSE(static_cast<netCDF::NcFile*>(handle.byref)->getVar("temp").isNull());
 }
 
@@ -465,7 +464,6 @@ TEST(WorkspaceImplSettings, TheSettingsAreKeptAcrossConnections) {
   Ncgen("netcdf s { variables: int v ; data: v = 1 ; }", dir / "s.nc");
   auto ws = NewWorkspace(dir / "s.nc");
   auto impl = QueryAs<INetCDFWorkspaceImpl>(ws.get());
-  NetCDFWorkspace* workspace = vexo::AsNetCDFWorkspace(ws.get());
   VARIANT_BOOL valid = 0;
   ASSERT_EQ(impl->get_IsValid(&valid), S_OK);
   EXPECT_EQ(valid, VARIANT_TRUE);  // -1, not 1
@@ -474,11 +472,11 @@ TEST(WorkspaceImplSettings, TheSettingsAreKeptAcrossConnections) {
   ASSERT_NE(view.get(), nullptr);
   EXPECT_TRUE(view.IsEmpty());
   EXPECT_EQ(impl->put_CompressionLevel(12), S_OK);  // stored unchecked; the exports then do not compress
-  EXPECT_EQ(workspace->DeflateLevel(), 12);
+  EXPECT_EQ(vexo::testing::DeflateLevel(ws.get()), 12);
   ASSERT_EQ(ws->Connect(), S_OK);
   ASSERT_EQ(ws->Disconnect(), S_OK);
   ASSERT_EQ(ws->Connect(), S_OK);
-  EXPECT_EQ(workspace->DeflateLevel(), 12);
+  EXPECT_EQ(vexo::testing::DeflateLevel(ws.get()), 12);
   ASSERT_EQ(impl->get_IsValid(&valid), S_OK);
   EXPECT_EQ(valid, VARIANT_TRUE);
 }
@@ -673,7 +671,7 @@ data: only_second = 1, 2, 3, 4 ; both = 1, 2, 3, 4, 5 ;
 })",
           dir_ / "second.nc");
     const std::string primary = (dir_ / "primary.nc").string(), second = (dir_ / "second.nc").string();
-    NetCDFWorkspace::SetFileOpenerForTesting([primary, second](const std::string& path) {
+    vexo::testing::SetFileOpenerForTesting([primary, second](const std::string& path) {
       const std::string& local = path.ends_with("?") ? primary : second;
       return std::make_unique<netCDF::NcFile>(local, netCDF::NcFile::read);
     });
@@ -681,7 +679,7 @@ data: only_second = 1, 2, 3, 4 ; both = 1, 2, 3, 4, 5 ;
     ASSERT_EQ(ws_->Connect(), S_OK);
     impl_ = QueryAs<INetCDFWorkspaceImpl>(ws_.get());
   }
-  void TearDown() override { NetCDFWorkspace::SetFileOpenerForTesting(nullptr); }
+  void TearDown() override { vexo::testing::SetFileOpenerForTesting(nullptr); }
 
   TempDir dir_;
   ComPtr<IWorkspaceConnection> ws_;
