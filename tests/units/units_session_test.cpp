@@ -347,7 +347,7 @@ TEST_F(UdunitsProcess, AMissingDatabaseFailsEverySession) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(UdunitsProcess, AFirstSessionInACommaLocaleLeavesNumbersReadable) {
+TEST_F(UdunitsProcess, CommaLocaleThreadsFirstSessionLeavesNumbersReadable) {
   locale_t comma = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
   if (comma == nullptr) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
   ::freelocale(comma);
