@@ -65,8 +65,9 @@ bool IsDimensionPosition(const DimensionPlace& place, size_t dimensions) {
 
 // ---- one tile ----
 
-// Reads one tile in the stored type S, unpacks it into the effective type E and feeds every
-// value that is neither NaN nor a no-data value. The buffers are kept from tile to tile.
+// Reads one tile in the stored type S and feeds every value that the unpacking rule does not
+// count as NaN or no-data, unpacked into the effective type E. The buffer is kept from tile to
+// tile.
 template <class S, class E>
 class TileScan {
  public:
@@ -84,37 +85,26 @@ class TileScan {
       });
     });
     if (FAILED(read)) return;  // an unreadable tile contributes nothing
-    const size_t n = stored_.size();
-    missing_.resize(n);
-    const E* values = nullptr;
-    if constexpr (std::is_same_v<S, E>) {
-      unpacker_.Apply(stored_.data(), n, stored_.data(), missing_.data());
-      values = stored_.data();
-    } else {
-      unpacked_.resize(n);
-      unpacker_.Apply(stored_.data(), n, unpacked_.data(), missing_.data());
-      values = unpacked_.data();
-    }
-    Feed(values, n);
+    Feed(stored_.data(), stored_.size());
   }
 
  private:
-  void Feed(const E* values, size_t n) {
-    const uint8_t* missing = missing_.data();
+  // One pass over the stored values: the cells Unpacker::Apply would mark are skipped, the
+  // others unpacked one by one. The local copies let the loop keep the unpacking values and
+  // both objects in registers around the calls.
+  void Feed(const S* stored, size_t n) const {
+    const Unpacker<S, E> unpacker = unpacker_;
     IStatisticsAccumulator* const accumulator = accumulator_;
-    if constexpr (std::is_integral_v<E>) {
-      IUniqueValues* const unique_values = unique_values_;
-      for (size_t i = 0; i < n; ++i) {
-        if (missing[i]) continue;
-        const E v = values[i];
+    IUniqueValues* const unique_values = unique_values_;
+    for (size_t i = 0; i < n; ++i) {
+      const S v = stored[i];
+      if (unpacker.IsNoData(v)) continue;
+      const E e = unpacker(v);
+      if constexpr (std::is_integral_v<E>) {
         // Wider values keep their low 32 bits, unsigned 32-bit ones their bits.
-        if (unique_values) (void)unique_values->AddValue(static_cast<int32_t>(v), 1);
-        (void)accumulator->AddValue(ToDouble(v));
+        if (unique_values) (void)unique_values->AddValue(static_cast<int32_t>(e), 1);
       }
-    } else {
-      for (size_t i = 0; i < n; ++i) {
-        if (!missing[i]) (void)accumulator->AddValue(ToDouble(values[i]));
-      }
+      (void)accumulator->AddValue(ToDouble(e));
     }
   }
 
@@ -122,8 +112,6 @@ class TileScan {
   IStatisticsAccumulator* accumulator_;
   IUniqueValues* unique_values_;
   std::vector<S> stored_;
-  std::vector<E> unpacked_;
-  std::vector<uint8_t> missing_;
 };
 
 using TileAccumulator = std::function<void(const std::vector<size_t>& start, const std::vector<size_t>& count)>;
@@ -144,13 +132,10 @@ TileAccumulator MakeTileAccumulator(NetCDFWorkspace& workspace, const BandScanPl
   return accumulate;
 }
 
-// Bytes one tile needs per value: the stored value, its no-data mark and, unless the values
-// are unpacked in place, the unpacked one.
-size_t TileBytesPerValue(LONG stored_type, LONG effective_type) {
+// Bytes one tile needs per value: the stored value (the values are unpacked one at a time).
+size_t TileBytesPerValue(LONG stored_type) {
   size_t bytes = 0;
-  (void)DispatchOnType(effective_type, [&]<class E>() {
-    (void)DispatchOnType(stored_type, [&]<class S>() { bytes = sizeof(S) + 1 + (std::is_same_v<S, E> ? 0 : sizeof(E)); });
-  });
+  (void)DispatchOnType(stored_type, [&]<class S>() { bytes = sizeof(S); });
   return bytes;
 }
 
@@ -307,7 +292,7 @@ HRESULT PrepareBandScan(NetCDFWorkspace& workspace, const BandView& view, LONG b
 
       const uint64_t tile_values = static_cast<uint64_t>(std::min(p.columns, kTileColumns)) *
                                    static_cast<uint64_t>(std::min(p.rows, kTileRows));
-      CheckMemoryBudget(tile_values, TileBytesPerValue(p.stored_type, p.effective_type), E_OUTOFMEMORY);
+      CheckMemoryBudget(tile_values, TileBytesPerValue(p.stored_type), E_OUTOFMEMORY);
       plan = std::move(p);
       return S_OK;
     });
