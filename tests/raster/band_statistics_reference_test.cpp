@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,9 +18,6 @@
 namespace {
 
 using namespace nimbara::test;
-
-constexpr const char* kPython = "/usr/bin/python3";
-constexpr int kModuleMissing = 77;
 
 struct Case {
   std::string label;
@@ -43,14 +39,9 @@ fs::path ReferenceScript() {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-// The reference's answers for every case, or nothing when it cannot run here (`why` says why).
-std::optional<std::vector<Reference>> RunReference(const fs::path& file, const std::vector<Case>& cases,
-                                                   std::string* why) {
-  if (!fs::exists(kPython)) {
-    *why = "Debian's python3 is not installed";
-    return std::nullopt;
-  }
-  std::string command = std::string(kPython) + " " + Quoted(ReferenceScript().string()) + " " + Quoted(file.string());
+// The reference's answers for every case (the test has made sure that it can run).
+std::vector<Reference> RunReference(const fs::path& file, const std::vector<Case>& cases) {
+  std::string command = Python3() + " " + Quoted(ReferenceScript().string()) + " " + Quoted(file.string());
   for (const Case& c : cases) {
     std::string selected;
     for (const auto& [name, index] : c.selections) selected += name + "=" + std::to_string(index) + ",";
@@ -59,10 +50,6 @@ std::optional<std::vector<Reference>> RunReference(const fs::path& file, const s
   }
   int code = 0;
   const std::string output = RunCommand(command + " 2>/dev/null", &code);
-  if (code == kModuleMissing) {
-    *why = "python3-netcdf4 or python3-numpy is not installed";
-    return std::nullopt;
-  }
   EXPECT_EQ(code, 0) << "the reference failed: " << command;
   std::vector<Reference> references;
   std::istringstream in(output);
@@ -92,14 +79,12 @@ std::optional<std::vector<Reference>> RunReference(const fs::path& file, const s
 std::u16string Wide(const std::string& text) { return qm::Utf8ToUtf16(text); }
 
 void CompareWithReference(const fs::path& file, const std::vector<Case>& cases) {
-  std::string why;
-  const auto references = RunReference(file, cases, &why);
-  if (!references) GTEST_SKIP() << why;
-  ASSERT_EQ(references->size(), cases.size());
+  const std::vector<Reference> references = RunReference(file, cases);
+  ASSERT_EQ(references.size(), cases.size());
   BandFile opened(file);
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    const Reference& r = (*references)[i];
+    const Reference& r = references[i];
     SCOPED_TRACE(c.label);
     ViewSpec view{Wide(c.variable), Wide(c.x), Wide(c.y), Wide(c.band)};
     for (const auto& [name, index] : c.selections) view.selections.emplace_back(Wide(name), index);
@@ -215,6 +200,8 @@ fs::path WriteGeneratedRasters(const TempDir& dir) {
 }
 
 TEST(BandStatisticsReference, GeneratedRastersAgreeWithNumpy) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
+  NIMBARA_REQUIRE_PYTHON_MODULE("numpy");
   TempDir dir;
   const fs::path file = WriteGeneratedRasters(dir);
   std::vector<Case> cases;
@@ -233,6 +220,9 @@ TEST(BandStatisticsReference, GeneratedRastersAgreeWithNumpy) {
 }
 
 TEST(BandStatisticsReference, RealRastersAgreeWithNumpy) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
+  NIMBARA_REQUIRE_PYTHON_MODULE("numpy");
+  NIMBARA_REQUIRE_TESTDATA(folder, "");
   struct RealFile {
     const char* relative;
     std::vector<Case> cases;
@@ -251,10 +241,9 @@ TEST(BandStatisticsReference, RealRastersAgreeWithNumpy) {
   for (const RealFile& real : files) {
     SCOPED_TRACE(real.relative);
     const fs::path file = TestDataFile(real.relative);
-    if (file.empty()) continue;
+    ASSERT_FALSE(file.empty()) << TestDataAbsent(real.relative);
     CompareWithReference(file, real.cases);
   }
-  if (TestData().empty()) GTEST_SKIP() << "shared test data absent";
 }
 
 }  // namespace
