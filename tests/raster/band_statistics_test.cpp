@@ -259,6 +259,8 @@ TEST(BandStatisticsCells, UniqueValuesTakeTheLow32BitsOfWiderValues) {
        {{static_cast<LONG>(3000000000u - 4294967296u), 1}, {7, 1}}},
       {"int64 beyond 32 bits", "int64", "4294967301, -1", FiguresOf({4294967301.0, -1}), {{-1, 1}, {5, 1}}},
       {"uint64 beyond 32 bits", "uint64", "8589934594, 1", FiguresOf({8589934594.0, 1}), {{1, 1}, {2, 1}}},
+      // The library reads no text as numbers: characters are read as text and taken as signed bytes.
+      {"text characters as signed bytes", "char", "\"A\\341\"", FiguresOf({65, -31}), {{-31, 1}, {65, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
