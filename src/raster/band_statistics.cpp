@@ -193,14 +193,6 @@ class ScanProgress {
   ComPtr<IStepProgressor> progressor_;
 };
 
-template <class T>
-ComPtr<T> NewHostObject(REFCLSID clsid) {
-  ComPtr<T> object;
-  ThrowIfFailed(qm::QmCreateInstance(clsid, object.put()));
-  if (!object) ThrowHr(E_FAIL);
-  return object;
-}
-
 }  // namespace
 
 HRESULT ReadBandView(IUnknown* name, BandView& view) {

@@ -11,11 +11,23 @@
 #include "com/variant.h"
 #include "host/statistics.h"
 #include "host/unique_values.h"
+#include "qmbase/create_instance.h"
+#include "server/boundary.h"
 #include "values/unpack.h"
 
 namespace vexo {
 
 class NetCDFWorkspace;
+
+/// A new host object of class `clsid` as its interface T; throws the creation's failure code
+/// (E_FAIL when it gives no object).
+template <class T>
+ComPtr<T> NewHostObject(REFCLSID clsid) {
+  ComPtr<T> object;
+  ThrowIfFailed(qm::QmCreateInstance(clsid, object.put()));
+  if (!object) ThrowHr(E_FAIL);
+  return object;
+}
 
 /// What a band takes from its dataset's full name (a raster dataset name).
 struct BandView {

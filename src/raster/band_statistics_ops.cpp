@@ -26,14 +26,6 @@ namespace {
 // The class id of the attribute table's rows.
 constexpr CLSID kAttributeRowClass = make_guid("{F94F7533-9FDF-11D0-BEC7-00805F7C4268}");
 
-template <class T>
-ComPtr<T> NewHostObject(REFCLSID clsid) {
-  ComPtr<T> object;
-  ThrowIfFailed(qm::QmCreateInstance(clsid, object.put()));
-  if (!object) ThrowHr(E_FAIL);
-  return object;
-}
-
 // The band's dataset's full name: the raster dataset name that carries the band's view.
 ComPtr<IName> DatasetFullName(IUnknown* dataset) {
   ComPtr<IName> name;

@@ -48,6 +48,20 @@ void ExpectFigures(IRasterBand* band, const Expected& e) {
   EXPECT_EQ(f.valid, VARIANT_TRUE);
 }
 
+using UniqueCounts = std::vector<std::pair<LONG, LONG>>;
+
+// The band of variable v over x and y of a file made from `cdl`: its figures, whether it keeps
+// unique values, and they.
+void ExpectBandOf(const std::string& cdl, const Expected& figures, bool keeps_unique_values,
+                  const UniqueCounts& unique) {
+  TempDir dir;
+  BandFile file(Generate(dir, cdl));
+  auto band = file.Band({u"v", u"x", u"y"});
+  ExpectFigures(band.get(), figures);
+  EXPECT_EQ(HasUniqueValues(band.get()), keeps_unique_values);
+  EXPECT_EQ(UniqueValuesOf(band.get()), unique);
+}
+
 // ---- tiles and progress ----
 
 TEST(BandStatisticsTiles, ASliceOf3000By600IsReadInNineTilesWithTheirProgress) {
@@ -155,7 +169,7 @@ TEST(BandStatisticsCells, NoDataAndNaNCellsAreNeverCounted) {
     const char* label;
     std::string cdl;
     Expected figures;
-    std::vector<std::pair<LONG, LONG>> unique;  // empty for floating-point values
+    UniqueCounts unique;  // empty for floating-point values
   };
   const Case cases[] = {
       {"a short _FillValue", R"(netcdf c { dimensions: y = 2 ; x = 3 ;
@@ -197,11 +211,7 @@ data: v = NaN, 1., 3. ; })",
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TempDir dir;
-    BandFile file(Generate(dir, c.cdl));
-    auto band = file.Band({u"v", u"x", u"y"});
-    ExpectFigures(band.get(), c.figures);
-    EXPECT_EQ(UniqueValuesOf(band.get()), c.unique);
+    ExpectBandOf(c.cdl, c.figures, !c.unique.empty(), c.unique);
   }
 }
 
@@ -234,12 +244,7 @@ data: v = 1, 3 ; })",
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TempDir dir;
-    BandFile file(Generate(dir, c.cdl));
-    auto band = file.Band({u"v", u"x", u"y"});
-    ExpectFigures(band.get(), c.figures);
-    EXPECT_EQ(HasUniqueValues(band.get()), c.keeps_unique_values);
-    EXPECT_EQ(UniqueValuesOf(band.get()), c.unique);
+    ExpectBandOf(c.cdl, c.figures, c.keeps_unique_values, c.unique);
   }
 }
 
@@ -264,12 +269,9 @@ TEST(BandStatisticsCells, UniqueValuesTakeTheLow32BitsOfWiderValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TempDir dir;
-    BandFile file(Generate(dir, std::string("netcdf c { dimensions: y = 1 ; x = 2 ; variables: ") + c.type +
-                                    " v(y, x) ; data: v = " + c.data + " ; }"));
-    auto band = file.Band({u"v", u"x", u"y"});
-    ExpectFigures(band.get(), c.figures);
-    EXPECT_EQ(UniqueValuesOf(band.get()), c.unique);
+    ExpectBandOf(std::string("netcdf c { dimensions: y = 1 ; x = 2 ; variables: ") + c.type +
+                     " v(y, x) ; data: v = " + c.data + " ; }",
+                 c.figures, true, c.unique);
   }
 }
 
