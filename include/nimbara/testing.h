@@ -232,3 +232,23 @@ NIMBARA_TEST_EXPORT HRESULT ReadWorkspaceHyperslab(IUnknown* workspace, std::u16
 using NcFileOpener = std::function<std::unique_ptr<netCDF::NcFile>(const std::string& utf8_path)>;
 NIMBARA_TEST_EXPORT void SetFileOpenerForTesting(NcFileOpener opener);
 }  // namespace vexo::testing
+
+struct IRasterBand;
+struct IUniqueValues;
+namespace vexo::testing {
+/// A band whose statistics operations (IRasterBand's HasAttributeTable, HasStatistics,
+/// get_Statistics, ComputeStatisticsAndHistogram, GetAttributeTable and those below) forward to
+/// the module's band-statistics functions as a raster band's do; its other operations answer
+/// E_NOTIMPL. `workspace` is the band's netCDF workspace, `dataset` answers IDataset (whose full
+/// name is a raster dataset name) and INetCDFRasterDataset; both may be null. The caller owns
+/// the reference (null when it cannot be made).
+NIMBARA_TEST_EXPORT IRasterBand* CreateStatisticsBand(IUnknown* workspace, IUnknown* dataset, LONG band_index,
+                                                      std::u16string_view band_name);
+/// The scan of such a band in a mode (1 statistics, 2 unique values), as the band runs it.
+NIMBARA_TEST_EXPORT HRESULT BandComputeStatistics(IUnknown* band, LONG mode);
+/// The band's unique-value operations.
+NIMBARA_TEST_EXPORT HRESULT BandHasUniqueValues(IUnknown* band, VARIANT_BOOL* has);
+NIMBARA_TEST_EXPORT HRESULT BandComputeUniqueValues(IUnknown* band, IUniqueValues** unique_values);
+/// What the band's set-up drops: its attribute table and unique values.
+NIMBARA_TEST_EXPORT HRESULT ResetBandStatistics(IUnknown* band);
+}  // namespace vexo::testing
