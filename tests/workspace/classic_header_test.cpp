@@ -69,6 +69,7 @@ TEST(ClassicHeader, EveryRealFileOfTheSharedDataStillOpens) {
     for (const auto& entry : fs::directory_iterator(TestData() / folder))
       if (entry.path().extension() == ".nc") files.push_back(entry.path());
   // Every CDL text in each classic-family format ncgen can write it in.
+  int generated = 0;
   for (const char* folder : {"cdl", "dsg"}) {
     for (const auto& entry : fs::directory_iterator(TestData() / folder)) {
       if (entry.path().extension() != ".cdl") continue;
@@ -79,11 +80,14 @@ TEST(ClassicHeader, EveryRealFileOfTheSharedDataStillOpens) {
                        entry.path().string() + "' 2>/dev/null",
                    &code);
         // ncgen answers 0 also when it refuses: texts with netCDF-4 types have no classic form.
-        if (code == 0 && fs::exists(out)) files.push_back(out);
+        if (code == 0 && fs::exists(out)) {
+          files.push_back(out);
+          ++generated;
+        }
       }
     }
   }
-  ASSERT_GT(files.size(), 40u);
+  ASSERT_GT(generated, 0) << "ncgen wrote no classic-family file";
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
     EXPECT_EQ(vexo::testing::CheckLocalFile(file.string()), kOpenable);
