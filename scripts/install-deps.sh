@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libnetcdf-c++4-dev libnetcdf-dev netcdf-bin libudunits2-dev
+  libhdf5-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
   python3 python3-netcdf4 python3-cftime
