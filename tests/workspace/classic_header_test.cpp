@@ -26,7 +26,7 @@ std::string ReadAll(const fs::path& path) {
 void WriteAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(ClassicHeader, TheDamagedFilesOfTheSharedDataAreRefusedAndTheOthersOpen) {
-  if (TestDataFile("corrupt").empty()) GTEST_SKIP() << "shared test data absent: corrupt";
+  NIMBARA_REQUIRE_TESTDATA(corrupt, "corrupt");
   // Each of the first five crashes netCDF-C itself when it reads the header: the module's check
   // must be what refuses them.
   const std::map<std::string, std::pair<OpenAnswers, std::optional<int>>> expected = {
@@ -42,7 +42,7 @@ TEST(ClassicHeader, TheDamagedFilesOfTheSharedDataAreRefusedAndTheOthersOpen) {
       {"ref_test_corrupt_magic.nc", {kOpened, kOpenable}},  // netCDF-4: not checked, opens
   };
   int seen = 0;
-  for (const auto& entry : fs::directory_iterator(TestData() / "corrupt")) {
+  for (const auto& entry : fs::directory_iterator(corrupt)) {
     const std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
     const OpenAnswers answers = OpenThreeWays(entry.path());
@@ -62,16 +62,16 @@ TEST(ClassicHeader, TheDamagedFilesOfTheSharedDataAreRefusedAndTheOthersOpen) {
 }
 
 TEST(ClassicHeader, EveryRealFileOfTheSharedDataStillOpens) {
-  if (TestData().empty()) GTEST_SKIP() << "shared test data absent";
+  NIMBARA_REQUIRE_TESTDATA(root, "");
   TempDir dir;
   std::vector<fs::path> files;
   for (const char* folder : {"projections", "packing"})
-    for (const auto& entry : fs::directory_iterator(TestData() / folder))
+    for (const auto& entry : fs::directory_iterator(root / folder))
       if (entry.path().extension() == ".nc") files.push_back(entry.path());
   // Every CDL text in each classic-family format ncgen can write it in.
   int generated = 0;
   for (const char* folder : {"cdl", "dsg"}) {
-    for (const auto& entry : fs::directory_iterator(TestData() / folder)) {
+    for (const auto& entry : fs::directory_iterator(root / folder)) {
       if (entry.path().extension() != ".cdl") continue;
       for (const char* kind : {"nc3", "nc6", "nc5"}) {
         const fs::path out = dir / (entry.path().stem().string() + "." + kind + ".nc");

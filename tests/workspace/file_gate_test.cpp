@@ -1,15 +1,13 @@
 // Only regular files are opened by path: FIFOs, devices and sockets are refused at once by
 // every opener, symbolic links are followed.
-#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <future>
 
 #include <gtest/gtest.h>
 
@@ -19,22 +17,31 @@
 namespace {
 
 using namespace nimbara::test;
-using namespace std::chrono_literals;
 
 const char* const kSmall = "netcdf s { dimensions: x = 2 ; variables: int v(x) ; v:long_name = \"v\" ; data: v = 1, 2 ; }";
 
-// Opens `path` three ways on a worker. An open that blocks fails the test instead of hanging
-// it: the FIFO's writing end is opened and closed, which ends a reader's wait.
-OpenAnswers OpenWithoutHanging(const fs::path& path, const fs::path& fifo) {
-  auto answers = std::async(std::launch::async, [&] { return OpenThreeWays(path); });
-  if (answers.wait_for(30s) != std::future_status::ready) {
-    ADD_FAILURE() << "an opener blocked on " << path;
-    while (answers.wait_for(100ms) != std::future_status::ready) {
-      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (writer >= 0) ::close(writer);
-    }
-  }
-  return answers.get();
+// A guard against an opener that blocks, without a thread: after 30 s, and every second
+// after that, SIGALRM interrupts whatever system call waits (a blocked open of a FIFO fails
+// with EINTR) and notes that it came.
+volatile sig_atomic_t g_interrupted = 0;
+
+void Interrupt(int) {
+  g_interrupted = 1;
+  ::alarm(1);
+}
+
+OpenAnswers OpenWithoutHanging(const fs::path& path) {
+  struct sigaction interrupt {}, previous {};
+  interrupt.sa_handler = Interrupt;
+  interrupt.sa_flags = 0;  // no restart
+  ::sigaction(SIGALRM, &interrupt, &previous);
+  g_interrupted = 0;
+  ::alarm(30);
+  const OpenAnswers answers = OpenThreeWays(path);
+  ::alarm(0);
+  ::sigaction(SIGALRM, &previous, nullptr);
+  if (g_interrupted) ADD_FAILURE() << "an opener blocked on " << path;
+  return answers;
 }
 
 TEST(LocalFiles, OnlyRegularFilesAreOpenedAndSymbolicLinksAreFollowed) {
@@ -79,7 +86,7 @@ TEST(LocalFiles, OnlyRegularFilesAreOpenedAndSymbolicLinksAreFollowed) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    EXPECT_EQ(OpenWithoutHanging(row.path, fifo), row.answers);
+    EXPECT_EQ(OpenWithoutHanging(row.path), row.answers);
     EXPECT_EQ(vexo::testing::CheckLocalFile(row.path.string()), row.check);
   }
   ::close(listener);

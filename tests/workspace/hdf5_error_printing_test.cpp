@@ -43,7 +43,7 @@ class StderrCapture {
   int saved_ = -1;
 };
 
-TEST(Hdf5ErrorPrinting, AWorkerThreadReadingNetCDF4FilesPrintsNothing) {
+TEST(Hdf5ErrorPrinting, OtherThreadsReadingNetCDF4FilesPrintNothing) {
   TempDir dir;
   Ncgen(R"(netcdf t {
 dimensions: time = UNLIMITED ; x = 3 ;

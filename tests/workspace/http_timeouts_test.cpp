@@ -2,17 +2,11 @@
 // and never answers, and a timeout the user's own netCDF-C configuration sets wins.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
-#include <future>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +16,9 @@
 namespace {
 
 using namespace nimbara::test;
-using namespace std::chrono_literals;
 
-// A loopback server that accepts every connection and never sends a byte, until told to
-// hang up (which ends any client still waiting).
+// A loopback server that never answers: it listens and accepts nothing, so the system
+// completes each client's connection and takes its request, and no byte ever comes back.
 class SilentServer {
  public:
   SilentServer() {
@@ -35,72 +28,67 @@ class SilentServer {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
     if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::listen(listener_, 64) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
       ADD_FAILURE() << "no loopback server";
       return;
     }
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Accept(); });
   }
-  ~SilentServer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    HangUp();
-    if (listener_ >= 0) ::close(listener_);
-  }
+  ~SilentServer() { HangUp(); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
 
   std::u16string Url(const std::string& rest) const {
     return qm::Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port_) + "/" + rest);
   }
-
-  /// Closes the held connections, and every later one at once.
+  int listener() const { return listener_; }
+  /// Closes the socket: waiting clients are reset, new ones refused.
   void HangUp() {
-    std::lock_guard lock(mutex_);
-    hang_up_ = true;
-    for (int fd : connections_) ::close(fd);
-    connections_.clear();
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
   }
+  /// The socket was closed by the guard below.
+  void Forget() { listener_ = -1; }
 
  private:
-  void Accept() {
-    while (!stop_) {
-      pollfd waiting{listener_, POLLIN, 0};
-      if (::poll(&waiting, 1, 50) <= 0) continue;
-      const int fd = ::accept(listener_, nullptr, nullptr);
-      if (fd < 0) continue;
-      std::lock_guard lock(mutex_);
-      if (hang_up_)
-        ::close(fd);
-      else
-        connections_.push_back(fd);
-    }
-  }
-
   int listener_ = -1;
   int port_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  bool hang_up_ = false;
-  std::vector<int> connections_;
 };
 
-// Connects on a worker; a connect still running after `guard` fails the test, and the server
-// hangs up so that the worker ends.
-HRESULT ConnectWithin(IWorkspaceConnection* ws, SilentServer& server, std::chrono::seconds guard) {
-  auto connect = std::async(std::launch::async, [ws] { return ws->Connect(); });
-  if (connect.wait_for(guard) != std::future_status::ready) {
-    ADD_FAILURE() << "Connect still waits for a silent server after " << guard.count() << " s";
-    server.HangUp();
+// A guard against a connect that waits on, without a thread: after `seconds` SIGALRM closes
+// the server's socket, which ends the client's wait, and the test fails.
+volatile sig_atomic_t g_listener = -1;
+volatile sig_atomic_t g_hung_up = 0;
+
+void HangUpServer(int) {
+  if (g_listener >= 0) ::close(g_listener);
+  g_listener = -1;
+  g_hung_up = 1;
+}
+
+HRESULT ConnectWithin(IWorkspaceConnection* ws, SilentServer& server, unsigned seconds) {
+  g_listener = server.listener();
+  g_hung_up = 0;
+  struct sigaction hang_up {}, previous {};
+  hang_up.sa_handler = HangUpServer;
+  hang_up.sa_flags = 0;
+  ::sigaction(SIGALRM, &hang_up, &previous);
+  ::alarm(seconds);
+  const HRESULT hr = ws->Connect();
+  ::alarm(0);
+  ::sigaction(SIGALRM, &previous, nullptr);
+  if (g_hung_up) {
+    ADD_FAILURE() << "Connect still waited for a silent server after " << seconds << " s";
+    server.Forget();
   }
-  return connect.get();
+  return hr;
 }
 
 TEST(HttpTimeouts, AConnectToAServerThatNeverAnswersFailsWithinTheTimeouts) {
   SilentServer server;
   vexo::testing::SetHttpTimeouts(1, 2);
   auto ws = NewWorkspace(server.Url("never.nc"));
-  EXPECT_EQ(ConnectWithin(ws.get(), server, 30s), E_FAIL);
+  EXPECT_EQ(ConnectWithin(ws.get(), server, 30), E_FAIL);
   VARIANT_BOOL connected = VARIANT_TRUE;
   ws->IsConnected(&connected);
   EXPECT_EQ(connected, VARIANT_FALSE);
