@@ -38,7 +38,7 @@ LocalFileCheck CheckLocalFile(const std::string& native_path) {
   if (file.get() < 0) return LocalFileCheck::kUnreadable;
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return LocalFileCheck::kNotRegularFile;
   return CheckClassicHeader(file.get()) == HeaderVerdict::kDamaged ? LocalFileCheck::kDamagedHeader
-                                                                    : LocalFileCheck::kOpenable;
+                                                                   : LocalFileCheck::kOpenable;
 }
 
 std::unique_ptr<netCDF::NcFile> OpenForReading(const std::string& native_path) {

@@ -9,9 +9,8 @@
 #pragma once
 
 #include <memory>
-#include <string>
-
 #include <netcdf>
+#include <string>
 
 namespace vexo {
 

@@ -24,7 +24,7 @@ struct Setting {
   const char* key;
   int default_seconds;
   int seconds;
-  bool checked = false;  // the user's configuration was looked at
+  bool checked = false;   // the user's configuration was looked at
   bool user_set = false;  // ... and sets it
 };
 

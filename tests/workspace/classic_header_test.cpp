@@ -1,12 +1,11 @@
 // The header check in front of netCDF-C: damaged classic, 64-bit offset and CDF5 headers are
 // refused by every opener, real files still open, and damaged copies never crash an opener.
+#include <gtest/gtest.h>
 #include <netcdf.h>
 
 #include <fstream>
 #include <map>
 #include <optional>
-
-#include <gtest/gtest.h>
 
 #include "nimbara/testing.h"
 #include "openers.h"
@@ -105,7 +104,7 @@ struct Layout {
   int version = 1;
   std::string variable = "v";
   std::optional<uint64_t> name_length = {};  // declared length of the variable's name
-  uint64_t dimension_count = 1;         // declared length of the dimension list
+  uint64_t dimension_count = 1;              // declared length of the dimension list
   uint64_t dimension_size = 2;
   uint64_t rank = 1;
   uint64_t dimension_id = 0;  // of every dimension of the variable
@@ -160,7 +159,6 @@ std::string Write(const Layout& l) {
   return out;
 }
 
-
 enum class Expect { kOpens, kRefusedByTheCheck, kSoundHeader };
 
 TEST(ClassicHeader, EachLimitIsCheckedOnBothSides) {
@@ -176,12 +174,15 @@ TEST(ClassicHeader, EachLimitIsCheckedOnBothSides) {
       {"name of NC_MAX_NAME bytes", {.variable = std::string(NC_MAX_NAME, 'n')}, Expect::kOpens},
       {"name one byte longer", {.variable = std::string(NC_MAX_NAME + 1, 'n')}, Expect::kRefusedByTheCheck},
       {"CDF5 name of NC_MAX_NAME bytes", {.version = 5, .variable = std::string(NC_MAX_NAME, 'n')}, Expect::kOpens},
-      {"CDF5 name one byte longer", {.version = 5, .variable = std::string(NC_MAX_NAME + 1, 'n')},
+      {"CDF5 name one byte longer",
+       {.version = 5, .variable = std::string(NC_MAX_NAME + 1, 'n')},
        Expect::kRefusedByTheCheck},
       {"empty name", {.variable = "", .name_length = 0}, Expect::kRefusedByTheCheck},
       {"CDF5 negative name length", {.version = 5, .name_length = kAllOnes}, Expect::kRefusedByTheCheck},
       {"rank NC_MAX_VAR_DIMS", {.dimension_size = 1, .rank = NC_MAX_VAR_DIMS, .data_bytes = 4}, Expect::kOpens},
-      {"rank one more", {.dimension_size = 1, .rank = NC_MAX_VAR_DIMS + 1, .data_bytes = 4}, Expect::kRefusedByTheCheck},
+      {"rank one more",
+       {.dimension_size = 1, .rank = NC_MAX_VAR_DIMS + 1, .data_bytes = 4},
+       Expect::kRefusedByTheCheck},
       {"CDF5 rank near 2^63", {.version = 5, .rank = uint64_t{1} << 62, .data_bytes = 0}, Expect::kRefusedByTheCheck},
       {"last dimension id", {.dimension_id = 0}, Expect::kOpens},
       {"dimension id past the list", {.dimension_id = 1}, Expect::kRefusedByTheCheck},
@@ -195,9 +196,11 @@ TEST(ClassicHeader, EachLimitIsCheckedOnBothSides) {
       {"attribute values overflowing 64 bits",
        {.version = 5, .declared_attribute_values = uint64_t{1} << 62},
        Expect::kRefusedByTheCheck},
-      {"CDF5 variable of 2^62 bytes", {.version = 5, .dimension_size = uint64_t{1} << 59, .type = NC_DOUBLE},
+      {"CDF5 variable of 2^62 bytes",
+       {.version = 5, .dimension_size = uint64_t{1} << 59, .type = NC_DOUBLE},
        Expect::kSoundHeader},
-      {"CDF5 variable of 2^64 bytes", {.version = 5, .dimension_size = uint64_t{1} << 61, .type = NC_DOUBLE},
+      {"CDF5 variable of 2^64 bytes",
+       {.version = 5, .dimension_size = uint64_t{1} << 61, .type = NC_DOUBLE},
        Expect::kRefusedByTheCheck},
       {"64-bit offset negative begin", {.version = 2, .begin = uint64_t{1} << 63}, Expect::kRefusedByTheCheck},
       {"CDF5 data ending past 2^63",
@@ -294,7 +297,8 @@ TEST(ClassicHeader, TruncatedAndBitFlippedCopiesNeverCrashAnOpener) {
     }
     if (!format.flip) {
       // netCDF-C fails part way through such an open and leaks what it built (see lsan.supp).
-      for (size_t at = bytes.find("OHDR"); at != std::string::npos && at + 8 < bytes.size(); at = bytes.find("OHDR", at + 1)) {
+      for (size_t at = bytes.find("OHDR"); at != std::string::npos && at + 8 < bytes.size();
+           at = bytes.find("OHDR", at + 1)) {
         std::string flipped = bytes;
         flipped[at + 8] = static_cast<char>(flipped[at + 8] ^ 0x01);
         copies.emplace_back("object header at " + std::to_string(at) + " damaged", flipped);

@@ -1,5 +1,6 @@
 // Only regular files are opened by path: FIFOs, devices and sockets are refused at once by
 // every opener, symbolic links are followed.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,8 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <gtest/gtest.h>
-
 #include "nimbara/testing.h"
 #include "openers.h"
 
@@ -18,7 +17,8 @@ namespace {
 
 using namespace nimbara::test;
 
-const char* const kSmall = "netcdf s { dimensions: x = 2 ; variables: int v(x) ; v:long_name = \"v\" ; data: v = 1, 2 ; }";
+const char* const kSmall =
+    "netcdf s { dimensions: x = 2 ; variables: int v(x) ; v:long_name = \"v\" ; data: v = 1, 2 ; }";
 
 // A guard against an opener that blocks, without a thread: after 30 s, and every second
 // after that, SIGALRM interrupts whatever system call waits (a blocked open of a FIFO fails
@@ -31,7 +31,8 @@ void Interrupt(int) {
 }
 
 OpenAnswers OpenWithoutHanging(const fs::path& path) {
-  struct sigaction interrupt {}, previous {};
+  struct sigaction interrupt {
+  }, previous{};
   interrupt.sa_handler = Interrupt;
   interrupt.sa_flags = 0;  // no restart
   ::sigaction(SIGALRM, &interrupt, &previous);
@@ -99,10 +100,9 @@ TEST(LocalFiles, NchostDescribeOfAFifoGivesOneLineAndExitCodeOne) {
   const char* nchost = std::getenv("NIMBARA_NCHOST");
   int code = -1;
   // `timeout` ends a host that blocks (exit code 124), so a regression fails here.
-  const std::string out =
-      RunCommand("timeout 30 '" + std::string(nchost && *nchost ? nchost : "nchost") + "' describe '" + fifo.string() +
-                     "' 2>&1",
-                 &code);
+  const std::string out = RunCommand(
+      "timeout 30 '" + std::string(nchost && *nchost ? nchost : "nchost") + "' describe '" + fifo.string() + "' 2>&1",
+      &code);
   EXPECT_EQ(code, 1) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   EXPECT_NE(out.find(fifo.string()), std::string::npos) << out;

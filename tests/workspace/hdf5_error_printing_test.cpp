@@ -1,13 +1,12 @@
 // HDF5 prints its error stacks on any thread that has not turned the printing off; the module
 // turns it off on every thread that calls netCDF-C, so a worker's reads print nothing.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "host/arrays.h"
 #include "openers.h"

@@ -1,14 +1,13 @@
 // Opens of addresses end in bounded time: netCDF-C's HTTP timeouts stop a server that accepts
 // and never answers, and a timeout the user's own netCDF-C configuration sets wins.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "nimbara/testing.h"
 #include "workspace_fixture.h"
@@ -69,7 +68,8 @@ void HangUpServer(int) {
 HRESULT ConnectWithin(IWorkspaceConnection* ws, SilentServer& server, unsigned seconds) {
   g_listener = server.listener();
   g_hung_up = 0;
-  struct sigaction hang_up {}, previous {};
+  struct sigaction hang_up {
+  }, previous{};
   hang_up.sa_handler = HangUpServer;
   hang_up.sa_flags = 0;
   ::sigaction(SIGALRM, &hang_up, &previous);
