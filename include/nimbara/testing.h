@@ -252,3 +252,12 @@ NIMBARA_TEST_EXPORT HRESULT BandComputeUniqueValues(IUnknown* band, IUniqueValue
 /// What the band's set-up drops: its attribute table and unique values.
 NIMBARA_TEST_EXPORT HRESULT ResetBandStatistics(IUnknown* band);
 }  // namespace vexo::testing
+
+namespace vexo::testing {
+/// The module's check of a local path before netCDF-C may open it: 0 openable, 1 not a
+/// regular file, 2 unreadable, 3 a damaged classic-family header.
+NIMBARA_TEST_EXPORT int CheckLocalFile(const std::string& native_path);
+/// netCDF-C's HTTP connect and transfer timeouts (seconds) for later opens of addresses,
+/// where the user's netCDF-C configuration does not set them; 0 and 0 restore the defaults.
+NIMBARA_TEST_EXPORT void SetHttpTimeouts(int connect_seconds, int transfer_seconds);
+}  // namespace vexo::testing

@@ -44,6 +44,7 @@ void NoteEntered(CRITICAL_SECTION* cs) {
     return;
   }
   t_held.push_back({cs, 1});
+  if (cs->outer_entry_hook) cs->outer_entry_hook();
 }
 }  // namespace
 
@@ -95,4 +96,5 @@ int HeldCount(const CRITICAL_SECTION* cs) {
   const Held* h = Find(cs);
   return h ? h->depth : 0;
 }
+void SetOuterEntryHook(CRITICAL_SECTION* cs, void (*hook)()) { cs->outer_entry_hook = hook; }
 }  // namespace platform

@@ -18,6 +18,7 @@ struct CAPABILITY("mutex") CRITICAL_SECTION {
   int rank = 0;  // 0: not checked
   const char* name = "";
   bool initialized = false;
+  void (*outer_entry_hook)() = nullptr;  // see platform::SetOuterEntryHook
 };
 using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 
@@ -36,4 +37,8 @@ NIMBARA_PLATFORM_API void SetLockOrderChecking(bool on);
 NIMBARA_PLATFORM_API bool LockOrderCheckingEnabled();
 /// How many times the calling thread holds the section (for tests).
 NIMBARA_PLATFORM_API int HeldCount(const CRITICAL_SECTION* cs);
+/// Runs `hook` on the entering thread each time it takes the section without holding it
+/// already (its outermost entry), once the section is held; null removes it. The module uses
+/// it to prepare every thread that calls into a library under one of its locks.
+NIMBARA_PLATFORM_API void SetOuterEntryHook(CRITICAL_SECTION* cs, void (*hook)());
 }  // namespace platform

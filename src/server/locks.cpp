@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "server/hdf5_error_printing.h"
+
 namespace vexo {
 constinit CRITICAL_SECTION FeatureClassLock;
 constinit CRITICAL_SECTION StatisticsLock;
@@ -39,6 +41,8 @@ void InitializeLocks() {
     InitializeCriticalSectionAndSpinCount(row.section, 4000);
     platform::SetLockRank(row.section, row.rank, row.name);
   }
+  // Every thread that calls netCDF-C holds this lock: its first entry silences HDF5 there.
+  platform::SetOuterEntryHook(&NetCDFAccessLock, &TurnOffHdf5ErrorPrintingOnThisThread);
   g_class_table_lock = new (g_class_table_lock_storage) QmCriticalSection();
   platform::SetLockRank(g_class_table_lock->Section(), kRankClassTable, "ClassTableLock");
 }

@@ -5,9 +5,8 @@
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
 #include "units/netcdf_util.h"
+#include "workspace/file_gate.h"
 #include "workspace/workspace_support.h"
-
-#include <netcdf>
 
 namespace vexo {
 
@@ -25,8 +24,10 @@ HRESULT NetCDFUtil::IsNetCDFFile(BSTR path, VARIANT_BOOL* is_netcdf) {
     CriticalSectionLock lock(NetCDFAccessLock);
     CLocaleScope numbers_in_c;
     try {
-      netCDF::NcFile file(native, netCDF::NcFile::read);
-      if (!file.isNull()) *is_netcdf = VARIANT_TRUE;
+      // Anything but a regular file, and a damaged classic-family header, fail as a file
+      // that does not open.
+      const auto file = OpenForReading(native);
+      if (!file->isNull()) *is_netcdf = VARIANT_TRUE;
     } catch (...) {
       return E_FAIL;
     }

@@ -12,6 +12,7 @@
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
 #include "units/netcdf_util.h"
+#include "workspace/file_gate.h"
 #include "workspace/netcdf_workspace.h"
 #include "workspace/workspace_support.h"
 
@@ -33,7 +34,7 @@ std::unique_ptr<netCDF::NcFile> OpenReadOnly(const std::string& utf8_path) {
     opener = Opener();
   }
   if (opener) return opener(utf8_path);
-  return std::make_unique<netCDF::NcFile>(utf8_path, netCDF::NcFile::read);
+  return OpenForReading(utf8_path);
 }
 
 bool Usable(const std::unique_ptr<netCDF::NcFile>& file) { return file && !file->isNull(); }

@@ -10,6 +10,7 @@
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
+#include "workspace/file_gate.h"
 #include "workspace/nc_text.h"
 
 namespace vexo {
@@ -32,7 +33,7 @@ HRESULT NetCDFMetadataExtractor::OpenFile(BSTR path) {
     if (file_) return S_OK;
     std::string native;
     if (!qm::ToNativePath(BstrView(path), native)) return E_FAIL;  // never open a cut path
-    auto file = std::make_unique<netCDF::NcFile>(native, netCDF::NcFile::read);
+    auto file = OpenForReading(native);  // refuses what is no regular file or a damaged header
     if (file->isNull()) return E_FAIL;
     file_ = std::move(file);
     return S_OK;
