@@ -136,3 +136,12 @@ NIMBARA_TEST_EXPORT HRESULT CopySliceToPlane(IPixelBlock3* block, LONG plane, LO
                                              int32_t x_position, int32_t y_position, bool flip,
                                              double block_no_data);
 }  // namespace vexo::testing
+
+#include <utility>
+struct IDatasetName;
+namespace vexo::testing {
+/// The band-name enumerator of raster dataset names in `mode` (0 datasets, else names) over
+/// `dataset_name`, with one band entry "dataset\band" per pair; the caller owns the reference.
+NIMBARA_TEST_EXPORT IUnknown* MakeBandNameEnumerator(LONG mode, IDatasetName* dataset_name,
+                                                     const std::vector<std::pair<std::u16string, std::u16string>>& entries);
+}  // namespace vexo::testing
