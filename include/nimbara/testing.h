@@ -126,12 +126,13 @@ NIMBARA_TEST_EXPORT IMDDatasetView* CreateListPolicyView(LONG kind, IWorkspaceNa
 
 struct IPixelBlock3;
 namespace vexo::testing {
-/// The slice copy of a pixel-block read into plane `plane` of `block`: `values` (each narrowed
-/// into the element type of `effective_type`, a netCDF type id) flagged by `no_data`, written in
-/// `block_type` (a netCDF type id) with the sizes of the slice's two dimensions, the positions of
-/// x and y among them and the flip, no-data cells receiving `block_no_data`. The copy's answer.
+/// The slice copy of a pixel-block read into plane `plane` of `block`: `values`, each narrowed
+/// into the element type of `effective_type` (a netCDF type id) as a slice stored in that type
+/// whose no-data value is `first_no_data`, written in `block_type` (a netCDF type id) with the
+/// sizes of the slice's two dimensions, the positions of x and y among them and the flip, cells
+/// that hold no data receiving `block_no_data`. The copy's answer.
 NIMBARA_TEST_EXPORT HRESULT CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG effective_type,
-                                             const std::vector<double>& values, const std::vector<uint8_t>& no_data,
+                                             const std::vector<double>& values, double first_no_data,
                                              LONG block_type, int32_t first_size, int32_t second_size,
                                              int32_t x_position, int32_t y_position, bool flip,
                                              double block_no_data);

@@ -356,7 +356,15 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
     // 11. Every plane; a failing plane does not keep the others from being read.
     HRESULT result = S_OK;
     bool any_set_up = false;
-    SliceBuffers buffers;
+    // The buffers of the last read of the dataset, given back however this one ends.
+    struct KeptBuffers {
+      NetCDFRasterDataset* owner;
+      std::unique_ptr<SliceBuffers> buffers;
+      ~KeptBuffers() {
+        if (owner) owner->ReturnSliceBuffers(std::move(buffers));
+      }
+    } kept{own, own ? own->TakeSliceBuffers() : std::make_unique<SliceBuffers>()};
+    SliceBuffers& buffers = *kept.buffers;
     for (LONG p = 0; p < plane_count; ++p) {
       const PlaneArrays arrays = ArraysOf(block3.get(), p);
       if (outside) {

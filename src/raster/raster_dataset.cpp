@@ -150,6 +150,19 @@ void NetCDFRasterDataset::KeepReadPlan(const IName* name, std::shared_ptr<const 
   if (full_name_.get() == name) read_plan_ = std::move(plan);
 }
 
+std::unique_ptr<SliceBuffers> NetCDFRasterDataset::TakeSliceBuffers() {
+  {
+    StateLock lock(mutex_);
+    if (spare_buffers_) return std::move(spare_buffers_);
+  }
+  return std::make_unique<SliceBuffers>();
+}
+
+void NetCDFRasterDataset::ReturnSliceBuffers(std::unique_ptr<SliceBuffers> buffers) {
+  StateLock lock(mutex_);
+  if (!spare_buffers_) spare_buffers_ = std::move(buffers);
+}
+
 // ---- IDataset ---------------------------------------------------------------------------------
 
 /// A new NetCDFRasterDatasetName of the view: name, name string, category, workspace name,

@@ -20,6 +20,7 @@
 #include "nimbara/interfaces.h"
 #include "qmbase/string.h"
 #include "server/unknown.h"
+#include "values/slice_read.h"
 #include "win/thread_annotations.h"
 #include "workspace/state_mutex.h"
 
@@ -154,6 +155,10 @@ class NetCDFRasterDataset final : public Unknown,
   std::shared_ptr<const RasterReadPlan> ReadPlanFor(const IName* name) const;
   /// Keeps `plan` for `name` when `name` is still the cached full name.
   void KeepReadPlan(const IName* name, std::shared_ptr<const RasterReadPlan> plan);
+  /// Buffers for the slice reads of one pixel-block read, kept from read to read so that a read
+  /// of the same size allocates nothing; a read on another thread meanwhile gets new ones.
+  std::unique_ptr<SliceBuffers> TakeSliceBuffers();
+  void ReturnSliceBuffers(std::unique_ptr<SliceBuffers> buffers);
   /// The bands in order (counted).
   std::vector<ComPtr<IRasterBand>> Bands() const { return BandList(); }
   using RasterBandCollection::GetNoDataValue;
@@ -206,6 +211,7 @@ class NetCDFRasterDataset final : public Unknown,
   ComPtr<IName> full_name_ GUARDED_BY(mutex_);
   std::shared_ptr<const RasterReadPlan> read_plan_ GUARDED_BY(mutex_);
   std::vector<ComPtr<NetCDFRasterBand>> retired_bands_ GUARDED_BY(mutex_);
+  std::unique_ptr<SliceBuffers> spare_buffers_ GUARDED_BY(mutex_);
 };
 
 /// The module's raster dataset behind an INetCDFRasterDataset, or null for another object.

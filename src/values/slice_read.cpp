@@ -104,29 +104,39 @@ bool IsPlaneArray(const SAFEARRAY* array, ULONG element_size) {
   return array != nullptr && array->cDims == 2 && array->pvData != nullptr && array->cbElements == element_size;
 }
 
-// Writes the slice rows into the rectangle: `row_of(r)` is the slice row of block row r, and
-// `transposed` says that x is the slice's first dimension.
+// The row steps of a slice of stored type S unpacked into E, chosen once per read.
+template <class S, class E>
+void UnpackRow(const void* stored, size_t n, void* out, uint8_t* flags, const UnpackParameters& p) {
+  Unpacker<S, E>(p, NanRule::kFirstNoData).Apply(static_cast<const S*>(stored), n, static_cast<E*>(out), flags);
+}
+
+template <class S>
+void GatherRow(const void* stored, size_t n, size_t stride, size_t first, void* out) {
+  const S* in = static_cast<const S*>(stored) + first;
+  S* row = static_cast<S*>(out);
+  for (size_t i = 0; i < n; ++i) row[i] = in[i * stride];
+}
+
+// One unpacked row into the block: the flagged cells take the block's no-data value. The values
+// are converted in one plain loop and the few flagged cells patched after it, eight flags at a
+// time, so that the conversion vectorizes.
 template <class B, class E>
-void CopyRows(const E* values, const uint8_t* flags, int32_t columns, int32_t rows, bool transposed, bool flip,
-              B block_no_data, B* pixels, uint8_t* mask, size_t stride) {
-  for (int32_t r = 0; r < rows; ++r) {
-    const size_t slice_row = static_cast<size_t>(flip ? rows - 1 - r : r);
-    B* out = pixels + static_cast<size_t>(r) * stride;
-    uint8_t* out_mask = mask ? mask + static_cast<size_t>(r) * stride : nullptr;
-    if (!transposed) {
-      const E* in = values + slice_row * static_cast<size_t>(columns);
-      const uint8_t* in_flags = flags + slice_row * static_cast<size_t>(columns);
-      for (int32_t c = 0; c < columns; ++c) out[c] = in_flags[c] ? block_no_data : ToBlockType<B>(in[c]);
-      if (out_mask)
-        for (int32_t c = 0; c < columns; ++c) out_mask[c] = static_cast<uint8_t>(in_flags[c] ^ 1);
-    } else {
-      for (int32_t c = 0; c < columns; ++c) {
-        const size_t source = static_cast<size_t>(c) * static_cast<size_t>(rows) + slice_row;
-        out[c] = flags[source] ? block_no_data : ToBlockType<B>(values[source]);
-        if (out_mask) out_mask[c] = static_cast<uint8_t>(flags[source] ^ 1);
-      }
-    }
+void CopyRow(const E* __restrict in, const uint8_t* __restrict in_flags, int32_t columns, B block_no_data,
+             B* __restrict out, uint8_t* __restrict out_mask) {
+  const auto n = static_cast<size_t>(columns);
+  for (size_t c = 0; c < n; ++c) out[c] = ToBlockType<B>(in[c]);
+  size_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, in_flags + c, sizeof(word));
+    if (word == 0) continue;
+    for (size_t k = c; k < c + 8; ++k)
+      if (in_flags[k]) out[k] = block_no_data;
   }
+  for (; c < n; ++c)
+    if (in_flags[c]) out[c] = block_no_data;
+  if (out_mask != nullptr)
+    for (size_t k = 0; k < n; ++k) out_mask[k] = static_cast<uint8_t>(in_flags[k] ^ 1);
 }
 
 }  // namespace
@@ -136,6 +146,7 @@ HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const 
                           const std::vector<size_t>& count, int32_t n, SliceBuffers& buffers,
                           const SliceReadInfo& record) {
   return Boundary([&]() -> HRESULT {
+    buffers.slice = SliceBuffers::Slice{};
     const std::optional<double> first = NumericValue(record.first_no_data);
     const std::optional<double> second = NumericValue(record.second_no_data);
     if (!first || !second || n < 0) return E_FAIL;
@@ -148,21 +159,12 @@ HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const 
 
     HRESULT hr = E_FAIL;
     const bool served = DispatchOnType(stored_type, [&]<class S>() {
-      const uint64_t bytes_each = sizeof(S) + (std::is_same_v<S, E> ? 0 : sizeof(E)) + 1;
-      CheckReadBudget(static_cast<uint64_t>(n), bytes_each);
+      CheckReadBudget(static_cast<uint64_t>(n), sizeof(S));
       std::vector<S>& stored = buffers.Of<S>();
       ReadStoredHyperslab(variable, start, count, stored);
       if (stored.size() != static_cast<size_t>(n)) return;
-      std::vector<uint8_t>& flags = buffers.NoData();
-      flags.resize(stored.size());
-      const Unpacker<S, E> unpack(parameters, NanRule::kFirstNoData);
-      if constexpr (std::is_same_v<S, E>) {
-        unpack.Apply(stored.data(), stored.size(), stored.data(), flags.data());
-      } else {
-        std::vector<E>& unpacked = buffers.Of<E>();
-        unpacked.resize(stored.size());
-        unpack.Apply(stored.data(), stored.size(), unpacked.data(), flags.data());
-      }
+      buffers.slice = SliceBuffers::Slice{stored.data(), sizeof(S), stored.size(), &UnpackRow<S, E>, &GatherRow<S>,
+                                          parameters, MemberOf<E>()};
       hr = S_OK;
     });
     return served ? hr : E_FAIL;
@@ -170,17 +172,18 @@ HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const 
 }
 
 template <class E>
-HRESULT CopySliceToBlock(const BlockPlane& plane, const std::vector<E>& buffer, const std::vector<uint8_t>& no_data,
-                         LONG block_type, const std::array<int32_t, 2>& sizes, const SliceReadInfo& record,
-                         int32_t x_position, int32_t y_position, bool flip) {
+HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG block_type,
+                         const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
+                         int32_t y_position, bool flip) {
   return Boundary([&]() -> HRESULT {
     if (x_position < 0 || x_position > 1 || y_position < 0 || y_position > 1 || x_position == y_position)
       return E_FAIL;
     const int32_t columns = sizes[static_cast<size_t>(x_position)];
     const int32_t rows = sizes[static_cast<size_t>(y_position)];
     if (columns < 0 || rows < 0) return E_FAIL;
+    const SliceBuffers::Slice& slice = buffers.slice;
     const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-    if (buffer.size() < cells || no_data.size() < cells) return E_FAIL;
+    if (slice.stored == nullptr || slice.values < cells || slice.effective_member != MemberOf<E>()) return E_FAIL;
     const std::optional<E> replacement = ValueOfType<E>(record.block_no_data);
     if (!replacement) return E_FAIL;
 
@@ -196,11 +199,31 @@ HRESULT CopySliceToBlock(const BlockPlane& plane, const std::vector<E>& buffer, 
       if (plane.first_column < 0 || plane.first_row < 0 || plane.first_column + int64_t{columns} > width ||
           plane.first_row + int64_t{rows} > height)
         return;
-      const size_t stride = static_cast<size_t>(width);
+      const auto stride = static_cast<size_t>(width);
       const size_t origin = static_cast<size_t>(plane.first_row) * stride + static_cast<size_t>(plane.first_column);
-      CopyRows<B, E>(buffer.data(), no_data.data(), columns, rows, x_position == 0, flip,
-                     ToBlockType<B>(*replacement), static_cast<B*>(pixels->pvData) + origin,
-                     mask ? static_cast<uint8_t*>(mask->pvData) + origin : nullptr, stride);
+      auto* out = static_cast<B*>(pixels->pvData) + origin;
+      auto* out_mask = mask ? static_cast<uint8_t*>(mask->pvData) + origin : nullptr;
+      const bool transposed = x_position == 0;
+      const auto n = static_cast<size_t>(columns);
+      buffers.unpacked.resize(n * sizeof(E));
+      buffers.row_flags.resize(n);
+      if (transposed) buffers.gathered.resize(n * slice.element_size);
+      const B block_no_data = ToBlockType<B>(*replacement);
+      const auto* unpacked = reinterpret_cast<const E*>(buffers.unpacked.data());
+      for (int32_t r = 0; r < rows; ++r) {
+        const auto slice_row = static_cast<size_t>(flip ? rows - 1 - r : r);
+        const void* stored_row = nullptr;
+        if (transposed) {
+          slice.gather_row(slice.stored, n, static_cast<size_t>(rows), slice_row, buffers.gathered.data());
+          stored_row = buffers.gathered.data();
+        } else {
+          stored_row = static_cast<const unsigned char*>(slice.stored) + slice_row * n * slice.element_size;
+        }
+        slice.unpack_row(stored_row, n, buffers.unpacked.data(), buffers.row_flags.data(), slice.parameters);
+        const size_t offset = static_cast<size_t>(r) * stride;
+        CopyRow<B, E>(unpacked, buffers.row_flags.data(), columns, block_no_data, out + offset,
+                      out_mask ? out_mask + offset : nullptr);
+      }
       hr = S_OK;
     });
     return known ? hr : E_FAIL;
@@ -223,19 +246,17 @@ HRESULT CopySliceToBlockByType(const BlockPlane& plane, SliceBuffers& buffers, L
                                int32_t y_position, bool flip) {
   HRESULT hr = E_FAIL;
   if (!DispatchOnType(static_cast<int>(record.effective_type), [&]<class E>() {
-        hr = CopySliceToBlock<E>(plane, buffers.Of<E>(), buffers.NoData(), block_type, sizes, record, x_position,
-                                 y_position, flip);
+        hr = CopySliceToBlock<E>(plane, buffers, block_type, sizes, record, x_position, y_position, flip);
       }))
     return E_FAIL;
   return hr;
 }
 
-#define NIMBARA_SLICE_READ_INSTANTIATE(E)                                                                        \
-  template HRESULT ReadSliceUnpacked<E>(const netCDF::NcVar&, int, const std::vector<size_t>&,                  \
-                                        const std::vector<size_t>&, int32_t, SliceBuffers&, const SliceReadInfo&); \
-  template HRESULT CopySliceToBlock<E>(const BlockPlane&, const std::vector<E>&, const std::vector<uint8_t>&,    \
-                                       LONG, const std::array<int32_t, 2>&, const SliceReadInfo&, int32_t, int32_t, \
-                                       bool);
+#define NIMBARA_SLICE_READ_INSTANTIATE(E)                                                                          \
+  template HRESULT ReadSliceUnpacked<E>(const netCDF::NcVar&, int, const std::vector<size_t>&,                    \
+                                        const std::vector<size_t>&, int32_t, SliceBuffers&, const SliceReadInfo&);  \
+  template HRESULT CopySliceToBlock<E>(const BlockPlane&, SliceBuffers&, LONG, const std::array<int32_t, 2>&,      \
+                                       const SliceReadInfo&, int32_t, int32_t, bool);
 NIMBARA_SLICE_READ_INSTANTIATE(int8_t)
 NIMBARA_SLICE_READ_INSTANTIATE(uint8_t)
 NIMBARA_SLICE_READ_INSTANTIATE(int16_t)
@@ -255,8 +276,8 @@ NIMBARA_SLICE_READ_INSTANTIATE(double)
 #include "nimbara/testing.h"
 
 HRESULT vexo::testing::CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG effective_type,
-                                        const std::vector<double>& values, const std::vector<uint8_t>& no_data,
-                                        LONG block_type, int32_t first_size, int32_t second_size, int32_t x_position,
+                                        const std::vector<double>& values, double first_no_data, LONG block_type,
+                                        int32_t first_size, int32_t second_size, int32_t x_position,
                                         int32_t y_position, bool flip, double block_no_data) {
   VARIANT pixels, mask;  // the block's own arrays
   if (block == nullptr || FAILED(block->get_PixelData(plane, &pixels)) || FAILED(block->get_NoDataMask(plane, &mask)))
@@ -265,12 +286,15 @@ HRESULT vexo::testing::CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG ef
   SliceReadInfo record;
   record.effective_type = effective_type;
   record.block_no_data = qm::Variant::R8(block_no_data);
-  buffers.NoData() = no_data;
+  UnpackParameters parameters;
+  parameters.first_nodata = parameters.second_nodata = first_no_data;
   HRESULT hr = E_FAIL;
   if (!DispatchOnType(static_cast<int>(effective_type), [&]<class E>() {
         std::vector<E>& typed = buffers.Of<E>();
         for (const double v : values) typed.push_back(NarrowTo<E>(v));
-        hr = CopySliceToBlock<E>(BlockPlane{pixels.parray, mask.parray, 0, 0}, typed, buffers.NoData(), block_type,
+        buffers.slice = SliceBuffers::Slice{typed.data(), sizeof(E), typed.size(), &UnpackRow<E, E>, &GatherRow<E>,
+                                            parameters, MemberOf<E>()};
+        hr = CopySliceToBlock<E>(BlockPlane{pixels.parray, mask.parray, 0, 0}, buffers, block_type,
                                  {first_size, second_size}, record, x_position, y_position, flip);
       }))
     return E_FAIL;

@@ -6,6 +6,7 @@
 
 #include <netcdf>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -253,9 +254,8 @@ TEST_F(PixelBlockRead, BadArguments) {
 }
 
 TEST(SliceCopy, RefusalsAndLayouts) {
-  // A slice of 2 rows and 3 columns (y first): 1 2 3 / 4 5 6, the cell holding 5 flagged.
+  // A slice of 2 rows and 3 columns (y first): 1 2 3 / 4 5 6, where 5 is the no-data value.
   const std::vector<double> values = {1, 2, 3, 4, 5, 6};
-  const std::vector<uint8_t> flags = {0, 0, 0, 0, 1, 0};
   const struct {
     const char* label;
     LONG block_type;
@@ -267,25 +267,25 @@ TEST(SliceCopy, RefusalsAndLayouts) {
       {"rows as stored", NC_SHORT, 2, 3, 1, 0, false, S_OK, {1, 2, 3, 4, -9, 6}},
       {"flipped", NC_SHORT, 2, 3, 1, 0, true, S_OK, {4, -9, 6, 1, 2, 3}},
       {"x stored first: transposed", NC_SHORT, 3, 2, 0, 1, false, S_OK, {1, 3, -9, 2, 4, 6}},
+      {"transposed and flipped", NC_SHORT, 3, 2, 0, 1, true, S_OK, {2, 4, 6, 1, 3, -9}},
       {"block type 0", 0, 2, 3, 1, 0, false, E_FAIL, {0, 0, 0, 0, 0, 0}},
       {"x position 2", NC_SHORT, 2, 3, 2, 0, false, E_FAIL, {0, 0, 0, 0, 0, 0}},
       {"a block type of another size than the block's", NC_INT, 2, 3, 1, 0, false, E_FAIL, {0, 0, 0, 0, 0, 0}},
-      {"a slice larger than the plane", NC_SHORT, 3, 3, 1, 0, false, E_FAIL, {0, 0, 0, 0, 0, 0}},
+      {"a slice larger than what was read", NC_SHORT, 3, 3, 1, 0, false, E_FAIL, {0, 0, 0, 0, 0, 0}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     const auto block = NewBlock(1, 3, 2, 6);
-    std::vector<double> slice = values;
-    std::vector<uint8_t> slice_flags = flags;
-    if (row.first_size * row.second_size > 6) {
-      slice.resize(9, 0);
-      slice_flags.resize(9, 0);
-    }
-    EXPECT_EQ(vexo::testing::CopySliceToPlane(block.get(), 0, NC_DOUBLE, slice, slice_flags, row.block_type,
-                                               row.first_size, row.second_size, row.x_position, row.y_position,
-                                               row.flip, -9),
+    EXPECT_EQ(vexo::testing::CopySliceToPlane(block.get(), 0, NC_DOUBLE, values, 5, row.block_type, row.first_size,
+                                               row.second_size, row.x_position, row.y_position, row.flip, -9),
               row.hr);
     EXPECT_EQ(PlaneValues(block.get(), 0), row.block);
+    if (row.hr == S_OK) {
+      std::vector<uint8_t> mask(6, 1);
+      const auto found = std::find(row.block.begin(), row.block.end(), -9);
+      mask[static_cast<size_t>(found - row.block.begin())] = 0;
+      EXPECT_EQ(PlaneMask(block.get(), 0), mask);
+    }
   }
 }
 
