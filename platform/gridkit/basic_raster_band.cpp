@@ -19,12 +19,6 @@ using platform::NotImplemented;
 // The highest pixel type of integer values.
 constexpr LONG kLastIntegerPixelType = 8;
 
-template <class I>
-HRESULT GiveCopy(const ComPtr<I>& kept, I** out) {
-  if (out == nullptr) return E_POINTER;
-  return kept.CopyTo(out);
-}
-
 }  // namespace
 
 // ---- IDataset -----------------------------------------------------------------------------------

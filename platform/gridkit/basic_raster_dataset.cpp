@@ -10,18 +10,13 @@
 namespace gridkit {
 namespace {
 
+using platform::GiveCopy;
 using platform::GiveText;
 using platform::GiveValue;
 using platform::NotImplemented;
 
 // The host's dataset type of a raster dataset.
 constexpr LONG kRasterDatasetType = 12;
-
-template <class I>
-HRESULT GiveCopy(const ComPtr<I>& kept, I** out) {
-  if (out == nullptr) return E_POINTER;
-  return kept.CopyTo(out);
-}
 
 }  // namespace
 

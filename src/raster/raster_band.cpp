@@ -9,6 +9,7 @@
 #include "qmbase/create_instance.h"
 #include "raster/raster_dataset.h"
 #include "server/boundary.h"
+#include "server/out_answers.h"
 #include "workspace/display_text.h"
 #include "workspace/netcdf_workspace.h"
 
@@ -43,18 +44,6 @@ const InterfaceRow kInterfaces[] = {
 };
 
 constexpr std::u16string_view kBandCategory = u"NetCDF Raster Band";
-
-HRESULT GiveText(std::u16string_view text, BSTR* out) {
-  InitOut(out);
-  *out = SysAllocString(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
-HRESULT GiveBool(bool value, VARIANT_BOOL* out) {
-  CheckOut(out);
-  *out = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
-}
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "raster/pixel_block_read.h"
 #include "raster/raster_band.h"
 #include "server/boundary.h"
+#include "server/out_answers.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
 #include "server/string_resources.h"
@@ -69,18 +70,6 @@ const InterfaceRow kInterfaces[] = {
 
 // The highest pixel type of integer values.
 constexpr LONG kLastIntegerPixelType = 8;
-
-HRESULT GiveText(std::u16string_view text, BSTR* out) {
-  InitOut(out);
-  *out = SysAllocString(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
-HRESULT GiveBool(bool value, VARIANT_BOOL* out) {
-  CheckOut(out);
-  *out = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
-}
 
 // The file the raster base names, when it exists.
 std::optional<qm::FileStat> ExistingFile(const qm::String& path) {
