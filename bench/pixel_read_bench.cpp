@@ -12,7 +12,6 @@
 // chunked layouts also cold.
 #include <benchmark/benchmark.h>
 #include <netcdf.h>
-#include <netcdf>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <netcdf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,8 +97,8 @@ bool WriteFile(const std::string& path, const LayoutInfo& info) {
             Check(nc_def_var(ncid, "lat", NC_DOUBLE, 1, &lat, &lat_var)) &&
             Check(nc_def_var(ncid, "lon", NC_DOUBLE, 1, &lon, &lon_var));
   const int dims_yx[3] = {time, lat, lon}, dims_xy[3] = {time, lon, lat};
-  ok = ok && Check(nc_def_var(ncid, "v", info.packed ? NC_SHORT : NC_FLOAT, 3, info.transposed ? dims_xy : dims_yx,
-                              &var));
+  ok = ok &&
+       Check(nc_def_var(ncid, "v", info.packed ? NC_SHORT : NC_FLOAT, 3, info.transposed ? dims_xy : dims_yx, &var));
   if (ok && info.packed) {
     const float scale = 0.01f, offset = 15.0f;
     const short fill = -32767;
@@ -116,7 +116,8 @@ bool WriteFile(const std::string& path, const LayoutInfo& info) {
   std::vector<double> lats(kRows), lons(kColumns);
   for (size_t i = 0; i < kRows; ++i) lats[i] = -89.955 + 0.18 * static_cast<double>(i);  // increasing
   for (size_t i = 0; i < kColumns; ++i) lons[i] = -179.955 + 0.18 * static_cast<double>(i);
-  ok = ok && Check(nc_put_var_double(ncid, lat_var, lats.data())) && Check(nc_put_var_double(ncid, lon_var, lons.data()));
+  ok = ok && Check(nc_put_var_double(ncid, lat_var, lats.data())) &&
+       Check(nc_put_var_double(ncid, lon_var, lons.data()));
   std::vector<float> values(kRows * kColumns);
   std::vector<short> packed(kRows * kColumns);
   for (size_t t = 0; ok && t < info.times; ++t) {
@@ -249,7 +250,8 @@ struct Cells {
 Cells CellsOf(Request request, size_t times, int64_t iteration) {
   const auto k = static_cast<size_t>(iteration);
   if (request == Request::kSlice) return {k % times, 0, 0, kRows, kColumns};
-  if (request == Request::kSmall) return {0, (k / kTilesAcross % kTilesDown) * kTile, (k % kTilesAcross) * kTile, 16, 16};
+  if (request == Request::kSmall)
+    return {0, (k / kTilesAcross % kTilesDown) * kTile, (k % kTilesAcross) * kTile, 16, 16};
   return {0, (k / kTilesAcross % kTilesDown) * kTile, (k % kTilesAcross) * kTile, kTile, kTile};
 }
 
@@ -349,10 +351,10 @@ void BM_PixelRead(benchmark::State& state, Layout layout, Request request, Cache
   }
 }
 
-#define NIMBARA_PIXEL_BENCH(layout, request, cache)                                                          \
-  BENCHMARK_CAPTURE(BM_PixelRead, layout##_##request##_##cache, Layout::k##layout, Request::k##request,     \
-                    Cache::k##cache)                                                                         \
-      ->UseManualTime()                                                                                      \
+#define NIMBARA_PIXEL_BENCH(layout, request, cache)                                                     \
+  BENCHMARK_CAPTURE(BM_PixelRead, layout##_##request##_##cache, Layout::k##layout, Request::k##request, \
+                    Cache::k##cache)                                                                    \
+      ->UseManualTime()                                                                                 \
       ->Unit(benchmark::kMillisecond)
 
 NIMBARA_PIXEL_BENCH(Contiguous, Slice, Warm);

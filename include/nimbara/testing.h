@@ -132,10 +132,9 @@ namespace vexo::testing {
 /// sizes of the slice's two dimensions, the positions of x and y among them and the flip, cells
 /// that hold no data receiving `block_no_data`. The copy's answer.
 NIMBARA_TEST_EXPORT HRESULT CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG effective_type,
-                                             const std::vector<double>& values, double first_no_data,
-                                             LONG block_type, int32_t first_size, int32_t second_size,
-                                             int32_t x_position, int32_t y_position, bool flip,
-                                             double block_no_data);
+                                             const std::vector<double>& values, double first_no_data, LONG block_type,
+                                             int32_t first_size, int32_t second_size, int32_t x_position,
+                                             int32_t y_position, bool flip, double block_no_data);
 }  // namespace vexo::testing
 
 #include <utility>
@@ -143,6 +142,6 @@ struct IDatasetName;
 namespace vexo::testing {
 /// The band-name enumerator of raster dataset names in `mode` (0 datasets, else names) over
 /// `dataset_name`, with one band entry "dataset\band" per pair; the caller owns the reference.
-NIMBARA_TEST_EXPORT IUnknown* MakeBandNameEnumerator(LONG mode, IDatasetName* dataset_name,
-                                                     const std::vector<std::pair<std::u16string, std::u16string>>& entries);
+NIMBARA_TEST_EXPORT IUnknown* MakeBandNameEnumerator(
+    LONG mode, IDatasetName* dataset_name, const std::vector<std::pair<std::u16string, std::u16string>>& entries);
 }  // namespace vexo::testing

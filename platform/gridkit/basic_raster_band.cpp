@@ -150,8 +150,7 @@ HRESULT BasicRasterBand::MeanCellSize(IPnt** size) {
     rows = height_;
   }
   double width = 0.0, height = 0.0;
-  if (!extent || columns <= 0 || rows <= 0 || FAILED(extent->get_Width(&width)) ||
-      FAILED(extent->get_Height(&height)))
+  if (!extent || columns <= 0 || rows <= 0 || FAILED(extent->get_Width(&width)) || FAILED(extent->get_Height(&height)))
     return E_FAIL;
   const double x = width / columns, y = height / rows;
   if (!std::isfinite(x) || !std::isfinite(y) || x <= 0.0 || y <= 0.0) return E_FAIL;

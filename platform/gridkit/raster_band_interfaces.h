@@ -11,9 +11,9 @@ struct IUniqueValues;
 /// The host raster library's working interface of a band.
 struct IRasterBandImpl : IUnknown {
   static constexpr IID iid = make_guid("{C86BCE16-FAB5-429D-AFC8-6B706804577E}");
-  virtual HRESULT HasHistogram(VARIANT_BOOL* has) = 0;                  // 1
-  virtual HRESULT HasUniqueValues(VARIANT_BOOL* has) = 0;               // 2
-  virtual HRESULT ComputeUniqueValues(IUniqueValues** values) = 0;      // 3
+  virtual HRESULT HasHistogram(VARIANT_BOOL* has) = 0;              // 1
+  virtual HRESULT HasUniqueValues(VARIANT_BOOL* has) = 0;           // 2
+  virtual HRESULT ComputeUniqueValues(IUniqueValues** values) = 0;  // 3
 
  protected:
   ~IRasterBandImpl() = default;
@@ -24,7 +24,7 @@ struct IRasterBandEdit : IUnknown {
   static constexpr IID iid = make_guid("{0AB74C4D-7574-440E-B45A-2A36F22C57C8}");
   virtual HRESULT AlterStatistics(IUnknown* statistics) = 0;  // 1
   virtual HRESULT AlterHistogram(IUnknown* histogram) = 0;    // 2
-  virtual HRESULT ReservedBandEdit3() = 0;                            // 3
+  virtual HRESULT ReservedBandEdit3() = 0;                    // 3
 
  protected:
   ~IRasterBandEdit() = default;

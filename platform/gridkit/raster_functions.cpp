@@ -16,19 +16,32 @@ bool IsEmptyValue(const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_NULL
 
 std::optional<double> NumberOf(const VARIANT& v) {
   switch (v.vt) {
-    case VT_I1: return v.cVal;
-    case VT_UI1: return v.bVal;
-    case VT_I2: return v.iVal;
-    case VT_UI2: return v.uiVal;
-    case VT_I4: return v.lVal;
-    case VT_INT: return v.intVal;
-    case VT_UI4: return v.ulVal;
-    case VT_UINT: return v.uintVal;
-    case VT_I8: return static_cast<double>(v.llVal);
-    case VT_UI8: return static_cast<double>(v.ullVal);
-    case VT_R4: return v.fltVal;
-    case VT_R8: return v.dblVal;
-    default: return std::nullopt;
+    case VT_I1:
+      return v.cVal;
+    case VT_UI1:
+      return v.bVal;
+    case VT_I2:
+      return v.iVal;
+    case VT_UI2:
+      return v.uiVal;
+    case VT_I4:
+      return v.lVal;
+    case VT_INT:
+      return v.intVal;
+    case VT_UI4:
+      return v.ulVal;
+    case VT_UINT:
+      return v.uintVal;
+    case VT_I8:
+      return static_cast<double>(v.llVal);
+    case VT_UI8:
+      return static_cast<double>(v.ullVal);
+    case VT_R4:
+      return v.fltVal;
+    case VT_R8:
+      return v.dblVal;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -130,15 +143,32 @@ LONG Mask(const VARIANT& no_data, IPixelBlock3* block) {
       return -1;
     LONG plane_marked = 0;
     switch (pixels.vt & VT_TYPEMASK) {
-      case VT_UI1: plane_marked = MaskPlane<uint8_t>(pixels.parray, mask.parray, value); break;
-      case VT_I1: plane_marked = MaskPlane<int8_t>(pixels.parray, mask.parray, value); break;
-      case VT_UI2: plane_marked = MaskPlane<uint16_t>(pixels.parray, mask.parray, value); break;
-      case VT_I2: plane_marked = MaskPlane<int16_t>(pixels.parray, mask.parray, value); break;
-      case VT_UI4: plane_marked = MaskPlane<uint32_t>(pixels.parray, mask.parray, value); break;
-      case VT_I4: plane_marked = MaskPlane<int32_t>(pixels.parray, mask.parray, value); break;
-      case VT_R4: plane_marked = MaskPlane<float>(pixels.parray, mask.parray, value); break;
-      case VT_R8: plane_marked = MaskPlane<double>(pixels.parray, mask.parray, value); break;
-      default: return -1;
+      case VT_UI1:
+        plane_marked = MaskPlane<uint8_t>(pixels.parray, mask.parray, value);
+        break;
+      case VT_I1:
+        plane_marked = MaskPlane<int8_t>(pixels.parray, mask.parray, value);
+        break;
+      case VT_UI2:
+        plane_marked = MaskPlane<uint16_t>(pixels.parray, mask.parray, value);
+        break;
+      case VT_I2:
+        plane_marked = MaskPlane<int16_t>(pixels.parray, mask.parray, value);
+        break;
+      case VT_UI4:
+        plane_marked = MaskPlane<uint32_t>(pixels.parray, mask.parray, value);
+        break;
+      case VT_I4:
+        plane_marked = MaskPlane<int32_t>(pixels.parray, mask.parray, value);
+        break;
+      case VT_R4:
+        plane_marked = MaskPlane<float>(pixels.parray, mask.parray, value);
+        break;
+      case VT_R8:
+        plane_marked = MaskPlane<double>(pixels.parray, mask.parray, value);
+        break;
+      default:
+        return -1;
     }
     marked += plane_marked;
   }

@@ -10,7 +10,7 @@ inline constexpr CLSID CLSID_RasterBandName = make_guid("{BC25E113-168B-11D2-8D2
 struct IRasterBandName : IUnknown {
   static constexpr IID iid = make_guid("{BC25E121-168B-11D2-8D25-0000F8780535}");
   /// The dataset name (counted), null when none is kept; E_POINTER.
-  virtual HRESULT get_RasterDatasetName(IDatasetName** name) = 0;   // 1
+  virtual HRESULT get_RasterDatasetName(IDatasetName** name) = 0;  // 1
   /// Keeps `name` (null forgets the kept one).
   virtual HRESULT putref_RasterDatasetName(IDatasetName* name) = 0;  // 2
 

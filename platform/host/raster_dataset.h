@@ -17,18 +17,18 @@ struct IRasterInfo;
 /// A raster dataset: format texts, the default raster made from it and its complete name.
 struct IRasterDataset : IUnknown {
   static constexpr IID iid = make_guid("{7ACA3D01-0629-11D2-8D24-0000F8780535}");
-  virtual HRESULT get_Format(BSTR* format) = 0;                      // 1
-  virtual HRESULT get_SensorType(BSTR* sensor) = 0;                  // 2
-  virtual HRESULT get_CompressionType(BSTR* compression) = 0;        // 3
+  virtual HRESULT get_Format(BSTR* format) = 0;                // 1
+  virtual HRESULT get_SensorType(BSTR* sensor) = 0;            // 2
+  virtual HRESULT get_CompressionType(BSTR* compression) = 0;  // 3
   /// A new host raster over every band of the dataset (the caller owns it).
-  virtual HRESULT CreateDefaultRaster(IUnknown** raster) = 0;        // 4
-  virtual HRESULT get_CanCopyData(VARIANT_BOOL* can) = 0;            // 5
-  virtual HRESULT ReservedDataset6() = 0;                                   // 6
-  virtual HRESULT ReservedDataset7() = 0;                                   // 7
-  virtual HRESULT ReservedDataset8(VARIANT argument) = 0;                   // 8
+  virtual HRESULT CreateDefaultRaster(IUnknown** raster) = 0;  // 4
+  virtual HRESULT get_CanCopyData(VARIANT_BOOL* can) = 0;      // 5
+  virtual HRESULT ReservedDataset6() = 0;                      // 6
+  virtual HRESULT ReservedDataset7() = 0;                      // 7
+  virtual HRESULT ReservedDataset8(VARIANT argument) = 0;      // 8
   /// The dataset's name with the place it lives in.
-  virtual HRESULT get_CompleteName(BSTR* name) = 0;                  // 9
-  virtual HRESULT ReservedDataset10() = 0;                                  // 10
+  virtual HRESULT get_CompleteName(BSTR* name) = 0;  // 9
+  virtual HRESULT ReservedDataset10() = 0;           // 10
 
  protected:
   ~IRasterDataset() = default;
@@ -55,10 +55,10 @@ struct IRasterDataset3 : IRasterDataset2 {
   /// Fills `block` with the pixels of `raster` (a raster made from this dataset) from the cell
   /// `top_left` (column, row) on.
   virtual HRESULT ReadRasterBlock(IPnt* top_left, IUnknown* raster, IPixelBlock* block) = 0;  // 20
-  virtual HRESULT ReservedDataset21() = 0;    // 21
+  virtual HRESULT ReservedDataset21() = 0;                                                    // 21
   /// Runs the dataset's set-up again.
-  virtual HRESULT Reinitialize() = 0;  // 22
-  virtual HRESULT ReservedDataset23() = 0;    // 23
+  virtual HRESULT Reinitialize() = 0;       // 22
+  virtual HRESULT ReservedDataset23() = 0;  // 23
 
  protected:
   ~IRasterDataset3() = default;
@@ -76,8 +76,8 @@ struct IGeoDataset : IUnknown {
 
 struct IGeoDataset2 : IGeoDataset {
   static constexpr IID iid = make_guid("{8FEFCCB6-9519-4700-9E01-3450106A11A4}");
-  virtual HRESULT get_NativeExtent(IEnvelope** extent) = 0;                        // 3
-  virtual HRESULT get_NativeSpatialReference(ISpatialReference** reference) = 0;   // 4
+  virtual HRESULT get_NativeExtent(IEnvelope** extent) = 0;                       // 3
+  virtual HRESULT get_NativeSpatialReference(ISpatialReference** reference) = 0;  // 4
 
  protected:
   ~IGeoDataset2() = default;
@@ -98,8 +98,8 @@ struct IDatasetFileStat : IUnknown {
 struct IDatasetFileStat2 : IDatasetFileStat {
   static constexpr IID iid = make_guid("{F76D8BBB-2384-4419-948E-57FF98C77681}");
   virtual HRESULT StatSize64(LONGLONG* size) = 0;  // 4
-  virtual HRESULT ReservedFileStat5() = 0;                 // 5
-  virtual HRESULT ReservedFileStat6() = 0;                 // 6
+  virtual HRESULT ReservedFileStat5() = 0;         // 5
+  virtual HRESULT ReservedFileStat6() = 0;         // 6
 
  protected:
   ~IDatasetFileStat2() = default;
@@ -155,9 +155,9 @@ struct IRasterPyramid : IUnknown {
 struct IRasterPyramid4 : IRasterPyramid {
   static constexpr IID iid = make_guid("{F4E73742-71C1-425E-B889-E4FAD1EA63D0}");
   virtual HRESULT get_PyramidResamplingMethod(LONG* method) = 0;  // 3
-  virtual HRESULT ReservedPyramid4() = 0;                                // 4
-  virtual HRESULT ReservedPyramid5() = 0;                                // 5
-  virtual HRESULT ReservedPyramid6() = 0;                                // 6
+  virtual HRESULT ReservedPyramid4() = 0;                         // 4
+  virtual HRESULT ReservedPyramid5() = 0;                         // 5
+  virtual HRESULT ReservedPyramid6() = 0;                         // 6
 
  protected:
   ~IRasterPyramid4() = default;
@@ -166,7 +166,7 @@ struct IRasterPyramid4 : IRasterPyramid {
 /// Changing a dataset's spatial reference in its schema.
 struct IGeoDatasetSchemaEdit : IUnknown {
   static constexpr IID iid = make_guid("{6B267C02-28CC-11D3-9F67-00C04F6BDF0C}");
-  virtual HRESULT get_CanAlterSpatialReference(VARIANT_BOOL* can) = 0;    // 1
+  virtual HRESULT get_CanAlterSpatialReference(VARIANT_BOOL* can) = 0;      // 1
   virtual HRESULT AlterSpatialReference(ISpatialReference* reference) = 0;  // 2
 
  protected:
@@ -187,11 +187,11 @@ struct IGeoDatasetSchemaEdit2 : IGeoDatasetSchemaEdit {
 /// Reading and writing a raster by its storage blocks.
 struct IRawBlocks : IUnknown {
   static constexpr IID iid = make_guid("{F20FF8FF-643A-4669-A465-E14A5095E7DD}");
-  virtual HRESULT get_RasterInfo(IRasterInfo** info) = 0;                                        // 1
-  virtual HRESULT CreatePixelBlock(IPnt* size, IPixelBlock** block) = 0;                         // 2
-  virtual HRESULT ReadBlock(LONG column, LONG row, LONG level, IPixelBlock* block) = 0;          // 3
-  virtual HRESULT WriteBlock(LONG column, LONG row, LONG level, IPixelBlock* block) = 0;         // 4
-  virtual HRESULT Flush() = 0;                                                                   // 5
+  virtual HRESULT get_RasterInfo(IRasterInfo** info) = 0;                                 // 1
+  virtual HRESULT CreatePixelBlock(IPnt* size, IPixelBlock** block) = 0;                  // 2
+  virtual HRESULT ReadBlock(LONG column, LONG row, LONG level, IPixelBlock* block) = 0;   // 3
+  virtual HRESULT WriteBlock(LONG column, LONG row, LONG level, IPixelBlock* block) = 0;  // 4
+  virtual HRESULT Flush() = 0;                                                            // 5
 
  protected:
   ~IRawBlocks() = default;

@@ -31,9 +31,7 @@ class RasterInfo final : public platform::Object<IRasterInfo2> {
     return S_OK;
   }
 
-  void* QueryOther(REFIID iid) override {
-    return iid == IRasterInfo::iid ? static_cast<IRasterInfo*>(this) : nullptr;
-  }
+  void* QueryOther(REFIID iid) override { return iid == IRasterInfo::iid ? static_cast<IRasterInfo*>(this) : nullptr; }
 
   std::mutex mutex_;
   ComPtr<IEnvelope> extent_;

@@ -12,9 +12,9 @@ inline constexpr CLSID CLSID_RasterInfo = make_guid("{C4709A2E-299E-4609-9904-6C
 /// hand out the kept object (counted), null when none is kept.
 struct IRasterInfo : IUnknown {
   static constexpr IID iid = make_guid("{A10A39E4-B9CA-11D2-8E30-00A0249480F0}");
-  virtual HRESULT get_Extent(IEnvelope** extent) = 0;                       // 1
-  virtual HRESULT putref_Extent(IEnvelope* extent) = 0;                     // 2
-  virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;  // 3
+  virtual HRESULT get_Extent(IEnvelope** extent) = 0;                         // 1
+  virtual HRESULT putref_Extent(IEnvelope* extent) = 0;                       // 2
+  virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;    // 3
   virtual HRESULT putref_SpatialReference(ISpatialReference* reference) = 0;  // 4
 
  protected:

@@ -58,8 +58,8 @@ HRESULT EnumNetCDFRasters::Next(IDatasetName** name) {
     // Without a workspace object the workspace part of the name string is empty.
     qm::BString workspace_path;
     if (const auto workspace = workspace_object_.As<IWorkspace>()) (void)workspace->get_PathName(workspace_path.put());
-    const std::u16string name_string = u"RASTER: Workspace = " + std::u16string(workspace_path.view()) +
-                                       u"; RasterDataset = " + entry.str() + u";";
+    const std::u16string name_string =
+        u"RASTER: Workspace = " + std::u16string(workspace_path.view()) + u"; RasterDataset = " + entry.str() + u";";
     ThrowIfFailed(as_name->put_NameString(qm::BString(name_string).get()));
     ThrowIfFailed(made->put_Category(qm::BString(LoadResourceText(IDS_RASTER_BAND_CATEGORY)).get()));
     {
@@ -100,8 +100,8 @@ HRESULT EnumNetCDFRasters::Reset() {
 #ifdef NIMBARA_TEST_API
 #include "nimbara/testing.h"
 
-IUnknown* vexo::testing::MakeBandNameEnumerator(
-    LONG mode, IDatasetName* dataset_name, const std::vector<std::pair<std::u16string, std::u16string>>& entries) {
+IUnknown* vexo::testing::MakeBandNameEnumerator(LONG mode, IDatasetName* dataset_name,
+                                                const std::vector<std::pair<std::u16string, std::u16string>>& entries) {
   IUnknown* out = nullptr;
   (void)Boundary([&]() -> HRESULT {
     const ComPtr<EnumNetCDFRasters> enumerator = MakeInternal<EnumNetCDFRasters>(mode, dataset_name);

@@ -71,8 +71,7 @@ void ChangeType(qm::Variant& value, VARTYPE target) {
 // cache it has is smaller: reads of the next plane or the next tile then find the chunks a
 // request shares with them, instead of reading and inflating them again. Any failure leaves
 // the cache as it was (the read does not depend on it).
-void FitChunkCache(const netCDF::NcVar& variable, const std::vector<size_t>& start,
-                   const std::vector<size_t>& count) {
+void FitChunkCache(const netCDF::NcVar& variable, const std::vector<size_t>& start, const std::vector<size_t>& count) {
   const int ncid = variable.getParentGroup().getId();
   const int varid = variable.getId();
   const size_t rank = count.size();
@@ -237,12 +236,12 @@ int SetupBlockIndices(const RasterReadPlan& plan, LONG band, SliceReadInfo& reco
   return 0;
 }
 
-HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, SliceReadInfo& record,
-                      LONG block_type, int32_t first_row, int32_t first_column, int32_t rows, int32_t columns,
-                      const BlockPlane& plane, SliceBuffers& buffers) {
+HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, SliceReadInfo& record, LONG block_type,
+                      int32_t first_row, int32_t first_column, int32_t rows, int32_t columns, const BlockPlane& plane,
+                      SliceBuffers& buffers) {
   return WithConnectedVariable(workspace, plan.variable, [&](const netCDF::NcVar& var) -> HRESULT {
-    if (static_cast<size_t>(var.getDimCount()) != record.start.size() || rows < 0 || columns < 0 ||
-        first_row < 0 || first_column < 0)
+    if (static_cast<size_t>(var.getDimCount()) != record.start.size() || rows < 0 || columns < 0 || first_row < 0 ||
+        first_column < 0)
       return E_FAIL;
     std::vector<size_t> start = record.start, count = record.count;
     const auto x = static_cast<size_t>(plan.x_position), y = static_cast<size_t>(plan.y_position);
@@ -268,8 +267,8 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
       ChangeType(*value, VT_R8);
 
     FitChunkCache(var, start, count);
-    const HRESULT read = ReadSliceUnpackedByType(var, plan.stored_type, start, count, static_cast<int32_t>(*n),
-                                                 buffers, record);
+    const HRESULT read =
+        ReadSliceUnpackedByType(var, plan.stored_type, start, count, static_cast<int32_t>(*n), buffers, record);
     if (FAILED(read)) return read;
     return CopySliceToBlockByType(plane, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
   });
@@ -381,10 +380,9 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
       any_set_up = true;
       record.block_no_data = block_no_data;
       const BlockPlane target{arrays.pixels, arrays.mask, column_offset, row_offset};
-      const HRESULT read =
-          ReadBandSlice(*this, *plan, record, block_type, static_cast<int32_t>(first_row),
-                        static_cast<int32_t>(first_column), static_cast<int32_t>(rows), static_cast<int32_t>(columns),
-                        target, buffers);
+      const HRESULT read = ReadBandSlice(*this, *plan, record, block_type, static_cast<int32_t>(first_row),
+                                         static_cast<int32_t>(first_column), static_cast<int32_t>(rows),
+                                         static_cast<int32_t>(columns), target, buffers);
       if (FAILED(read)) {
         ClearWholeMask(arrays.mask);
         if (SUCCEEDED(result)) result = read;

@@ -30,14 +30,14 @@ struct RasterReadPlan {
   /// and band dimensions whole), the effective type, scale, offset, the no-data pair and the
   /// block no-data value (the first no-data value, in the scale's type when scale applies).
   SliceReadInfo record;
-  qm::Variant first_no_data;   // the first no-data value as the variable gives it
-  int x_position = -1;         // positions among the variable's dimensions
+  qm::Variant first_no_data;  // the first no-data value as the variable gives it
+  int x_position = -1;        // positions among the variable's dimensions
   int y_position = -1;
   bool has_band_dimension = false;
-  int band_position = -1;      // -1: the variable lacks the band dimension
+  int band_position = -1;  // -1: the variable lacks the band dimension
   size_t band_size = 0;
-  bool flip = false;           // the y coordinates increase: the top row is the last y index
-  AxisWindow x_window;         // the part of each dimension the raster shows
+  bool flip = false;    // the y coordinates increase: the top row is the last y index
+  AxisWindow x_window;  // the part of each dimension the raster shows
   AxisWindow y_window;
 };
 
@@ -60,8 +60,8 @@ HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, co
 /// read under NetCDFAccessLock through the connected-variable preamble, then the copy. A
 /// failed connect's code; E_FAIL for an unknown variable; otherwise the answer of
 /// ReadSliceUnpacked or of CopySliceToBlock.
-HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, SliceReadInfo& record,
-                      LONG block_type, int32_t first_row, int32_t first_column, int32_t rows, int32_t columns,
-                      const BlockPlane& plane, SliceBuffers& buffers);
+HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, SliceReadInfo& record, LONG block_type,
+                      int32_t first_row, int32_t first_column, int32_t rows, int32_t columns, const BlockPlane& plane,
+                      SliceBuffers& buffers);
 
 }  // namespace vexo

@@ -16,9 +16,9 @@
 #include "raster/pixel_block_read.h"
 #include "raster/raster_band.h"
 #include "server/boundary.h"
-#include "server/out_answers.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
+#include "server/out_answers.h"
 #include "server/string_resources.h"
 #include "workspace/netcdf_workspace.h"
 

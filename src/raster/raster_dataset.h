@@ -37,10 +37,10 @@ struct AxisWindow {
 
 /// What OpenView copies into a dataset before its set-up; fixed afterwards.
 struct RasterViewDefinition {
-  qm::String variable;        // the first item of the view's variable text
-  qm::String x_name;          // the view's x dimension or x coordinate variable
+  qm::String variable;  // the first item of the view's variable text
+  qm::String x_name;    // the view's x dimension or x coordinate variable
   qm::String y_name;
-  qm::String band_dimension;  // empty without one
+  qm::String band_dimension;               // empty without one
   VARIANT_BOOL view_flag = VARIANT_FALSE;  // the y coordinates increase with their index
   ComPtr<IEnvelope> view_envelope;         // limits the raster to the coordinates inside it
   ComPtr<IStringArray> selection_names;

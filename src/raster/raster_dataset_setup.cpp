@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "gridkit/raster_functions.h"
+#include "host/coordinate_systems.h"
 #include "host/property_set.h"
 #include "host/raster_info.h"
-#include "host/coordinate_systems.h"
 #include "qmbase/create_instance.h"
 #include "raster/raster_band.h"
 #include "raster/raster_dataset.h"
@@ -89,8 +89,8 @@ HRESULT NetCDFRasterDataset::InitializeRasterDataset() {
 
     // 4. The geometry, and 5. the extent by the extent mode.
     Geometry geometry;
-    const HRESULT read = ReadGeometry(impl.get(), qm::String(x_dimension.view()), qm::String(y_dimension.view()),
-                                      geometry);
+    const HRESULT read =
+        ReadGeometry(impl.get(), qm::String(x_dimension.view()), qm::String(y_dimension.view()), geometry);
     if (FAILED(read)) return read;
     if (geometry.cell_width == 0.0 || geometry.cell_height == 0.0 || !geometry.envelope) return E_FAIL;
     const WKSEnvelope cells = ExtentOfCells(view_.extent_mode, geometry.xmin, geometry.ymin, geometry.xmax,
@@ -285,7 +285,8 @@ HRESULT NetCDFRasterDataset::AddBand(BSTR name, INetCDFRasterBand** band) {
     ComPtr<NetCDFRasterBand> made;
     const HRESULT hr = MakeBand(qm::String::FromBstr(name), made);
     if (band != nullptr && SUCCEEDED(hr)) {
-      ThrowIfFailed(made->NonDelegatingUnknown()->QueryInterface(INetCDFRasterBand::iid, reinterpret_cast<void**>(band)));
+      ThrowIfFailed(
+          made->NonDelegatingUnknown()->QueryInterface(INetCDFRasterBand::iid, reinterpret_cast<void**>(band)));
       (void)gridkit::InitializeSpatialDomain(SpatialReference().get(), Extent().get());
     }
     return hr;
@@ -294,8 +295,7 @@ HRESULT NetCDFRasterDataset::AddBand(BSTR name, INetCDFRasterBand** band) {
 
 void NetCDFRasterDataset::RetireBands() {
   std::vector<ComPtr<NetCDFRasterBand>> kept;
-  for (const ComPtr<IRasterBand>& band : TakeBandList())
-    kept.emplace_back(static_cast<NetCDFRasterBand*>(band.get()));
+  for (const ComPtr<IRasterBand>& band : TakeBandList()) kept.emplace_back(static_cast<NetCDFRasterBand*>(band.get()));
   StateLock lock(mutex_);
   for (ComPtr<NetCDFRasterBand>& band : retired_bands_) kept.push_back(std::move(band));
   retired_bands_.clear();

@@ -163,8 +163,8 @@ HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const 
       std::vector<S>& stored = buffers.Of<S>();
       ReadStoredHyperslab(variable, start, count, stored);
       if (stored.size() != static_cast<size_t>(n)) return;
-      buffers.slice = SliceBuffers::Slice{stored.data(), sizeof(S), stored.size(), &UnpackRow<S, E>, &GatherRow<S>,
-                                          parameters, MemberOf<E>()};
+      buffers.slice = SliceBuffers::Slice{stored.data(), sizeof(S),  stored.size(), &UnpackRow<S, E>,
+                                          &GatherRow<S>, parameters, MemberOf<E>()};
       hr = S_OK;
     });
     return served ? hr : E_FAIL;
@@ -176,8 +176,7 @@ HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG bl
                          const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
                          int32_t y_position, bool flip) {
   return Boundary([&]() -> HRESULT {
-    if (x_position < 0 || x_position > 1 || y_position < 0 || y_position > 1 || x_position == y_position)
-      return E_FAIL;
+    if (x_position < 0 || x_position > 1 || y_position < 0 || y_position > 1 || x_position == y_position) return E_FAIL;
     const int32_t columns = sizes[static_cast<size_t>(x_position)];
     const int32_t rows = sizes[static_cast<size_t>(y_position)];
     if (columns < 0 || rows < 0) return E_FAIL;
@@ -193,8 +192,9 @@ HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG bl
       SAFEARRAY* mask = plane.mask;
       if (!IsPlaneArray(pixels, sizeof(B))) return;
       const int64_t width = pixels->rgsabound[0].cElements, height = pixels->rgsabound[1].cElements;
-      if (mask != nullptr && (!IsPlaneArray(mask, 1) || mask->rgsabound[0].cElements != pixels->rgsabound[0].cElements ||
-                              mask->rgsabound[1].cElements != pixels->rgsabound[1].cElements))
+      if (mask != nullptr &&
+          (!IsPlaneArray(mask, 1) || mask->rgsabound[0].cElements != pixels->rgsabound[0].cElements ||
+           mask->rgsabound[1].cElements != pixels->rgsabound[1].cElements))
         return;
       if (plane.first_column < 0 || plane.first_row < 0 || plane.first_column + int64_t{columns} > width ||
           plane.first_row + int64_t{rows} > height)
@@ -253,8 +253,8 @@ HRESULT CopySliceToBlockByType(const BlockPlane& plane, SliceBuffers& buffers, L
 }
 
 #define NIMBARA_SLICE_READ_INSTANTIATE(E)                                                                          \
-  template HRESULT ReadSliceUnpacked<E>(const netCDF::NcVar&, int, const std::vector<size_t>&,                    \
-                                        const std::vector<size_t>&, int32_t, SliceBuffers&, const SliceReadInfo&);  \
+  template HRESULT ReadSliceUnpacked<E>(const netCDF::NcVar&, int, const std::vector<size_t>&,                     \
+                                        const std::vector<size_t>&, int32_t, SliceBuffers&, const SliceReadInfo&); \
   template HRESULT CopySliceToBlock<E>(const BlockPlane&, SliceBuffers&, LONG, const std::array<int32_t, 2>&,      \
                                        const SliceReadInfo&, int32_t, int32_t, bool);
 NIMBARA_SLICE_READ_INSTANTIATE(int8_t)
@@ -277,8 +277,8 @@ NIMBARA_SLICE_READ_INSTANTIATE(double)
 
 HRESULT vexo::testing::CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG effective_type,
                                         const std::vector<double>& values, double first_no_data, LONG block_type,
-                                        int32_t first_size, int32_t second_size, int32_t x_position,
-                                        int32_t y_position, bool flip, double block_no_data) {
+                                        int32_t first_size, int32_t second_size, int32_t x_position, int32_t y_position,
+                                        bool flip, double block_no_data) {
   VARIANT pixels, mask;  // the block's own arrays
   if (block == nullptr || FAILED(block->get_PixelData(plane, &pixels)) || FAILED(block->get_NoDataMask(plane, &mask)))
     return E_INVALIDARG;
@@ -292,8 +292,8 @@ HRESULT vexo::testing::CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG ef
   if (!DispatchOnType(static_cast<int>(effective_type), [&]<class E>() {
         std::vector<E>& typed = buffers.Of<E>();
         for (const double v : values) typed.push_back(NarrowTo<E>(v));
-        buffers.slice = SliceBuffers::Slice{typed.data(), sizeof(E), typed.size(), &UnpackRow<E, E>, &GatherRow<E>,
-                                            parameters, MemberOf<E>()};
+        buffers.slice = SliceBuffers::Slice{typed.data(),  sizeof(E),  typed.size(), &UnpackRow<E, E>,
+                                            &GatherRow<E>, parameters, MemberOf<E>()};
         hr = CopySliceToBlock<E>(BlockPlane{pixels.parray, mask.parray, 0, 0}, buffers, block_type,
                                  {first_size, second_size}, record, x_position, y_position, flip);
       }))

@@ -28,7 +28,7 @@ struct SliceReadInfo {
   std::vector<size_t> start;  // one entry per dimension of the variable
   std::vector<size_t> count;
   int32_t dimension_count = 0;
-  LONG effective_type = 0;  // the netCDF type of the values after scale and offset
+  LONG effective_type = 0;    // the netCDF type of the values after scale and offset
   qm::Variant block_no_data;  // written in place of the cells that hold no data
   qm::Variant scale;
   qm::Variant offset;

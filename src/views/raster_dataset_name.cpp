@@ -220,8 +220,7 @@ HRESULT NetCDFRasterDatasetName::get_VariableText(BSTR* text) {
 HRESULT NetCDFRasterDatasetName::EnumBandNames(IEnumDatasetName** names) {
   return Boundary([&]() -> HRESULT {
     InitOut(names);
-    const ComPtr<EnumNetCDFRasters> enumerator =
-        MakeInternal<EnumNetCDFRasters>(1, static_cast<IDatasetName*>(this));
+    const ComPtr<EnumNetCDFRasters> enumerator = MakeInternal<EnumNetCDFRasters>(1, static_cast<IDatasetName*>(this));
     ComPtr<IUnknown> opened;
     (void)OpenDataset(opened.put());  // a name that opens nothing lists no bands
     const auto raster = QueryAs<IRasterDataset>(opened.get());

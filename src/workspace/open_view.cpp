@@ -201,7 +201,8 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
       }
       // 10-11.
       for (const ComPtr<IRasterBand>& band : made->Bands()) {
-        if (const auto props = band.As<IRasterProps>()) (void)props->put_NoDataValue(missing);  // a non-number stays out
+        if (const auto props = band.As<IRasterProps>())
+          (void)props->put_NoDataValue(missing);  // a non-number stays out
       }
       open.Unlock();
 

@@ -83,18 +83,53 @@ TEST_F(OpenViewTest, RasterViewsOfEveryKind) {
     std::vector<std::string> bands;
     const char* reference;
   } rows[] = {
-      {"float on longitude and latitude, cell centres", {u"sst", u"lon", u"lat"}, 4, 3, {-0.5, -15, 3.5, 15}, 9, -999,
-       {"SelfBand"}, "geographic"},
+      {"float on longitude and latitude, cell centres",
+       {u"sst", u"lon", u"lat"},
+       4,
+       3,
+       {-0.5, -15, 3.5, 15},
+       9,
+       -999,
+       {"SelfBand"},
+       "geographic"},
       {"lower-left corners", {u"sst=1", u"lon", u"lat"}, 4, 3, {0, -10, 4, 20}, 9, -999, {"SelfBand"}, "geographic"},
       {"upper-left corners", {u"sst = 2", u"lon", u"lat"}, 4, 3, {0, -20, 4, 10}, 9, -999, {"SelfBand"}, "geographic"},
-      {"an unknown extent mode: no place is known", {u"sst 5", u"lon", u"lat"}, 4, 3, {-kMax, -kMax, kMax, kMax}, 9,
-       -999, {"SelfBand"}, "geographic"},
-      {"packed short with a float scale is float", {u"packed", u"lon", u"lat"}, 4, 3, {-0.5, -15, 3.5, 15}, 9, -1,
-       {"SelfBand"}, "geographic"},
-      {"a band dimension", {u"bands", u"lon", u"lat", u"band"}, 4, 3, {-0.5, -15, 3.5, 15}, 4, 127,
-       {"Band_1", "Band_2", "Band_3"}, "geographic"},
-      {"numbered cells without coordinate variables", {u"grid", u"x", u"y"}, 3, 2, {-0.5, -0.5, 2.5, 1.5}, 10, -DBL_MAX,
-       {"SelfBand"}, "unknown"},
+      {"an unknown extent mode: no place is known",
+       {u"sst 5", u"lon", u"lat"},
+       4,
+       3,
+       {-kMax, -kMax, kMax, kMax},
+       9,
+       -999,
+       {"SelfBand"},
+       "geographic"},
+      {"packed short with a float scale is float",
+       {u"packed", u"lon", u"lat"},
+       4,
+       3,
+       {-0.5, -15, 3.5, 15},
+       9,
+       -1,
+       {"SelfBand"},
+       "geographic"},
+      {"a band dimension",
+       {u"bands", u"lon", u"lat", u"band"},
+       4,
+       3,
+       {-0.5, -15, 3.5, 15},
+       4,
+       127,
+       {"Band_1", "Band_2", "Band_3"},
+       "geographic"},
+      {"numbered cells without coordinate variables",
+       {u"grid", u"x", u"y"},
+       3,
+       2,
+       {-0.5, -0.5, 2.5, 1.5},
+       10,
+       -DBL_MAX,
+       {"SelfBand"},
+       "unknown"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -272,7 +307,8 @@ TEST_F(OpenViewTest, TheFullNameWritesTheVariableTextBack) {
     EXPECT_EQ(text.view(), row.written);
     EXPECT_EQ(Selections(name.As<IMDDatasetView>().get()), std::vector<std::string>{"time=1"});
     name->get_NameString(name_string.put());
-    EXPECT_EQ(name_string.ToUtf8(), "NetCDF Raster: Workspace = " + (dir_ / "kinds.nc").string() + "; RasterDataset = view;");
+    EXPECT_EQ(name_string.ToUtf8(),
+              "NetCDF Raster: Workspace = " + (dir_ / "kinds.nc").string() + "; RasterDataset = view;");
   }
 }
 

@@ -4,13 +4,12 @@
 // slice copy's own refusals.
 #include <gtest/gtest.h>
 
-#include <netcdf>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <netcdf>
 #include <vector>
 
 #include "raster_fixture.h"
@@ -117,12 +116,9 @@ TEST_F(PixelBlockRead, BlocksOffTheRaster) {
     double x, y;
     LONG width, height;
   } rows[] = {
-      {"wholly right of the raster", 4, 0, 2, 2},
-      {"wholly below the raster", 0, 3, 2, 2},
-      {"wholly left of the raster", -3, 0, 2, 2},
-      {"wholly above the raster", 0, -10, 2, 3},
-      {"partly left and above", -2, -1, 4, 3},
-      {"partly right and below", 2, 2, 4, 3},
+      {"wholly right of the raster", 4, 0, 2, 2}, {"wholly below the raster", 0, 3, 2, 2},
+      {"wholly left of the raster", -3, 0, 2, 2}, {"wholly above the raster", 0, -10, 2, 3},
+      {"partly left and above", -2, -1, 4, 3},    {"partly right and below", 2, 2, 4, 3},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -277,7 +273,7 @@ TEST(SliceCopy, RefusalsAndLayouts) {
     SCOPED_TRACE(row.label);
     const auto block = NewBlock(1, 3, 2, 6);
     EXPECT_EQ(vexo::testing::CopySliceToPlane(block.get(), 0, NC_DOUBLE, values, 5, row.block_type, row.first_size,
-                                               row.second_size, row.x_position, row.y_position, row.flip, -9),
+                                              row.second_size, row.x_position, row.y_position, row.flip, -9),
               row.hr);
     EXPECT_EQ(PlaneValues(block.get(), 0), row.block);
     if (row.hr == S_OK) {

@@ -6,13 +6,12 @@
 // data.
 #include <gtest/gtest.h>
 
-#include <netcdf>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <netcdf>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -98,9 +97,8 @@ void ExpectPlaneMatches(const Reference& reference, IPixelBlock3* block, LONG pl
       if (!on_raster) {
         ok = mask[i] == 0 && values[i] == 0.0;
         expected = "untouched, no data";
-      } else if (const auto& cell =
-                     reference.cells[static_cast<size_t>(row) * static_cast<size_t>(reference.columns) +
-                                     static_cast<size_t>(column)]) {
+      } else if (const auto& cell = reference.cells[static_cast<size_t>(row) * static_cast<size_t>(reference.columns) +
+                                                    static_cast<size_t>(column)]) {
         ok = mask[i] == 1 && values[i] == *cell;
         expected = std::to_string(*cell);
       } else {
@@ -110,8 +108,8 @@ void ExpectPlaneMatches(const Reference& reference, IPixelBlock3* block, LONG pl
       }
       if (!ok) {
         ++mismatches;
-        ADD_FAILURE() << "cell (" << column << ", " << row << ") of the block at (" << x << ", " << y << "): "
-                      << values[i] << " mask " << int{mask[i]} << ", expected " << expected;
+        ADD_FAILURE() << "cell (" << column << ", " << row << ") of the block at (" << x << ", " << y
+                      << "): " << values[i] << " mask " << int{mask[i]} << ", expected " << expected;
       }
     }
   }

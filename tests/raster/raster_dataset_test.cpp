@@ -51,15 +51,32 @@ class RasterDatasetTest : public ::testing::Test {
 };
 
 TEST_F(RasterDatasetTest, AnswersItsInterfacesAndItsErrorSource) {
-  const IID answered[] = {IRasterDataset::iid,      IRasterDataset2::iid,        IRasterDataset3::iid,
-                          IDataset::iid,            IGeoDataset::iid,            IGeoDataset2::iid,
-                          IRasterBandCollection::iid, ISaveAs::iid,              ISaveAs2::iid,
-                          ISaveAsImpl::iid,         IRasterPyramid::iid,         IRasterPyramid4::iid,
-                          INativeTypeInfo::iid,     IMetadata::iid,              IMetadataEdit::iid,
-                          IGeoDatasetSchemaEdit::iid, IGeoDatasetSchemaEdit2::iid, IDatasetFileStat::iid,
-                          IDatasetFileStat2::iid,   IDatasetFileStat3::iid,      IRasterKeyProperties::iid,
-                          INetCDFRasterDataset::iid, INetCDFRasterPropsPS::iid,  INetCDFRasterDatasetImpl::iid,
-                          IRawBlocks::iid,          ISupportErrorInfo::iid};
+  const IID answered[] = {IRasterDataset::iid,
+                          IRasterDataset2::iid,
+                          IRasterDataset3::iid,
+                          IDataset::iid,
+                          IGeoDataset::iid,
+                          IGeoDataset2::iid,
+                          IRasterBandCollection::iid,
+                          ISaveAs::iid,
+                          ISaveAs2::iid,
+                          ISaveAsImpl::iid,
+                          IRasterPyramid::iid,
+                          IRasterPyramid4::iid,
+                          INativeTypeInfo::iid,
+                          IMetadata::iid,
+                          IMetadataEdit::iid,
+                          IGeoDatasetSchemaEdit::iid,
+                          IGeoDatasetSchemaEdit2::iid,
+                          IDatasetFileStat::iid,
+                          IDatasetFileStat2::iid,
+                          IDatasetFileStat3::iid,
+                          IRasterKeyProperties::iid,
+                          INetCDFRasterDataset::iid,
+                          INetCDFRasterPropsPS::iid,
+                          INetCDFRasterDatasetImpl::iid,
+                          IRawBlocks::iid,
+                          ISupportErrorInfo::iid};
   ComPtr<IUnknown> identity;
   ASSERT_EQ(dataset_->QueryInterface(IUnknown::iid, identity.put_void()), S_OK);
   for (const IID& iid : answered) {
@@ -139,8 +156,8 @@ TEST_F(RasterDatasetTest, FileStatisticsOfAViewWithoutAFileOfItsOwn) {
     const char* label;
     HRESULT hr;
   } nulls[] = {
-      {"StatTime", stat->StatTime(0, nullptr)},     {"StatTime64", stat->StatTime64(0, nullptr)},
-      {"StatMode", stat->StatMode(nullptr)},        {"StatSize", stat->StatSize(nullptr)},
+      {"StatTime", stat->StatTime(0, nullptr)},  {"StatTime64", stat->StatTime64(0, nullptr)},
+      {"StatMode", stat->StatMode(nullptr)},     {"StatSize", stat->StatSize(nullptr)},
       {"StatSize64", stat->StatSize64(nullptr)},
   };
   for (const auto& row : nulls) EXPECT_EQ(row.hr, E_POINTER) << row.label;

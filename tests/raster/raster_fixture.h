@@ -111,15 +111,33 @@ inline std::vector<double> PlaneValues(IPixelBlock3* block, LONG plane) {
   std::vector<double> out(n);
   for (size_t i = 0; i < n; ++i) {
     switch (data.vt & VT_TYPEMASK) {
-      case VT_UI1: out[i] = static_cast<const uint8_t*>(a->pvData)[i]; break;
-      case VT_I1: out[i] = static_cast<const int8_t*>(a->pvData)[i]; break;
-      case VT_UI2: out[i] = static_cast<const uint16_t*>(a->pvData)[i]; break;
-      case VT_I2: out[i] = static_cast<const int16_t*>(a->pvData)[i]; break;
-      case VT_UI4: out[i] = static_cast<const uint32_t*>(a->pvData)[i]; break;
-      case VT_I4: out[i] = static_cast<const int32_t*>(a->pvData)[i]; break;
-      case VT_R4: out[i] = static_cast<const float*>(a->pvData)[i]; break;
-      case VT_R8: out[i] = static_cast<const double*>(a->pvData)[i]; break;
-      default: ADD_FAILURE() << "no pixel type"; return out;
+      case VT_UI1:
+        out[i] = static_cast<const uint8_t*>(a->pvData)[i];
+        break;
+      case VT_I1:
+        out[i] = static_cast<const int8_t*>(a->pvData)[i];
+        break;
+      case VT_UI2:
+        out[i] = static_cast<const uint16_t*>(a->pvData)[i];
+        break;
+      case VT_I2:
+        out[i] = static_cast<const int16_t*>(a->pvData)[i];
+        break;
+      case VT_UI4:
+        out[i] = static_cast<const uint32_t*>(a->pvData)[i];
+        break;
+      case VT_I4:
+        out[i] = static_cast<const int32_t*>(a->pvData)[i];
+        break;
+      case VT_R4:
+        out[i] = static_cast<const float*>(a->pvData)[i];
+        break;
+      case VT_R8:
+        out[i] = static_cast<const double*>(a->pvData)[i];
+        break;
+      default:
+        ADD_FAILURE() << "no pixel type";
+        return out;
     }
   }
   return out;
@@ -130,7 +148,8 @@ inline std::vector<uint8_t> PlaneMask(IPixelBlock3* block, LONG plane) {
   EXPECT_EQ(block->get_NoDataMask(plane, &mask), S_OK);
   const SAFEARRAY* a = mask.parray;
   const auto* cells = static_cast<const uint8_t*>(a->pvData);
-  return std::vector<uint8_t>(cells, cells + static_cast<size_t>(a->rgsabound[0].cElements) * a->rgsabound[1].cElements);
+  return std::vector<uint8_t>(cells,
+                              cells + static_cast<size_t>(a->rgsabound[0].cElements) * a->rgsabound[1].cElements);
 }
 
 /// Fills a plane with one value (so that what a read leaves alone shows).

@@ -31,9 +31,8 @@ TEST(NchostRaster, TheDefaultViewOfTheBundledSample) {
   EXPECT_EQ(code, 0) << out;
   for (const char* line :
        {"raster air_temperature_View\n", "  columns 4, rows 3\n", "  extent 95 -15 135 15\n", "  cell size 10 10\n",
-        "  spatial reference GEOGCS[\"GCS_WGS_1984\"", "  pixel type 9 (float)\n", "  bands 1\n",
-        "  block 0 0 4 3\n", "  band SelfBand: no-data -9999\n",
-        "    minimum 280, maximum 291.200012, mean 287.427274, no-data cells 1\n"})
+        "  spatial reference GEOGCS[\"GCS_WGS_1984\"", "  pixel type 9 (float)\n", "  bands 1\n", "  block 0 0 4 3\n",
+        "  band SelfBand: no-data -9999\n", "    minimum 280, maximum 291.200012, mean 287.427274, no-data cells 1\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 

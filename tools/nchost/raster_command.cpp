@@ -118,9 +118,9 @@ std::string VariantText(const VARIANT& value) {
 }
 
 const char* PixelTypeName(LONG type) {
-  static const char* const kNames[] = {"1-bit", "2-bit", "4-bit", "unsigned 8-bit", "signed 8-bit",
-                                       "unsigned 16-bit", "signed 16-bit", "unsigned 32-bit", "signed 32-bit",
-                                       "float", "double"};
+  static const char* const kNames[] = {"1-bit",         "2-bit",           "4-bit",         "unsigned 8-bit",
+                                       "signed 8-bit",  "unsigned 16-bit", "signed 16-bit", "unsigned 32-bit",
+                                       "signed 32-bit", "float",           "double"};
   return type >= 0 && type <= 10 ? kNames[type] : "unknown";
 }
 
@@ -184,7 +184,8 @@ ComPtr<IDataset> OpenRaster(IWorkspace* workspace, const Options& options, std::
   QueryAs<IDatasetName>(name.get())->putref_WorkspaceName(workspace_name.As<IWorkspaceName>().get());
   QueryAs<IDatasetName>(name.get())->put_Name(qm::BString(std::u16string(variable.view()) + u"_View").get());
   const auto selections = name.As<IMDDatasetView>();
-  for (const std::string& other : others) selections->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(other)).get(), 0);
+  for (const std::string& other : others)
+    selections->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(other)).get(), 0);
   for (const Selection& s : options.selections) {
     if (FAILED(selections->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(s.dimension)).get(), s.index))) {
       error = "the dimension " + s.dimension + " cannot be selected";
@@ -212,7 +213,8 @@ void PrintGeometry(IDataset* dataset) {
   std::printf("  columns %d, rows %d\n", columns, rows);
   ComPtr<IEnvelope> extent;
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-  if (SUCCEEDED(props->get_Extent(extent.put())) && extent && SUCCEEDED(extent->QueryCoords(&xmin, &ymin, &xmax, &ymax)))
+  if (SUCCEEDED(props->get_Extent(extent.put())) && extent &&
+      SUCCEEDED(extent->QueryCoords(&xmin, &ymin, &xmax, &ymax)))
     std::printf("  extent %.9g %.9g %.9g %.9g\n", xmin, ymin, xmax, ymax);
   double cx = 0, cy = 0;
   if (SUCCEEDED(props->GetCellSizeXY(&cx, &cy)))
@@ -222,7 +224,8 @@ void PrintGeometry(IDataset* dataset) {
   ComPtr<ISpatialReference> reference;
   qm::BString text;
   if (SUCCEEDED(props->get_SpatialReference(reference.put())) && reference) {
-    if (const auto exported = QueryAs<IProjectionTextExport>(reference.get())) exported->ExportToText(text.put(), nullptr);
+    if (const auto exported = QueryAs<IProjectionTextExport>(reference.get()))
+      exported->ExportToText(text.put(), nullptr);
   }
   std::printf("  spatial reference %s\n", text.IsEmpty() ? "(unknown)" : text.ToUtf8().c_str());
   std::printf("  pixel type %d (%s)\n", pixel_type, PixelTypeName(pixel_type));
@@ -270,15 +273,32 @@ bool Figures(IPixelBlock3* block, BandFigures& f, bool ascii) {
       !mask.parray)
     return false;
   switch (pixels.vt & VT_TYPEMASK) {
-    case VT_UI1: Accumulate<uint8_t>(pixels.parray, mask.parray, f, ascii); return true;
-    case VT_I1: Accumulate<int8_t>(pixels.parray, mask.parray, f, ascii); return true;
-    case VT_UI2: Accumulate<uint16_t>(pixels.parray, mask.parray, f, ascii); return true;
-    case VT_I2: Accumulate<int16_t>(pixels.parray, mask.parray, f, ascii); return true;
-    case VT_UI4: Accumulate<uint32_t>(pixels.parray, mask.parray, f, ascii); return true;
-    case VT_I4: Accumulate<int32_t>(pixels.parray, mask.parray, f, ascii); return true;
-    case VT_R4: Accumulate<float>(pixels.parray, mask.parray, f, ascii); return true;
-    case VT_R8: Accumulate<double>(pixels.parray, mask.parray, f, ascii); return true;
-    default: return false;
+    case VT_UI1:
+      Accumulate<uint8_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_I1:
+      Accumulate<int8_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_UI2:
+      Accumulate<uint16_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_I2:
+      Accumulate<int16_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_UI4:
+      Accumulate<uint32_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_I4:
+      Accumulate<int32_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_R4:
+      Accumulate<float>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_R8:
+      Accumulate<double>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    default:
+      return false;
   }
 }
 
