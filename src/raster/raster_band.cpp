@@ -58,8 +58,11 @@ HRESULT NetCDFRasterBand::InternalQueryInterface(REFIID iid, void** ppv) {
 bool NetCDFRasterBand::TryReferenceDataset(IRasterDataset* dataset) {
   // Only a NetCDFRasterDataset sets a band up, and while the dataset's destructor has not yet
   // detached its bands (it waits for the base's lock, which the caller holds) its memory is
-  // there: a count of 0 or the being-destroyed value says it is going.
-  return static_cast<NetCDFRasterDataset*>(dataset)->TryAddRef();
+  // there: a count of 0 or the being-destroyed value says it is going. An aggregated dataset's
+  // references are its outer object's.
+  auto* owner = static_cast<NetCDFRasterDataset*>(dataset);
+  if (owner->ControllingUnknown() != owner->NonDelegatingUnknown()) return BasicRasterBand::TryReferenceDataset(dataset);
+  return owner->TryAddRef();
 }
 
 ComPtr<NetCDFRasterDataset> NetCDFRasterBand::Dataset() {

@@ -34,8 +34,15 @@ void ViewCache::Remove(const std::u16string& key) noexcept { entries_.erase(key)
 void ViewCache::RemoveIfListed(const std::u16string& key, const Unknown* object) noexcept {
   const auto found = entries_.find(key);
   if (found != entries_.end() && found->second.object == object) entries_.erase(found);
+  // AddView may have listed the object under other keys as well: none of them may outlive it.
+  std::erase_if(entries_, [object](const auto& entry) { return entry.second.object == object; });
 }
 
-Unknown* ModuleObjectOf(IDataset* dataset) { return dynamic_cast<Unknown*>(dataset); }
+Unknown* ModuleObjectOf(IDataset* dataset) {
+  Unknown* object = dynamic_cast<Unknown*>(dataset);
+  // An aggregated object's references go to its outer object, whose count is not its own.
+  if (object == nullptr || object->ControllingUnknown() != object->NonDelegatingUnknown()) return nullptr;
+  return object;
+}
 
 }  // namespace vexo

@@ -32,7 +32,8 @@ class ViewCache {
   /// Drops the entry of `key` when there is one.
   void Remove(const std::u16string& key) noexcept REQUIRES(NetCDFAccessLock);
 
-  /// Drops the entry of `key` only while it lists `object` (a destructor's own removal).
+  /// Drops the entry of `key` only while it lists `object`, and every other entry that lists
+  /// `object` (a destructor's own removal: no entry outlives its object).
   void RemoveIfListed(const std::u16string& key, const Unknown* object) noexcept REQUIRES(NetCDFAccessLock);
 
   /// Number of entries (for tests).
@@ -48,7 +49,8 @@ class ViewCache {
   std::unordered_map<std::u16string, Entry> entries_ GUARDED_BY(NetCDFAccessLock);
 };
 
-/// The module object behind a dataset pointer, or null when it is none of the module's.
+/// The module object behind a dataset pointer, or null when it is none of the module's (or an
+/// aggregated one, whose references its outer object counts).
 Unknown* ModuleObjectOf(IDataset* dataset);
 
 }  // namespace vexo

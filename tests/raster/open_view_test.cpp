@@ -287,6 +287,25 @@ TEST_F(OpenViewTest, AddViewAndRemoveViewListWithoutReferences) {
   EXPECT_EQ(file_.impl->RemoveView(Bstr(u"never listed").get()), S_OK);
 }
 
+TEST_F(OpenViewTest, NoEntryOutlivesItsDataset) {
+  auto dataset = OpenRaster(file_, {u"sst", u"lon", u"lat", u"", {}, nullptr, u"a"});
+  ASSERT_TRUE(dataset);
+  // The view name of a view of no kind is its name alone: "other" keys the entry listed here.
+  ASSERT_EQ(file_.impl->AddView(Bstr(u"Other").get(), dataset.get()), S_OK);
+  const auto bare = platform::MakeObject<IMDDatasetView, BareView>();
+  ComPtr<IDataset> found;
+  ASSERT_EQ(QueryAs<IMDWorkspace>(file_.workspace.get())->OpenView(Bstr(u"other").get(), bare.get(), found.put()),
+            S_OK)
+      << "the listed dataset while it lives";
+  EXPECT_EQ(found.get(), dataset.get());
+  found.reset();
+  dataset.reset();
+  EXPECT_EQ(QueryAs<IMDWorkspace>(file_.workspace.get())->OpenView(Bstr(u"other").get(), bare.get(), found.put()),
+            E_FAIL)
+      << "the entry went with the dataset, under every key it was listed";
+  EXPECT_EQ(found.get(), nullptr);
+}
+
 TEST_F(OpenViewTest, TheFullNameWritesTheVariableTextBack) {
   const struct {
     const char* label;
