@@ -5,7 +5,7 @@
 // the bases' IUnknown to its own through OuterQueryInterface, InternalAddRef and
 // InternalRelease. Operations the stand-in does not offer answer E_NOTIMPL.
 //
-// Every piece of base state is guarded by the base's own lock, held only to copy or swap it
+// Every field of the base state is guarded by the base's own lock, held only to copy or swap it
 // (never while calling out), so readers on other threads see whole values while a set-up runs.
 #pragma once
 

@@ -75,7 +75,7 @@ TEST_F(OpenViewTest, RasterViewsOfEveryKind) {
   const double kMax = DBL_MAX;
   const struct {
     const char* label;
-    ViewSpec view;
+    ViewRequest view;
     LONG columns, rows;
     double extent[4];
     LONG pixel_type;
@@ -179,7 +179,7 @@ TEST_F(OpenViewTest, CellSizeOfAnUnboundedExtentIsNoNumber) {
 TEST_F(OpenViewTest, ViewsThatOpenNoRaster) {
   const struct {
     const char* label;
-    ViewSpec view;
+    ViewRequest view;
   } rows[] = {
       {"a 64-bit variable has no pixel type", {u"big", u"lon", u"lat"}},
       {"a band dimension of size 0", {u"none", u"lon", u"lat", u"empty"}},
@@ -251,7 +251,7 @@ TEST_F(OpenViewTest, TheCacheHandsOutTheLiveDatasetOfAView) {
 
   const struct {
     const char* label;
-    ViewSpec view;
+    ViewRequest view;
   } different[] = {
       {"another extent mode", {u"sst = 1", u"lon", u"lat", u"", {}, nullptr, u"View1"}},
       {"a view envelope", {u"sst", u"lon", u"lat", u"", {}, Envelope(0, -10, 1, 0), u"View1"}},
@@ -294,8 +294,7 @@ TEST_F(OpenViewTest, NoEntryOutlivesItsDataset) {
   ASSERT_EQ(file_.impl->AddView(Bstr(u"Other").get(), dataset.get()), S_OK);
   const auto bare = platform::MakeObject<IMDDatasetView, BareView>();
   ComPtr<IDataset> found;
-  ASSERT_EQ(QueryAs<IMDWorkspace>(file_.workspace.get())->OpenView(Bstr(u"other").get(), bare.get(), found.put()),
-            S_OK)
+  ASSERT_EQ(QueryAs<IMDWorkspace>(file_.workspace.get())->OpenView(Bstr(u"other").get(), bare.get(), found.put()), S_OK)
       << "the listed dataset while it lives";
   EXPECT_EQ(found.get(), dataset.get());
   found.reset();

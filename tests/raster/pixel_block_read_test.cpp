@@ -47,7 +47,7 @@ class PixelBlockRead : public ::testing::Test {
     Ncgen(kBands, dir_ / "bands.nc");
     file_ = OpenThroughFactory(dir_ / "bands.nc");
     ASSERT_TRUE(file_.workspace);
-    dataset_ = OpenRaster(file_, ViewSpec(u"v", u"x", u"y", u"band"));
+    dataset_ = OpenRaster(file_, ViewRequest(u"v", u"x", u"y", u"band"));
     ASSERT_TRUE(dataset_);
   }
   // The cell value of band b at raster row r (top row first) and column c.
@@ -161,7 +161,7 @@ TEST_F(PixelBlockRead, EveryBandKeepsTheBlocksNoDataValue) {
 }
 
 TEST_F(PixelBlockRead, DoublesIntoIntegerBlocks) {
-  const auto doubles = OpenRaster(file_, ViewSpec(u"d", u"x", u"y"));
+  const auto doubles = OpenRaster(file_, ViewRequest(u"d", u"x", u"y"));
   ASSERT_TRUE(doubles);
   const struct {
     const char* label;
@@ -183,7 +183,7 @@ TEST_F(PixelBlockRead, DoublesIntoIntegerBlocks) {
 }
 
 TEST_F(PixelBlockRead, ANaNFillValueKeepsNaNCellsAsNoData) {
-  const auto floats = OpenRaster(file_, ViewSpec(u"nan_fill", u"x", u"y"));
+  const auto floats = OpenRaster(file_, ViewRequest(u"nan_fill", u"x", u"y"));
   ASSERT_TRUE(floats);
   const auto block = NewBlock(1, 4, 3, 9);
   ASSERT_EQ(ReadBand(floats.get(), 0, 0, 0, block.get()), S_OK);
@@ -201,7 +201,7 @@ TEST_F(PixelBlockRead, ASelectedYIsReadWholeAndFlipped) {
   // The envelope takes the geometry from the coordinate values inside it, so the selection of y
   // does not reach the geometry; the rows still run over the whole of y.
   const auto selected =
-      OpenRaster(file_, ViewSpec(u"v", u"x", u"y", u"band", {{u"y", 1}}, Envelope(-0.5, -0.5, 3.5, 2.5)));
+      OpenRaster(file_, ViewRequest(u"v", u"x", u"y", u"band", {{u"y", 1}}, Envelope(-0.5, -0.5, 3.5, 2.5)));
   ASSERT_TRUE(selected);
   const auto block = NewBlock(1, 4, 3, 6);
   ASSERT_EQ(ReadBand(selected.get(), 0, 0, 0, block.get()), S_OK);
@@ -212,7 +212,7 @@ TEST_F(PixelBlockRead, ASelectedYIsReadWholeAndFlipped) {
 
 TEST_F(PixelBlockRead, TheViewEnvelopeReachesThePixels) {
   // x 0..3 and y 0..2: the envelope covers x 1 and 2 and y 1 and 2.
-  const auto limited = OpenRaster(file_, ViewSpec(u"v", u"x", u"y", u"band", {}, Envelope(0.5, 0.5, 2.5, 2.5)));
+  const auto limited = OpenRaster(file_, ViewRequest(u"v", u"x", u"y", u"band", {}, Envelope(0.5, 0.5, 2.5, 2.5)));
   ASSERT_TRUE(limited);
   const GeometryFigures g = GeometryOf(limited.get());
   ASSERT_EQ(g.columns, 2);
@@ -322,7 +322,7 @@ TEST(PixelBlockReadFailure, ADamagedChunkFailsItsPlaneOnly) {
     damaged.write(garbage, sizeof(garbage));
   }
   OpenedFile file = OpenThroughFactory(path);
-  const auto dataset = OpenRaster(file, ViewSpec(u"v", u"x", u"y", u"band"));
+  const auto dataset = OpenRaster(file, ViewRequest(u"v", u"x", u"y", u"band"));
   ASSERT_TRUE(dataset) << "the file opens";
   const auto block = NewBlock(3, 16, 16, 9);
   std::vector<LONG> indices = {0, 1, 2};

@@ -133,8 +133,8 @@ void CheckCase(const Case& c) {
   for (const auto& [dimension, index] : c.selections) selected.emplace_back(qm::Utf8ToUtf16(dimension), index);
   HRESULT hr = E_FAIL;
   const auto dataset = OpenRaster(file,
-                                  ViewSpec(qm::Utf8ToUtf16(c.variable), qm::Utf8ToUtf16(c.x), qm::Utf8ToUtf16(c.y),
-                                           qm::Utf8ToUtf16(c.band), selected),
+                                  ViewRequest(qm::Utf8ToUtf16(c.variable), qm::Utf8ToUtf16(c.x), qm::Utf8ToUtf16(c.y),
+                                              qm::Utf8ToUtf16(c.band), selected),
                                   &hr);
   ASSERT_EQ(hr, S_OK);
   const GeometryFigures g = GeometryOf(dataset.get());
@@ -344,8 +344,8 @@ TEST(PixelReference, RealProjectedFiles) {
       if (type == NC_INT64 || type == NC_UINT64 || !has_raster) {
         SCOPED_TRACE(c.label);
         HRESULT hr = S_OK;
-        (void)OpenRaster(file, ViewSpec(qm::Utf8ToUtf16(variable), std::u16string(x.view()), std::u16string(y.view())),
-                         &hr);
+        (void)OpenRaster(
+            file, ViewRequest(qm::Utf8ToUtf16(variable), std::u16string(x.view()), std::u16string(y.view())), &hr);
         EXPECT_EQ(hr, E_FAIL) << "a view without a raster does not open";
         continue;
       }

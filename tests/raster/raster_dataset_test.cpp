@@ -37,7 +37,7 @@ class RasterDatasetTest : public ::testing::Test {
     Ncgen(kFile, dir_ / "grid.nc");
     file_ = OpenThroughFactory(dir_ / "grid.nc");
     ASSERT_TRUE(file_.workspace);
-    dataset_ = OpenRaster(file_, ViewSpec(u"v", u"x", u"y", u"band", {}, nullptr, u"T"));
+    dataset_ = OpenRaster(file_, ViewRequest(u"v", u"x", u"y", u"band", {}, nullptr, u"T"));
     ASSERT_TRUE(dataset_);
   }
   std::string Text(HRESULT hr, const qm::BString& text) {
@@ -183,11 +183,11 @@ TEST_F(RasterDatasetTest, ReinitializeAnswersItsSetUpAndKeepsOneNoDataValue) {
 TEST_F(RasterDatasetTest, TheSpacingFlagOfEachAxis) {
   const struct {
     const char* label;
-    ViewSpec view;
+    ViewRequest view;
     int16_t irregular;
   } rows[] = {
-      {"both axes even", ViewSpec(u"v", u"x", u"y", u"band"), 0},
-      {"only y uneven", ViewSpec(u"w", u"x", u"u", u"", {}, Envelope(-0.5, -0.5, 3.5, 3.5)), 1},
+      {"both axes even", ViewRequest(u"v", u"x", u"y", u"band"), 0},
+      {"only y uneven", ViewRequest(u"w", u"x", u"u", u"", {}, Envelope(-0.5, -0.5, 3.5, 3.5)), 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -282,7 +282,7 @@ TEST(BandNameEnumerator, NamesAndDatasetsModes) {
   TempDir dir;
   Ncgen(kFile, dir / "grid.nc");
   OpenedFile file = OpenThroughFactory(dir / "grid.nc");
-  const auto name = RasterNameOf(file.name.get(), ViewSpec(u"v", u"x", u"y", u"band", {}, nullptr, u"T"));
+  const auto name = RasterNameOf(file.name.get(), ViewRequest(u"v", u"x", u"y", u"band", {}, nullptr, u"T"));
   const auto dataset_name = name.As<IDatasetName>();
   const std::vector<std::pair<std::u16string, std::u16string>> entries = {{u"T", u"Band_1"}, {u"T", u"Band_2"}};
 

@@ -18,10 +18,10 @@
 
 namespace nimbara::test {
 
-struct ViewSpec {
-  ViewSpec(std::u16string variable_text, std::u16string x_name, std::u16string y_name, std::u16string band_name = u"",
-           std::vector<std::pair<std::u16string, LONG>> selected = {}, ComPtr<IEnvelope> view_envelope = nullptr,
-           std::u16string view_name = u"view")
+struct ViewRequest {
+  ViewRequest(std::u16string variable_text, std::u16string x_name, std::u16string y_name,
+              std::u16string band_name = u"", std::vector<std::pair<std::u16string, LONG>> selected = {},
+              ComPtr<IEnvelope> view_envelope = nullptr, std::u16string view_name = u"view")
       : variable(std::move(variable_text)),
         x(std::move(x_name)),
         y(std::move(y_name)),
@@ -39,25 +39,25 @@ struct ViewSpec {
   std::u16string name;
 };
 
-/// A raster name over `workspace_name` filled from the spec.
-inline ComPtr<IMDRasterDatasetView> RasterNameOf(IWorkspaceName* workspace_name, const ViewSpec& spec) {
-  auto name = RasterName(workspace_name, spec.variable, spec.x, spec.y, spec.band);
+/// A raster name over `workspace_name` filled from the request.
+inline ComPtr<IMDRasterDatasetView> RasterNameOf(IWorkspaceName* workspace_name, const ViewRequest& request) {
+  auto name = RasterName(workspace_name, request.variable, request.x, request.y, request.band);
   if (!name) return name;
-  QueryAs<IDatasetName>(name.get())->put_Name(Bstr(spec.name).get());
+  QueryAs<IDatasetName>(name.get())->put_Name(Bstr(request.name).get());
   const auto selections = name.As<IMDDatasetView>();
-  for (const auto& [dimension, index] : spec.selections)
+  for (const auto& [dimension, index] : request.selections)
     EXPECT_EQ(selections->SelectDimensionIndex(Bstr(dimension).get(), index), S_OK);
-  if (spec.envelope) name.As<IMDRasterDatasetViewImpl>()->putref_ViewObject(spec.envelope.get());
+  if (request.envelope) name.As<IMDRasterDatasetViewImpl>()->putref_ViewObject(request.envelope.get());
   return name;
 }
 
-/// OpenView of the spec's view on the file's workspace; `hr` receives the answer.
-inline ComPtr<IDataset> OpenRaster(const OpenedFile& file, const ViewSpec& spec, HRESULT* hr = nullptr) {
+/// OpenView of the request's view on the file's workspace; `hr` receives the answer.
+inline ComPtr<IDataset> OpenRaster(const OpenedFile& file, const ViewRequest& request, HRESULT* hr = nullptr) {
   ComPtr<IDataset> dataset;
-  const auto name = RasterNameOf(file.name.get(), spec);
+  const auto name = RasterNameOf(file.name.get(), request);
   const auto workspace = QueryAs<IMDWorkspace>(file.workspace.get());
   const HRESULT opened =
-      workspace && name ? workspace->OpenView(Bstr(spec.name).get(), name.As<IMDDatasetView>().get(), dataset.put())
+      workspace && name ? workspace->OpenView(Bstr(request.name).get(), name.As<IMDDatasetView>().get(), dataset.put())
                         : E_FAIL;
   if (hr) *hr = opened;
   return dataset;

@@ -53,7 +53,7 @@ TEST(ViewCacheThreads, AFinalReleaseRacingCacheHitsNeverMeetsAFreedDataset) {
   RunFor(8, std::chrono::milliseconds(3000), [&](int t) {
     // Half the threads open and drop at once, half keep the dataset a little: final releases
     // and cache hits of the one view meet all the time.
-    const auto dataset = OpenRaster(file, ViewSpec(u"v", u"x", u"y", u"band"));
+    const auto dataset = OpenRaster(file, ViewRequest(u"v", u"x", u"y", u"band"));
     if (!dataset) {
       ++failures;
       return;
@@ -71,7 +71,7 @@ TEST(RasterReadThreads, ReadsBesideReinitializeAndFullNames) {
   TempDir dir;
   Ncgen(kFile, dir / "grid.nc");
   OpenedFile file = OpenThroughFactory(dir / "grid.nc");
-  const auto dataset = OpenRaster(file, ViewSpec(u"v", u"x", u"y", u"band"));
+  const auto dataset = OpenRaster(file, ViewRequest(u"v", u"x", u"y", u"band"));
   ASSERT_TRUE(dataset);
   std::atomic<int> wrong{0}, reads{0};
   RunFor(6, std::chrono::milliseconds(2000), [&](int t) {
