@@ -261,3 +261,25 @@ NIMBARA_TEST_EXPORT int CheckLocalFile(const std::string& native_path);
 /// where the user's netCDF-C configuration does not set them; 0 and 0 restore the defaults.
 NIMBARA_TEST_EXPORT void SetHttpTimeouts(int connect_seconds, int transfer_seconds);
 }  // namespace vexo::testing
+
+struct IPixelBlock3;
+namespace vexo::testing {
+/// The slice copy of a pixel-block read into plane `plane` of `block`: `values`, each narrowed
+/// into the element type of `effective_type` (a netCDF type id) as a slice stored in that type
+/// whose no-data value is `first_no_data`, written in `block_type` (a netCDF type id) with the
+/// sizes of the slice's two dimensions, the positions of x and y among them and the flip, cells
+/// that hold no data receiving `block_no_data`. The copy's answer.
+NIMBARA_TEST_EXPORT HRESULT CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG effective_type,
+                                             const std::vector<double>& values, double first_no_data, LONG block_type,
+                                             int32_t first_size, int32_t second_size, int32_t x_position,
+                                             int32_t y_position, bool flip, double block_no_data);
+}  // namespace vexo::testing
+
+#include <utility>
+struct IDatasetName;
+namespace vexo::testing {
+/// The band-name enumerator of raster dataset names in `mode` (0 datasets, else names) over
+/// `dataset_name`, with one band entry "dataset\band" per pair; the caller owns the reference.
+NIMBARA_TEST_EXPORT IUnknown* MakeBandNameEnumerator(
+    LONG mode, IDatasetName* dataset_name, const std::vector<std::pair<std::u16string, std::u16string>>& entries);
+}  // namespace vexo::testing

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "com/bstr.h"
+#include "com/com_ptr.h"
 
 namespace platform {
 /// Writes `value` to the caller's out; E_POINTER for a null out.
@@ -19,6 +20,14 @@ inline HRESULT GiveText(std::u16string_view text, BSTR* out) {
   if (out == nullptr) return E_POINTER;
   *out = SysAllocString(text);
   return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+/// A counted copy of a kept interface (null when none is kept) for the caller's out; E_POINTER
+/// for a null out.
+template <class I>
+HRESULT GiveCopy(const ComPtr<I>& kept, I** out) {
+  if (out == nullptr) return E_POINTER;
+  return kept.CopyTo(out);
 }
 
 /// An operation nothing calls: a pointer out is cleared, E_NOTIMPL.

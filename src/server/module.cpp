@@ -8,6 +8,8 @@
 #include "nimbara/exports.h"
 #include "nimbara/testing.h"
 #include "qmbase/vexo_services.h"
+#include "raster/raster_band.h"
+#include "raster/raster_dataset.h"
 #include "server/class_factory.h"
 #include "server/class_table.h"
 #include "server/locks.h"
@@ -31,10 +33,6 @@ HMODULE ResourceModule = nullptr;
 namespace {
 
 // ---- classes not built yet ----------------------------------------------------------------
-constexpr PlaceholderInfo kRasterDatasetInfo{u"NetCDFRasterDataset", &CLSID_NetCDFRasterDataset,
-                                             u"\"vexoDataSourcesNetCDF.NetCDFRasterDataset\"",
-                                             u"\"raster.hlp\""};
-constexpr PlaceholderInfo kRasterBandInfo{u"NetCDFRasterBand", &CLSID_NetCDFRasterBand, nullptr, nullptr};
 constexpr PlaceholderInfo kFeatureClassNameInfo{u"NetCDFFeatureClassName", &CLSID_NetCDFFeatureClassName,
                                                 nullptr, nullptr};
 constexpr PlaceholderInfo kTableNameInfo{u"NetCDFTableName", &CLSID_NetCDFTableName, nullptr, nullptr};
@@ -52,8 +50,8 @@ IClassFactory* MakeFactory() {
 
 const RowClass kRows[] = {
     {&CLSID_NetCDFWorkspace, u"NetCDFWorkspace", &MakeFactory<WorkspaceClass>},
-    {&CLSID_NetCDFRasterDataset, u"NetCDFRasterDataset", &MakeFactory<Placeholder<kRasterDatasetInfo>>},
-    {&CLSID_NetCDFRasterBand, u"NetCDFRasterBand", &MakeFactory<Placeholder<kRasterBandInfo>>},
+    {&CLSID_NetCDFRasterDataset, u"NetCDFRasterDataset", &MakeFactory<NetCDFRasterDataset>},
+    {&CLSID_NetCDFRasterBand, u"NetCDFRasterBand", &MakeFactory<NetCDFRasterBand>},
     {&CLSID_NetCDFRasterDatasetName, u"NetCDFRasterDatasetName", &MakeFactory<NetCDFRasterDatasetName>},
     {&CLSID_NetCDFFeatureClassName, u"NetCDFFeatureClassName", &MakeFactory<Placeholder<kFeatureClassNameInfo>>},
     {&CLSID_NetCDFTableName, u"NetCDFTableName", &MakeFactory<Placeholder<kTableNameInfo>>},

@@ -31,6 +31,16 @@ ULONG Unknown::Release() {
 
 LONG Unknown::RefCount() const noexcept { return InterlockedRead(&count_); }
 
+bool Unknown::TryAddRef() noexcept {
+  LONG seen = InterlockedRead(&count_);
+  while (seen > 0 && static_cast<ULONG>(seen) < kDestroyingRefCount) {
+    const LONG before = InterlockedCompareExchange(&count_, seen + 1, seen);
+    if (before == seen) return true;
+    seen = before;
+  }
+  return false;
+}
+
 HRESULT Unknown::GetClassID(CLSID* clsid) {
   if (clsid == nullptr) return E_POINTER;
   *clsid = GUID_NULL;

@@ -64,6 +64,10 @@ class Unknown : public IVEXOInternalUnknown, public UnknownErrorBase {
   IUnknown* ControllingUnknown() const noexcept { return controlling_; }
   IUnknown* NonDelegatingUnknown() noexcept { return static_cast<IVEXOInternalUnknown*>(this); }
   LONG RefCount() const noexcept;
+  /// Takes a reference only while the object lives: false, taking none, when the count is 0
+  /// (its last Release is under way) or the being-destroyed value. For caches that list
+  /// objects without holding a reference.
+  bool TryAddRef() noexcept;
 
   HRESULT DelegatingQueryInterface(REFIID iid, void** ppv) { return controlling_->QueryInterface(iid, ppv); }
   ULONG DelegatingAddRef() { return controlling_->AddRef(); }

@@ -87,21 +87,41 @@ class Unpacker {
   /// for a NaN or no-data cell and 0 otherwise. `in` and `out` may be the same buffer when S
   /// and E are the same type.
   void Apply(const S* in, size_t n, E* out, uint8_t* nodata = nullptr) const {
-    for (size_t i = 0; i < n; ++i) {
-      const S v = in[i];
-      const bool missing = IsNoData(v);
-      if (nodata != nullptr) nodata[i] = missing ? 1 : 0;
-      if constexpr (std::is_floating_point_v<S>) {
-        if (v != v) {
-          out[i] = nan_value_;
-          continue;
-        }
-      }
-      out[i] = apply_ && !missing ? NarrowTo<E>(ToDouble(v) * scale_ + offset_) : Convert(v);
+    // One loop per case, each without a branch per value that the case does not need, so that
+    // the compiler can vectorize the common ones (no scale, a float type).
+    if (apply_) {
+      nodata ? Loop<true, true>(in, n, out, nodata) : Loop<true, false>(in, n, out, nodata);
+    } else {
+      nodata ? Loop<false, true>(in, n, out, nodata) : Loop<false, false>(in, n, out, nodata);
     }
   }
 
  private:
+  template <bool kApply, bool kFlags>
+  void Loop(const S* in, size_t n, E* out, uint8_t* nodata) const {
+    // The members are read once, before the loop: the flags are written through a byte
+    // pointer, which may alias them.
+    const bool has_first = first_.has_value(), has_second = second_.has_value();
+    const S first = has_first ? *first_ : S{}, second = has_second ? *second_ : S{};
+    const double scale = scale_, offset = offset_;
+    const E nan_value = nan_value_;
+    for (size_t i = 0; i < n; ++i) {
+      const S v = in[i];
+      bool is_nan = false;
+      if constexpr (std::is_floating_point_v<S>) is_nan = v != v;
+      const bool missing = (has_first & (v == first)) | (has_second & (v == second)) | is_nan;
+      if constexpr (kFlags) nodata[i] = static_cast<uint8_t>(missing);
+      E value;
+      if constexpr (kApply) {
+        value = missing ? Convert(v) : NarrowTo<E>(ToDouble(v) * scale + offset);
+      } else {
+        value = Convert(v);
+      }
+      if constexpr (std::is_floating_point_v<S>) value = is_nan ? nan_value : value;
+      out[i] = value;
+    }
+  }
+
   static E Convert(S stored) {
     if constexpr (std::is_same_v<S, E>) {
       return stored;  // never through a double: 64-bit values above 2^53 stay exact

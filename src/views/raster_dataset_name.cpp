@@ -1,15 +1,18 @@
 #include "views/raster_dataset_name.h"
 
+#include "gridkit/raster_interfaces.h"
 #include "host/enumerators.h"
+#include "host/raster_dataset.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/delimited_list.h"
+#include "raster/enum_netcdf_rasters.h"
 #include "server/boundary.h"
 
 namespace vexo {
 namespace {
 
 // The dataset interface of a raster view's dataset.
-constexpr IID kRasterDatasetIid = make_guid("{7ACA3D01-0629-11D2-8D24-0000F8780535}");
+constexpr IID kRasterDatasetIid = IRasterDataset::iid;
 
 // The document version from which the name can be kept in a document.
 constexpr LONG kFirstSupportedDocumentVersion = 2;
@@ -80,9 +83,8 @@ HRESULT NetCDFRasterDatasetName::get_NameString(BSTR* text) {
   return Boundary([&] { return GiveText(name_string_, text); });
 }
 
-/// The raster dataset of the view, through the workspace's OpenView (which answers E_NOTIMPL
-/// until raster datasets exist); the workspace is disconnected afterwards. E_POINTER; E_FAIL
-/// without a workspace; otherwise OpenView's code.
+/// The raster dataset of the view, through the workspace's OpenView; the workspace is
+/// disconnected afterwards. E_POINTER; E_FAIL without a workspace; otherwise OpenView's code.
 HRESULT NetCDFRasterDatasetName::OpenDataset(IUnknown** dataset) { return OpenViewDataset(kRasterDatasetIid, dataset); }
 
 // ---- IDatasetName -----------------------------------------------------------------------------
@@ -212,12 +214,33 @@ HRESULT NetCDFRasterDatasetName::get_VariableText(BSTR* text) {
 
 // ---- IRasterDatasetName -----------------------------------------------------------------------
 
-/// The band names of the opened dataset come with raster datasets: E_NOTIMPL until then, with
-/// a null enumerator; E_POINTER.
+/// The names of the bands of the dataset this name opens (through the view cache, so an open
+/// dataset gives its own bands), each "dataset name\band name", in band order; an empty
+/// enumerator when the name opens no raster dataset. S_OK; E_POINTER.
 HRESULT NetCDFRasterDatasetName::EnumBandNames(IEnumDatasetName** names) {
   return Boundary([&]() -> HRESULT {
     InitOut(names);
-    return E_NOTIMPL;
+    const ComPtr<EnumNetCDFRasters> enumerator = MakeInternal<EnumNetCDFRasters>(1, static_cast<IDatasetName*>(this));
+    ComPtr<IUnknown> opened;
+    (void)OpenDataset(opened.put());  // a name that opens nothing lists no bands
+    const auto raster = QueryAs<IRasterDataset>(opened.get());
+    const auto bands = QueryAs<IRasterBandCollection>(opened.get());
+    const auto dataset = QueryAs<IDataset>(opened.get());
+    if (raster && bands && dataset) {
+      LONG count = 0;
+      qm::BString dataset_name;
+      ThrowIfFailed(bands->get_Count(&count));
+      ThrowIfFailed(dataset->get_Name(dataset_name.put()));
+      for (LONG i = 0; i < count; ++i) {
+        ComPtr<IRasterBand> band;
+        if (FAILED(bands->Item(i, band.put())) || !band) continue;  // a missing band is passed over
+        const auto band_dataset = band.As<IDataset>();
+        qm::BString band_name;
+        if (!band_dataset || FAILED(band_dataset->get_Name(band_name.put()))) continue;
+        enumerator->AddBandEntry(qm::String(dataset_name.view()), qm::String(band_name.view()));
+      }
+    }
+    return enumerator->NonDelegatingUnknown()->QueryInterface(IEnumDatasetName::iid, reinterpret_cast<void**>(names));
   });
 }
 

@@ -3,10 +3,6 @@
 
 namespace vexo {
 
-HRESULT NetCDFWorkspace::OpenView(BSTR, IMDDatasetView*, IDataset** dataset) {
-  if (dataset) *dataset = nullptr;
-  return E_NOTIMPL;
-}
 HRESULT NetCDFWorkspace::ExportRaster(IUnknown*, IStringArray*, IStringArray*) { return E_NOTIMPL; }
 HRESULT NetCDFWorkspace::ExportRasterCatalog(IDataset*, IStringArray*, IStringArray*, IStringArray*, IStringArray*) {
   return E_NOTIMPL;
@@ -18,9 +14,5 @@ HRESULT NetCDFWorkspace::ExportFeatureClass(IUnknown*, IStringArray*, IStringArr
 HRESULT NetCDFWorkspace::ExportTable(IUnknown*, IStringArray*, IStringArray*, IStringArray*, IStringArray*) {
   return E_NOTIMPL;
 }
-HRESULT NetCDFWorkspace::OpenDefaultView(LONG, IDataset**) { return E_NOTIMPL; }
-HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset*, LONG*, IPnt*, IPixelBlock*) { return E_NOTIMPL; }
-HRESULT NetCDFWorkspace::AddView(BSTR, IDataset*) { return E_NOTIMPL; }
-HRESULT NetCDFWorkspace::RemoveView(BSTR) { return E_NOTIMPL; }
 
 }  // namespace vexo

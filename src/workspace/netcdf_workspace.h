@@ -14,6 +14,7 @@
 #include "nimbara/clsids.h"
 #include "nimbara/interfaces.h"
 #include "qmbase/string.h"
+#include "raster/view_cache.h"
 #include "server/locks.h"
 #include "server/unknown.h"
 #include "win/thread_annotations.h"
@@ -285,6 +286,15 @@ class NetCDFWorkspace final : public Unknown,
   /// Tests: replace how files are opened (null restores netCDF-C++4's open).
   static void SetFileOpenerForTesting(NcFileOpener opener);
 
+  // ---- the view cache and the pixel-block read (open_view.cpp, raster/pixel_block_read.cpp) ----
+  /// The destructors' removal from the view cache: drops the entry of `key` only while it lists
+  /// `object`, under NetCDFAccessLock. Never fails.
+  void RemoveViewOf(const std::u16string& key, const Unknown* object) noexcept;
+  /// ReadPixelBlock with the length of the band index array: a plane without an entry reads the
+  /// band of its own number.
+  HRESULT ReadPixelBlock(INetCDFRasterDataset* dataset, const LONG* band_indices, size_t band_index_count,
+                         IPnt* top_left, IPixelBlock* block);
+
  private:
   ~NetCDFWorkspace() override;
 
@@ -310,7 +320,8 @@ class NetCDFWorkspace final : public Unknown,
   ComPtr<IUnknown> aux_object_;
   double export_no_data_ = -9999.0;
   LONG deflate_level_ = 0;
-  qm::String view_name_;
+  qm::String view_name_ GUARDED_BY(state_mutex_);  // set by OpenView, read by get_ViewName on any thread
+  ViewCache view_cache_ GUARDED_BY(NetCDFAccessLock);
   std::unique_ptr<netCDF::NcFile> primary_file_ GUARDED_BY(NetCDFAccessLock);
   std::unique_ptr<netCDF::NcFile> second_file_ GUARDED_BY(NetCDFAccessLock);
 };

@@ -384,7 +384,12 @@ HRESULT NetCDFWorkspace::HasUrlConstraint(VARIANT_BOOL* constrained) {
 HRESULT NetCDFWorkspace::get_ViewName(BSTR* name) {
   return Boundary([&]() -> HRESULT {
     InitOut(name);
-    *name = view_name_.AllocBstr();
+    qm::String copy;
+    {
+      StateLock state(state_mutex_);
+      copy = view_name_;
+    }
+    *name = copy.AllocBstr();
     return *name ? S_OK : E_OUTOFMEMORY;
   });
 }

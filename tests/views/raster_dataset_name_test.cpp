@@ -16,6 +16,7 @@
 #include "host/metadata.h"
 #include "host/native_type.h"
 #include "host/persist.h"
+#include "host/raster_dataset.h"
 #include "view_fixture.h"
 
 namespace {
@@ -258,7 +259,7 @@ TEST(RasterDatasetName, WorkspaceNameIsKeptAsGiven) {
   EXPECT_EQ(got.get(), nullptr);
 }
 
-TEST(RasterDatasetName, OpeningHandsOutNothingYetAndLeavesTheWorkspaceDisconnected) {
+TEST(RasterDatasetName, OpeningHandsOutTheRasterAndLeavesTheWorkspaceDisconnected) {
   TempDir dir;
   Ncgen("netcdf t { dimensions: y = 2 ; x = 3 ; variables: float v(y, x) ; }", dir / "t.nc");
   OpenedFile file = OpenThroughFactory(dir / "t.nc");
@@ -272,21 +273,17 @@ TEST(RasterDatasetName, OpeningHandsOutNothingYetAndLeavesTheWorkspaceDisconnect
 
   auto raster = RasterName(file.name.get(), u"v", u"x", u"y");
   auto as_name = raster.As<IName>();
-  const HRESULT opened = as_name->OpenDataset(dataset.put());
-  EXPECT_TRUE(FAILED(opened)) << "raster datasets are not built yet";
-  EXPECT_EQ(dataset.get(), nullptr);
+  EXPECT_EQ(as_name->OpenDataset(dataset.put()), S_OK);
+  EXPECT_TRUE(QueryAs<IRasterDataset>(dataset.get())) << "a raster dataset";
   VARIANT_BOOL connected = VARIANT_TRUE;
   QueryAs<IWorkspaceConnection>(file.workspace.get())->IsConnected(&connected);
   EXPECT_EQ(connected, VARIANT_FALSE) << "the open disconnects the workspace whatever the outcome";
 
   int sentinel = 0;
   auto* type = reinterpret_cast<INativeType*>(&sentinel);  // the host's type has no declaration here
-  EXPECT_EQ(raster.As<INativeTypeInfo>()->get_NativeType(&type), opened) << "the failure of opening";
+  EXPECT_EQ(raster.As<INativeTypeInfo>()->get_NativeType(&type), E_NOTIMPL) << "the dataset's answer";
   EXPECT_EQ(type, nullptr);
   EXPECT_EQ(raster.As<INativeTypeInfo>()->get_NativeType(nullptr), E_POINTER);
-  ComPtr<IEnumDatasetName> bands;
-  EXPECT_TRUE(FAILED(raster.As<IRasterDatasetName>()->EnumBandNames(bands.put())));
-  EXPECT_EQ(bands.get(), nullptr);
   EXPECT_EQ(raster.As<IDatasetName>()->get_SubsetNames(nullptr), E_POINTER);
 }
 

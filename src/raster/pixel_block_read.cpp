@@ -1,0 +1,419 @@
+#include "raster/pixel_block_read.h"
+
+#include <ncDim.h>
+#include <ncGroup.h>
+#include <netcdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "gridkit/raster_interfaces.h"
+#include "host/pixel_block.h"
+#include "server/boundary.h"
+#include "values/element_variant.h"
+#include "values/memory_budget.h"
+#include "values/narrowing.h"
+#include "values/typed_read.h"
+#include "workspace/display_text.h"
+#include "workspace/type_maps.h"
+#include "workspace/workspace_support.h"
+
+namespace vexo {
+namespace {
+
+// The largest chunk cache a read sets for one variable: a request whose chunks need more
+// reads them through the cache the file has.
+constexpr uint64_t kChunkCacheLimit = uint64_t{256} << 20;
+
+std::u16string TextOf(HRESULT (IMDRasterDatasetView::*getter)(BSTR*), IMDRasterDatasetView* view) {
+  qm::BString text;
+  ThrowIfFailed((view->*getter)(text.put()));
+  return std::u16string(text.view());
+}
+
+// A value narrowed into the VARTYPE of a pixel type by the narrowing table; VT_NULL for a
+// VARTYPE no pixel type has. A VARTYPE that is no number counts as DBL_MAX.
+qm::Variant NarrowedToVartype(const VARIANT& value, VARTYPE target) {
+  const double x = VariantToDoubleOrMax(&value);
+  switch (target) {
+    case VT_UI1:
+      return ElementVariant(NarrowTo<uint8_t>(x));
+    case VT_I1:
+      return ElementVariant(NarrowTo<int8_t>(x));
+    case VT_UI2:
+      return ElementVariant(NarrowTo<uint16_t>(x));
+    case VT_I2:
+      return ElementVariant(NarrowTo<int16_t>(x));
+    case VT_UI4:
+      return ElementVariant(NarrowTo<uint32_t>(x));
+    case VT_I4:
+      return ElementVariant(NarrowTo<int32_t>(x));
+    case VT_R4:
+      return ElementVariant(NarrowTo<float>(x));
+    case VT_R8:
+      return ElementVariant(x);
+    default:
+      return qm::Variant::Null();
+  }
+}
+
+// The module's type change in place; a value it cannot change keeps its type.
+void ChangeType(qm::Variant& value, VARTYPE target) {
+  qm::Variant changed(value);
+  if (SUCCEEDED(VariantToDisplayText(&changed, &changed, target))) value = std::move(changed);
+}
+
+// Grows the chunk cache of a chunked variable to hold every chunk of the hyperslab when the
+// cache it has is smaller: reads of the next plane or the next tile then find the chunks a
+// request shares with them, instead of reading and inflating them again. Any failure leaves
+// the cache as it was (the read does not depend on it).
+void FitChunkCache(const netCDF::NcVar& variable, const std::vector<size_t>& start, const std::vector<size_t>& count) {
+  const int ncid = variable.getParentGroup().getId();
+  const int varid = variable.getId();
+  const size_t rank = count.size();
+  if (rank == 0) return;
+  int storage = 0;
+  std::vector<size_t> chunks(rank, 0);
+  if (nc_inq_var_chunking(ncid, varid, &storage, chunks.data()) != NC_NOERR || storage != NC_CHUNKED) return;
+  size_t element_size = 0;
+  if (nc_inq_type(ncid, variable.getType().getId(), nullptr, &element_size) != NC_NOERR || element_size == 0) return;
+  uint64_t touched = 1, chunk_bytes = element_size;
+  for (size_t i = 0; i < rank; ++i) {
+    if (chunks[i] == 0 || count[i] == 0) return;
+    const uint64_t first = start[i] / chunks[i], last = (start[i] + count[i] - 1) / chunks[i];
+    if (__builtin_mul_overflow(touched, last - first + 1, &touched) ||
+        __builtin_mul_overflow(chunk_bytes, uint64_t{chunks[i]}, &chunk_bytes))
+      return;
+  }
+  uint64_t needed = 0;
+  if (__builtin_mul_overflow(touched, chunk_bytes, &needed)) return;
+  size_t size = 0, slots = 0;
+  float preemption = 0.0f;
+  if (nc_get_var_chunk_cache(ncid, varid, &size, &slots, &preemption) != NC_NOERR) return;
+  if (needed <= size || needed > kChunkCacheLimit || !FitsMemoryBudget(needed, 1)) return;
+  const size_t wanted_slots = std::max<size_t>(slots, static_cast<size_t>(touched) * 2 + 1);
+  (void)nc_set_var_chunk_cache(ncid, varid, static_cast<size_t>(needed), wanted_slots, preemption);
+}
+
+// Marks no data in the cells of a mask outside the rectangle of `rows` rows from `first_row`
+// and `columns` columns from `first_column`: the cells the read did not reach.
+void ClearMaskOutside(SAFEARRAY* mask, int64_t first_row, int64_t rows, int64_t first_column, int64_t columns) {
+  if (mask == nullptr || mask->cDims != 2 || mask->pvData == nullptr || mask->cbElements != 1) return;
+  const int64_t width = mask->rgsabound[0].cElements, height = mask->rgsabound[1].cElements;
+  const size_t left = static_cast<size_t>(std::clamp<int64_t>(first_column, 0, width));
+  const size_t right = static_cast<size_t>(std::clamp<int64_t>(first_column + columns, 0, width));
+  auto* cells = static_cast<uint8_t*>(mask->pvData);
+  for (int64_t r = 0; r < height; ++r) {
+    uint8_t* row = cells + r * width;
+    if (r < first_row || r >= first_row + rows) {
+      std::memset(row, 0, static_cast<size_t>(width));
+      continue;
+    }
+    std::memset(row, 0, left);
+    std::memset(row + right, 0, static_cast<size_t>(width) - right);
+  }
+}
+
+// No data anywhere in a plane's mask.
+void ClearWholeMask(SAFEARRAY* mask) { ClearMaskOutside(mask, 0, 0, 0, 0); }
+
+struct PlaneArrays {
+  SAFEARRAY* pixels = nullptr;
+  SAFEARRAY* mask = nullptr;
+};
+
+// The block's own arrays of a plane (not copies: nothing is cleared here).
+PlaneArrays ArraysOf(IPixelBlock3* block, LONG plane) {
+  PlaneArrays arrays;
+  VARIANT pixels, mask;
+  if (SUCCEEDED(block->get_PixelData(plane, &pixels)) && (pixels.vt & VT_ARRAY) != 0) arrays.pixels = pixels.parray;
+  if (SUCCEEDED(block->get_NoDataMask(plane, &mask)) && (mask.vt & VT_ARRAY) != 0) arrays.mask = mask.parray;
+  return arrays;
+}
+
+// Column or row `x` truncated toward zero, held to the 32-bit range.
+int64_t Truncated(double x) {
+  constexpr double kLimit = 4.0e9;
+  return static_cast<int64_t>(std::trunc(std::clamp(x, -kLimit, kLimit)));
+}
+
+}  // namespace
+
+HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, const NetCDFRasterDataset* windows,
+                      RasterReadPlan& plan) {
+  return Boundary([&]() -> HRESULT {
+    if (view == nullptr) return E_FAIL;
+    plan.variable = TextOf(&IMDRasterDatasetView::get_Variable, view);
+    const std::u16string x_name = TextOf(&IMDRasterDatasetView::get_XDimension, view);
+    const std::u16string y_name = TextOf(&IMDRasterDatasetView::get_YDimension, view);
+    const std::u16string band_dimension = TextOf(&IMDRasterDatasetView::get_BandDimension, view);
+    ComPtr<IStringArray> selection_names;
+    ComPtr<ILongArray> selection_indices;
+    if (const auto selections = QueryAs<IMDDatasetView>(view)) {
+      ThrowIfFailed(selections->GetSelectedDimensionNames(selection_names.put()));
+      ThrowIfFailed(selections->GetSelectedIndices(selection_indices.put()));
+    }
+    VARIANT_BOOL increasing = VARIANT_FALSE;
+    if (const auto impl = QueryAs<IMDRasterDatasetViewImpl>(view)) (void)impl->get_ViewFlag(&increasing);
+    plan.flip = increasing == VARIANT_TRUE;
+
+    qm::BString variable(plan.variable);
+    return WithConnectedVariable(workspace, plan.variable, [&](const netCDF::NcVar& var) -> HRESULT {
+      // x and y as dimensions of the variable (coordinate variables listed in a "coordinates"
+      // attribute give their last two dimensions).
+      qm::BString x_dimension, y_dimension;
+      ThrowIfFailed(workspace.GetXYDimensionNames(qm::BString(x_name).get(), qm::BString(y_name).get(),
+                                                  x_dimension.put(), y_dimension.put()));
+      plan.x_dimension = x_dimension.view();
+      plan.y_dimension = y_dimension.view();
+      plan.stored_type = var.getType().getId();
+
+      SliceReadInfo& record = plan.record;
+      VARIANT_BOOL scaled = VARIANT_FALSE;
+      (void)workspace.GetEffectiveType(variable.get(), &record.effective_type, &record.scale, &record.offset,
+                                       &scaled);  // an unknown variable cannot reach here
+      record.apply = scaled == VARIANT_TRUE;
+      if (MemberOfTypeId(record.effective_type) == 0 || record.effective_type == NC_STRING) return E_FAIL;
+      VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE;
+      if (FAILED(workspace.GetMissingValues(variable.get(), &record.first_no_data, &record.second_no_data,
+                                            &missing_valid, &fill_valid)))
+        return E_FAIL;
+      plan.first_no_data = record.first_no_data;
+      record.block_no_data = record.first_no_data;
+      if (record.apply) ChangeType(record.block_no_data, record.scale.vt);
+
+      if (FAILED(workspace.GetSliceStartCount(selection_names.get(), selection_indices.get(), plan.variable,
+                                              record.start, record.count)))
+        return E_FAIL;
+      record.dimension_count = static_cast<int32_t>(record.start.size());
+
+      const std::vector<netCDF::NcDim> dims = var.getDims();
+      if (dims.size() != record.start.size()) return E_FAIL;
+      plan.has_band_dimension = !band_dimension.empty();
+      std::vector<size_t> lengths(dims.size(), 0);
+      for (size_t i = 0; i < dims.size(); ++i) {
+        if (dims[i].isNull()) continue;  // a dimension the library gives no object for is passed over
+        const std::u16string name = NetCDFWorkspace::Utf8ToString(dims[i].getName()).str();
+        lengths[i] = dims[i].getSize();
+        if (qm::EqualsNoCase(name, plan.y_dimension) && plan.y_position < 0) {
+          plan.y_position = static_cast<int>(i);
+        } else if (qm::EqualsNoCase(name, plan.x_dimension) && plan.x_position < 0) {
+          plan.x_position = static_cast<int>(i);
+        } else {
+          record.count[i] = 1;  // one index of every other dimension
+        }
+        if (plan.has_band_dimension && plan.band_position < 0 && qm::EqualsNoCase(name, band_dimension)) {
+          plan.band_position = static_cast<int>(i);
+          plan.band_size = lengths[i];
+        }
+      }
+      if (plan.x_position < 0 || plan.y_position < 0) return E_FAIL;
+
+      // The part of each axis the raster shows, held inside the dimension.
+      const size_t x_length = lengths[static_cast<size_t>(plan.x_position)];
+      const size_t y_length = lengths[static_cast<size_t>(plan.y_position)];
+      plan.x_window = windows ? windows->XWindow() : AxisWindow{0, x_length};
+      plan.y_window = windows ? windows->YWindow() : AxisWindow{0, y_length};
+      for (auto [window, length] : {std::pair{&plan.x_window, x_length}, std::pair{&plan.y_window, y_length}}) {
+        window->first = std::min(window->first, length);
+        window->count = std::min(window->count, length - window->first);
+      }
+      return S_OK;
+    });
+  });
+}
+
+int SetupBlockIndices(const RasterReadPlan& plan, LONG band, SliceReadInfo& record) {
+  record = plan.record;
+  if (!plan.has_band_dimension) return 0;
+  if (plan.band_position < 0 || band < 0 || static_cast<size_t>(band) >= plan.band_size) return 1;
+  record.start[static_cast<size_t>(plan.band_position)] = static_cast<size_t>(band);
+  record.count[static_cast<size_t>(plan.band_position)] = 1;
+  return 0;
+}
+
+HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, SliceReadInfo& record, LONG block_type,
+                      int32_t first_row, int32_t first_column, int32_t rows, int32_t columns, const BlockPlane& plane,
+                      SliceBuffers& buffers) {
+  return WithConnectedVariable(workspace, plan.variable, [&](const netCDF::NcVar& var) -> HRESULT {
+    if (static_cast<size_t>(var.getDimCount()) != record.start.size() || rows < 0 || columns < 0 || first_row < 0 ||
+        first_column < 0)
+      return E_FAIL;
+    std::vector<size_t> start = record.start, count = record.count;
+    const auto x = static_cast<size_t>(plan.x_position), y = static_cast<size_t>(plan.y_position);
+    // The rows run from the top of the raster: with the flip the top row is the last y index
+    // of the window, whatever the record's count of y (a selected y counts 1 there).
+    start[y] = plan.flip ? plan.y_window.first + plan.y_window.count - static_cast<size_t>(first_row) -
+                               static_cast<size_t>(rows)
+                         : plan.y_window.first + static_cast<size_t>(first_row);
+    count[y] = static_cast<size_t>(rows);
+    start[x] = plan.x_window.first + static_cast<size_t>(first_column);
+    count[x] = static_cast<size_t>(columns);
+    const std::optional<uint64_t> n = CheckedProduct(count);
+    if (!n || *n > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return E_FAIL;
+
+    const int32_t x_position = plan.x_position < plan.y_position ? 0 : 1;
+    const int32_t y_position = 1 - x_position;
+    std::array<int32_t, 2> sizes{};
+    sizes[static_cast<size_t>(x_position)] = columns;
+    sizes[static_cast<size_t>(y_position)] = rows;
+
+    for (qm::Variant* value :
+         {&record.block_no_data, &record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
+      ChangeType(*value, VT_R8);
+
+    FitChunkCache(var, start, count);
+    const HRESULT read =
+        ReadSliceUnpackedByType(var, plan.stored_type, start, count, static_cast<int32_t>(*n), buffers, record);
+    if (FAILED(read)) return read;
+    return CopySliceToBlockByType(plane, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
+  });
+}
+
+// ---- ReadPixelBlock ---------------------------------------------------------------------------
+
+HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, LONG* band_indices, IPnt* top_left,
+                                        IPixelBlock* block) {
+  LONG planes = 0;
+  if (block != nullptr && FAILED(block->get_Planes(&planes))) planes = 0;
+  // Through the interface the array holds one entry per plane.
+  return ReadPixelBlock(dataset, band_indices, band_indices ? static_cast<size_t>(std::max<LONG>(planes, 0)) : 0,
+                        top_left, block);
+}
+
+HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LONG* band_indices,
+                                        size_t band_index_count, IPnt* top_left, IPixelBlock* block) {
+  return Boundary([&]() -> HRESULT {
+    // 1-2. Connected, and something to read into.
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+    if (dataset == nullptr || top_left == nullptr || block == nullptr) return E_FAIL;
+
+    // 3. The view, and what the reads need of it (worked out once per view).
+    const auto dataset_impl = QueryAs<INetCDFRasterDatasetImpl>(dataset);
+    ComPtr<IName> name;
+    if (!dataset_impl || FAILED(dataset_impl->GetDatasetName(name.put())) || !name) return E_FAIL;
+    const auto view = name.As<IMDRasterDatasetView>();
+    if (!view) return E_FAIL;
+    NetCDFRasterDataset* own = AsNetCDFRasterDataset(dataset);
+    std::shared_ptr<const RasterReadPlan> plan = own ? own->ReadPlanFor(name.get()) : nullptr;
+    HRESULT planned = S_OK;
+    if (!plan) {
+      auto built = std::make_shared<RasterReadPlan>();
+      planned = BuildReadPlan(*this, view.get(), own, *built);
+      if (SUCCEEDED(planned)) {
+        plan = built;
+        if (own) own->KeepReadPlan(name.get(), plan);
+      }
+    }
+
+    // 5-6. The first cell and the block.
+    double X = 0.0, Y = 0.0;
+    if (FAILED(top_left->QueryCoords(&X, &Y)) || !std::isfinite(X) || !std::isfinite(Y)) return E_FAIL;
+    const auto block3 = QueryAs<IPixelBlock3>(block);
+    if (!block3) return E_FAIL;
+    LONG plane_count = 0, width = 0, height = 0, pixel_type = 0;
+    ThrowIfFailed(block->get_Planes(&plane_count));
+    ThrowIfFailed(block->get_Width(&width));
+    ThrowIfFailed(block->get_Height(&height));
+    if (plane_count > 0) ThrowIfFailed(block->get_PixelType(0, &pixel_type));
+    const LONG block_type = PixelTypeToNcType(pixel_type);
+    if (FAILED(planned)) {
+      // No plane can be read: none shows stale memory as data.
+      for (LONG p = 0; p < plane_count; ++p) ClearWholeMask(ArraysOf(block3.get(), p).mask);
+      return planned;
+    }
+
+    // 7-8. Clipped to the raster: the part of the block that lies on it.
+    const int64_t x0 = Truncated(X), y0 = Truncated(Y);
+    const int64_t first_column = std::max<int64_t>(x0, 0), first_row = std::max<int64_t>(y0, 0);
+    int64_t columns = width, rows = height;
+    if (x0 < 0) columns += x0;
+    if (y0 < 0) rows += y0;
+    const auto raster_columns = static_cast<int64_t>(plan->x_window.count);
+    const auto raster_rows = static_cast<int64_t>(plan->y_window.count);
+    if (first_column + columns > raster_columns) columns = raster_columns - first_column;
+    if (first_row + rows > raster_rows) rows = raster_rows - first_row;
+    const bool clipped = columns != width || rows != height;
+    const bool outside = columns <= 0 || rows <= 0;
+    const int32_t column_offset = static_cast<int32_t>(std::max<int64_t>(-x0, 0));
+    const int32_t row_offset = static_cast<int32_t>(std::max<int64_t>(-y0, 0));
+
+    // 11d. The no-data value in the block's type when the block's type is another than the
+    // stored one and no scale changes the values' type.
+    qm::Variant no_data = plan->first_no_data;
+    qm::Variant block_no_data = plan->record.block_no_data;
+    if (plan->stored_type != block_type && plan->stored_type == plan->record.effective_type) {
+      no_data = NarrowedToVartype(no_data, PixelTypeToVariantType(pixel_type));
+      block_no_data = no_data;
+    }
+
+    // 11. Every plane; a failing plane does not keep the others from being read.
+    HRESULT result = S_OK;
+    bool any_set_up = false;
+    // The buffers of the last read of the dataset, given back however this one ends.
+    struct KeptBuffers {
+      NetCDFRasterDataset* owner;
+      std::unique_ptr<SliceBuffers> buffers;
+      ~KeptBuffers() {
+        if (owner) owner->ReturnSliceBuffers(std::move(buffers));
+      }
+    } kept{own, own ? own->TakeSliceBuffers() : std::make_unique<SliceBuffers>()};
+    SliceBuffers& buffers = *kept.buffers;
+    for (LONG p = 0; p < plane_count; ++p) {
+      const PlaneArrays arrays = ArraysOf(block3.get(), p);
+      if (outside) {
+        ClearWholeMask(arrays.mask);
+        continue;
+      }
+      const size_t entry = static_cast<size_t>(p);
+      const LONG band = entry < band_index_count && band_indices[entry] >= 0 ? band_indices[entry] : p;
+      SliceReadInfo record;
+      if (SetupBlockIndices(*plan, band, record) != 0) {
+        ClearWholeMask(arrays.mask);  // a band that is not there: its values stay, none shows as data
+        continue;
+      }
+      any_set_up = true;
+      record.block_no_data = block_no_data;
+      const BlockPlane target{arrays.pixels, arrays.mask, column_offset, row_offset};
+      const HRESULT read = ReadBandSlice(*this, *plan, record, block_type, static_cast<int32_t>(first_row),
+                                         static_cast<int32_t>(first_column), static_cast<int32_t>(rows),
+                                         static_cast<int32_t>(columns), target, buffers);
+      if (FAILED(read)) {
+        ClearWholeMask(arrays.mask);
+        if (SUCCEEDED(result)) result = read;
+        continue;
+      }
+      if (clipped) ClearMaskOutside(arrays.mask, row_offset, rows, column_offset, columns);
+    }
+
+    // 12-13. The block's no-data value, and every band's.
+    if (any_set_up) ThrowIfFailed(block3->put_NoDataValue(no_data));
+    if (no_data.vt != VT_EMPTY && no_data.vt != VT_NULL && any_set_up) {
+      qm::Variant band_no_data(no_data);
+      ChangeType(band_no_data, PixelTypeToVariantType(pixel_type));
+      std::vector<ComPtr<IRasterBand>> bands;
+      if (own) {
+        bands = own->Bands();
+      } else if (const auto collection = QueryAs<IRasterBandCollection>(dataset)) {
+        LONG count = 0;
+        if (SUCCEEDED(collection->get_Count(&count))) {
+          for (LONG i = 0; i < count; ++i) {
+            ComPtr<IRasterBand> band;
+            if (SUCCEEDED(collection->Item(i, band.put()))) bands.push_back(band);
+          }
+        }
+      }
+      for (const ComPtr<IRasterBand>& band : bands) {
+        if (const auto props = band.As<IRasterProps>()) (void)props->put_NoDataValue(band_no_data);
+      }
+    }
+    return result;
+  });
+}
+
+}  // namespace vexo

@@ -1,0 +1,303 @@
+#include "values/slice_read.h"
+
+#include <cstring>
+#include <optional>
+#include <type_traits>
+
+#include "server/boundary.h"
+#include "values/narrowing.h"
+#include "values/stored_read.h"
+#include "values/unpack.h"
+#include "workspace/display_text.h"
+
+namespace vexo {
+namespace {
+
+// A no-data VARIANT as a value of T: an integer VARTYPE by its value (an integer T keeps the
+// low bits), a floating one narrowed by the narrowing table; nothing for other VARTYPEs.
+template <class T>
+std::optional<T> ValueOfType(const VARIANT& v) {
+  auto from_integer = [](auto x) { return static_cast<T>(x); };
+  switch (v.vt) {
+    case VT_I1:
+      return from_integer(static_cast<int64_t>(v.cVal));
+    case VT_UI1:
+      return from_integer(static_cast<uint64_t>(v.bVal));
+    case VT_I2:
+      return from_integer(static_cast<int64_t>(v.iVal));
+    case VT_UI2:
+      return from_integer(static_cast<uint64_t>(v.uiVal));
+    case VT_I4:
+      return from_integer(static_cast<int64_t>(v.lVal));
+    case VT_INT:
+      return from_integer(static_cast<int64_t>(v.intVal));
+    case VT_UI4:
+      return from_integer(static_cast<uint64_t>(v.ulVal));
+    case VT_UINT:
+      return from_integer(static_cast<uint64_t>(v.uintVal));
+    case VT_I8:
+      return from_integer(static_cast<int64_t>(v.llVal));
+    case VT_UI8:
+      return from_integer(static_cast<uint64_t>(v.ullVal));
+    case VT_R4:
+      return NarrowTo<T>(static_cast<double>(v.fltVal));
+    case VT_R8:
+      return NarrowTo<T>(v.dblVal);
+    default:
+      return std::nullopt;
+  }
+}
+
+// A value of the element type E in the block's element type B.
+template <class B, class E>
+inline B ToBlockType(E value) {
+  if constexpr (std::is_floating_point_v<E> && std::is_integral_v<B>) {
+    return NarrowTo<B>(static_cast<double>(value));
+  } else if constexpr (std::is_same_v<E, double> && std::is_same_v<B, float>) {
+    return NarrowTo<float>(value);
+  } else {
+    return static_cast<B>(value);  // integers keep their low bits or extend by their signedness
+  }
+}
+
+// Calls f.template operator()<B>() with the element of a block type; false for a block type
+// that no element stands for.
+template <class F>
+bool DispatchOnBlockType(LONG block_type, F&& f) {
+  switch (block_type) {
+    case NC_BYTE:
+      f.template operator()<int8_t>();
+      return true;
+    case NC_UBYTE:
+      f.template operator()<uint8_t>();
+      return true;
+    case NC_SHORT:
+      f.template operator()<int16_t>();
+      return true;
+    case NC_USHORT:
+      f.template operator()<uint16_t>();
+      return true;
+    case NC_INT:
+      f.template operator()<int32_t>();
+      return true;
+    case NC_UINT:
+      f.template operator()<uint32_t>();
+      return true;
+    case NC_INT64:
+      f.template operator()<int64_t>();
+      return true;
+    case NC_UINT64:
+      f.template operator()<uint64_t>();
+      return true;
+    case NC_FLOAT:
+      f.template operator()<float>();
+      return true;
+    case NC_DOUBLE:
+      f.template operator()<double>();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsPlaneArray(const SAFEARRAY* array, ULONG element_size) {
+  return array != nullptr && array->cDims == 2 && array->pvData != nullptr && array->cbElements == element_size;
+}
+
+// The row steps of a slice of stored type S unpacked into E, chosen once per read.
+template <class S, class E>
+void UnpackRow(const void* stored, size_t n, void* out, uint8_t* flags, const UnpackParameters& p) {
+  Unpacker<S, E>(p, NanRule::kFirstNoData).Apply(static_cast<const S*>(stored), n, static_cast<E*>(out), flags);
+}
+
+template <class S>
+void GatherRow(const void* stored, size_t n, size_t stride, size_t first, void* out) {
+  const S* in = static_cast<const S*>(stored) + first;
+  S* row = static_cast<S*>(out);
+  for (size_t i = 0; i < n; ++i) row[i] = in[i * stride];
+}
+
+// One unpacked row into the block: the flagged cells take the block's no-data value. The values
+// are converted in one plain loop and the few flagged cells patched after it, eight flags at a
+// time, so that the conversion vectorizes.
+template <class B, class E>
+void CopyRow(const E* __restrict in, const uint8_t* __restrict in_flags, int32_t columns, B block_no_data,
+             B* __restrict out, uint8_t* __restrict out_mask) {
+  const auto n = static_cast<size_t>(columns);
+  for (size_t c = 0; c < n; ++c) out[c] = ToBlockType<B>(in[c]);
+  size_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, in_flags + c, sizeof(word));
+    if (word == 0) continue;
+    for (size_t k = c; k < c + 8; ++k)
+      if (in_flags[k]) out[k] = block_no_data;
+  }
+  for (; c < n; ++c)
+    if (in_flags[c]) out[c] = block_no_data;
+  if (out_mask != nullptr)
+    for (size_t k = 0; k < n; ++k) out_mask[k] = static_cast<uint8_t>(in_flags[k] ^ 1);
+}
+
+}  // namespace
+
+template <class E>
+HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const std::vector<size_t>& start,
+                          const std::vector<size_t>& count, int32_t n, SliceBuffers& buffers,
+                          const SliceReadInfo& record) {
+  return Boundary([&]() -> HRESULT {
+    buffers.slice = SliceBuffers::Slice{};
+    const std::optional<double> first = NumericValue(record.first_no_data);
+    const std::optional<double> second = NumericValue(record.second_no_data);
+    if (!first || !second || n < 0) return E_FAIL;
+    UnpackParameters parameters;
+    parameters.first_nodata = *first;
+    parameters.second_nodata = *second;
+    parameters.scale = VariantToDoubleOrMax(&record.scale);
+    parameters.offset = VariantToDoubleOrMax(&record.offset);
+    parameters.apply = record.apply;
+
+    HRESULT hr = E_FAIL;
+    const bool served = DispatchOnType(stored_type, [&]<class S>() {
+      CheckReadBudget(static_cast<uint64_t>(n), sizeof(S));
+      std::vector<S>& stored = buffers.Of<S>();
+      ReadStoredHyperslab(variable, start, count, stored);
+      if (stored.size() != static_cast<size_t>(n)) return;
+      buffers.slice = SliceBuffers::Slice{stored.data(), sizeof(S),  stored.size(), &UnpackRow<S, E>,
+                                          &GatherRow<S>, parameters, MemberOf<E>()};
+      hr = S_OK;
+    });
+    return served ? hr : E_FAIL;
+  });
+}
+
+template <class E>
+HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG block_type,
+                         const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
+                         int32_t y_position, bool flip) {
+  return Boundary([&]() -> HRESULT {
+    if (x_position < 0 || x_position > 1 || y_position < 0 || y_position > 1 || x_position == y_position) return E_FAIL;
+    const int32_t columns = sizes[static_cast<size_t>(x_position)];
+    const int32_t rows = sizes[static_cast<size_t>(y_position)];
+    if (columns < 0 || rows < 0) return E_FAIL;
+    const SliceBuffers::Slice& slice = buffers.slice;
+    const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    if (slice.stored == nullptr || slice.values < cells || slice.effective_member != MemberOf<E>()) return E_FAIL;
+    const std::optional<E> replacement = ValueOfType<E>(record.block_no_data);
+    if (!replacement) return E_FAIL;
+
+    HRESULT hr = E_FAIL;
+    const bool known = DispatchOnBlockType(block_type, [&]<class B>() {
+      SAFEARRAY* pixels = plane.pixels;
+      SAFEARRAY* mask = plane.mask;
+      if (!IsPlaneArray(pixels, sizeof(B))) return;
+      const int64_t width = pixels->rgsabound[0].cElements, height = pixels->rgsabound[1].cElements;
+      if (mask != nullptr &&
+          (!IsPlaneArray(mask, 1) || mask->rgsabound[0].cElements != pixels->rgsabound[0].cElements ||
+           mask->rgsabound[1].cElements != pixels->rgsabound[1].cElements))
+        return;
+      if (plane.first_column < 0 || plane.first_row < 0 || plane.first_column + int64_t{columns} > width ||
+          plane.first_row + int64_t{rows} > height)
+        return;
+      const auto stride = static_cast<size_t>(width);
+      const size_t origin = static_cast<size_t>(plane.first_row) * stride + static_cast<size_t>(plane.first_column);
+      auto* out = static_cast<B*>(pixels->pvData) + origin;
+      auto* out_mask = mask ? static_cast<uint8_t*>(mask->pvData) + origin : nullptr;
+      const bool transposed = x_position == 0;
+      const auto n = static_cast<size_t>(columns);
+      buffers.unpacked.resize(n * sizeof(E));
+      buffers.row_flags.resize(n);
+      if (transposed) buffers.gathered.resize(n * slice.element_size);
+      const B block_no_data = ToBlockType<B>(*replacement);
+      const auto* unpacked = reinterpret_cast<const E*>(buffers.unpacked.data());
+      for (int32_t r = 0; r < rows; ++r) {
+        const auto slice_row = static_cast<size_t>(flip ? rows - 1 - r : r);
+        const void* stored_row = nullptr;
+        if (transposed) {
+          slice.gather_row(slice.stored, n, static_cast<size_t>(rows), slice_row, buffers.gathered.data());
+          stored_row = buffers.gathered.data();
+        } else {
+          stored_row = static_cast<const unsigned char*>(slice.stored) + slice_row * n * slice.element_size;
+        }
+        slice.unpack_row(stored_row, n, buffers.unpacked.data(), buffers.row_flags.data(), slice.parameters);
+        const size_t offset = static_cast<size_t>(r) * stride;
+        CopyRow<B, E>(unpacked, buffers.row_flags.data(), columns, block_no_data, out + offset,
+                      out_mask ? out_mask + offset : nullptr);
+      }
+      hr = S_OK;
+    });
+    return known ? hr : E_FAIL;
+  });
+}
+
+HRESULT ReadSliceUnpackedByType(const netCDF::NcVar& variable, int stored_type, const std::vector<size_t>& start,
+                                const std::vector<size_t>& count, int32_t n, SliceBuffers& buffers,
+                                const SliceReadInfo& record) {
+  HRESULT hr = E_FAIL;
+  if (!DispatchOnType(static_cast<int>(record.effective_type), [&]<class E>() {
+        hr = ReadSliceUnpacked<E>(variable, stored_type, start, count, n, buffers, record);
+      }))
+    return E_FAIL;
+  return hr;
+}
+
+HRESULT CopySliceToBlockByType(const BlockPlane& plane, SliceBuffers& buffers, LONG block_type,
+                               const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
+                               int32_t y_position, bool flip) {
+  HRESULT hr = E_FAIL;
+  if (!DispatchOnType(static_cast<int>(record.effective_type), [&]<class E>() {
+        hr = CopySliceToBlock<E>(plane, buffers, block_type, sizes, record, x_position, y_position, flip);
+      }))
+    return E_FAIL;
+  return hr;
+}
+
+#define NIMBARA_SLICE_READ_INSTANTIATE(E)                                                                          \
+  template HRESULT ReadSliceUnpacked<E>(const netCDF::NcVar&, int, const std::vector<size_t>&,                     \
+                                        const std::vector<size_t>&, int32_t, SliceBuffers&, const SliceReadInfo&); \
+  template HRESULT CopySliceToBlock<E>(const BlockPlane&, SliceBuffers&, LONG, const std::array<int32_t, 2>&,      \
+                                       const SliceReadInfo&, int32_t, int32_t, bool);
+NIMBARA_SLICE_READ_INSTANTIATE(int8_t)
+NIMBARA_SLICE_READ_INSTANTIATE(uint8_t)
+NIMBARA_SLICE_READ_INSTANTIATE(int16_t)
+NIMBARA_SLICE_READ_INSTANTIATE(uint16_t)
+NIMBARA_SLICE_READ_INSTANTIATE(int32_t)
+NIMBARA_SLICE_READ_INSTANTIATE(uint32_t)
+NIMBARA_SLICE_READ_INSTANTIATE(int64_t)
+NIMBARA_SLICE_READ_INSTANTIATE(uint64_t)
+NIMBARA_SLICE_READ_INSTANTIATE(float)
+NIMBARA_SLICE_READ_INSTANTIATE(double)
+#undef NIMBARA_SLICE_READ_INSTANTIATE
+
+}  // namespace vexo
+
+#ifdef NIMBARA_TEST_API
+#include "host/pixel_block.h"
+#include "nimbara/testing.h"
+
+HRESULT vexo::testing::CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG effective_type,
+                                        const std::vector<double>& values, double first_no_data, LONG block_type,
+                                        int32_t first_size, int32_t second_size, int32_t x_position, int32_t y_position,
+                                        bool flip, double block_no_data) {
+  VARIANT pixels, mask;  // the block's own arrays
+  if (block == nullptr || FAILED(block->get_PixelData(plane, &pixels)) || FAILED(block->get_NoDataMask(plane, &mask)))
+    return E_INVALIDARG;
+  SliceBuffers buffers;
+  SliceReadInfo record;
+  record.effective_type = effective_type;
+  record.block_no_data = qm::Variant::R8(block_no_data);
+  UnpackParameters parameters;
+  parameters.first_nodata = parameters.second_nodata = first_no_data;
+  HRESULT hr = E_FAIL;
+  if (!DispatchOnType(static_cast<int>(effective_type), [&]<class E>() {
+        std::vector<E>& typed = buffers.Of<E>();
+        for (const double v : values) typed.push_back(NarrowTo<E>(v));
+        buffers.slice = SliceBuffers::Slice{typed.data(),  sizeof(E),  typed.size(), &UnpackRow<E, E>,
+                                            &GatherRow<E>, parameters, MemberOf<E>()};
+        hr = CopySliceToBlock<E>(BlockPlane{pixels.parray, mask.parray, 0, 0}, buffers, block_type,
+                                 {first_size, second_size}, record, x_position, y_position, flip);
+      }))
+    return E_FAIL;
+  return hr;
+}
+#endif

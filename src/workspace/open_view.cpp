@@ -1,0 +1,267 @@
+// The workspace's OpenView, its view cache (AddView, RemoveView and the destructors' own
+// removal) and OpenDefaultView: where a view definition becomes a dataset, and where a view
+// opened twice while its dataset lives hands out the same object.
+#include <charconv>
+#include <string>
+#include <utility>
+
+#include "host/md_views.h"
+#include "qmbase/create_instance.h"
+#include "qmbase/delimited_list.h"
+#include "raster/raster_band.h"
+#include "raster/raster_dataset.h"
+#include "server/boundary.h"
+#include "server/critical_section_lock.h"
+#include "server/locks.h"
+#include "units/netcdf_util.h"
+#include "workspace/netcdf_workspace.h"
+#include "workspace/workspace_support.h"
+
+namespace vexo {
+namespace {
+
+// View kinds of OpenDefaultView.
+constexpr LONG kRasterView = 1;
+constexpr LONG kFeatureView = 2;
+constexpr LONG kTableView = 3;
+
+// Separates the parts a cache key adds to the view name (a character no name holds).
+constexpr char16_t kKeySeparator = u'\x1f';
+
+std::u16string NumberText(double value) {
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  return error == std::errc() ? qm::Utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(end - buffer))) : u"?";
+}
+
+std::u16string TextOf(HRESULT (IMDRasterDatasetView::*getter)(BSTR*), IMDRasterDatasetView* view) {
+  qm::BString text;
+  if (FAILED((view->*getter)(text.put()))) return {};
+  return std::u16string(text.view());
+}
+
+// The variable and the extent mode of a raster view's variable text: the text cut at tab, '='
+// and blank; the second item, when there is one, read as a number kept in 16 bits.
+struct VariableText {
+  qm::String variable;
+  int16_t extent_mode = 0;
+};
+
+VariableText SplitVariableText(std::u16string_view text) {
+  VariableText split;
+  const qm::DelimitedList items(text, u"\t= ", true, true);
+  if (!items.IsEmpty()) split.variable = items[0];
+  if (items.Count() >= 2) split.extent_mode = static_cast<int16_t>(items[1].ToLong());
+  return split;
+}
+
+}  // namespace
+
+// ---- the view cache ---------------------------------------------------------------------------
+
+/// Lists `dataset` under the lower-cased key. S_OK when it was added or the key lists a live
+/// object already (which is kept); S_FALSE when the entry could not be allocated; E_POINTER for
+/// a null dataset. Takes NetCDFAccessLock.
+HRESULT NetCDFWorkspace::AddView(BSTR key, IDataset* dataset) {
+  return Boundary([&]() -> HRESULT {
+    if (dataset == nullptr) return E_POINTER;
+    const std::u16string lowered = qm::ToLowerAscii(BstrView(key));
+    CriticalSectionLock lock(NetCDFAccessLock);
+    try {
+      (void)view_cache_.Add(lowered, dataset, ModuleObjectOf(dataset));  // a live entry is kept
+    } catch (const std::bad_alloc&) {
+      return S_FALSE;
+    }
+    return S_OK;
+  });
+}
+
+/// Drops the entry of the lower-cased key; S_OK, also when there is none. Takes
+/// NetCDFAccessLock.
+HRESULT NetCDFWorkspace::RemoveView(BSTR key) {
+  return Boundary([&]() -> HRESULT {
+    const std::u16string lowered = qm::ToLowerAscii(BstrView(key));
+    CriticalSectionLock lock(NetCDFAccessLock);
+    view_cache_.Remove(lowered);
+    return S_OK;
+  });
+}
+
+void NetCDFWorkspace::RemoveViewOf(const std::u16string& key, const Unknown* object) noexcept {
+  CriticalSectionLock lock(NetCDFAccessLock);
+  // The key is the one this object was listed under, lower-cased already.
+  view_cache_.RemoveIfListed(key, object);
+}
+
+// ---- OpenView ---------------------------------------------------------------------------------
+
+/// The dataset of a view: the cached one while it lives, else a new one of the view's kind set
+/// up from the view. Holds NetCDFAccessLock for the whole call, RasterOpenLock around a raster's
+/// set-up. E_FAIL for a null view, a view of no kind, a raster view without the module's view
+/// interface; E_POINTER for a null result; the connect's, the set-up's or the cache's code;
+/// E_NOTIMPL for feature-class and table views. The caller owns the dataset; it is null after
+/// every failure.
+HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** dataset) {
+  return Boundary([&]() -> HRESULT {
+    CriticalSectionLock lock(NetCDFAccessLock);
+    if (view == nullptr) return E_FAIL;
+    InitOut(dataset);
+    const HRESULT connected = EnsureConnected();
+    if (FAILED(connected)) return connected;
+
+    const auto raster = QueryAs<IMDRasterDatasetView>(view);
+    const auto raster_impl = QueryAs<IMDRasterDatasetViewImpl>(view);
+    const auto feature = QueryAs<IMDFeatureClassView>(view);
+    const auto table = QueryAs<IMDTableView>(view);
+
+    qm::BString built;
+    (void)BuildViewName(view, name, built.put());  // never fails; a missing part is left out
+    const std::u16string view_name = qm::ToLowerAscii(built.view());
+
+    // The cache key: the view name, and what the view name leaves out of a raster view but
+    // still makes another dataset (the extent mode, the view envelope, and for an address
+    // whose view name comes from its constraint the variable and role dimensions).
+    std::u16string key = view_name;
+    VariableText variable_text;
+    if (raster) {
+      if (raster_impl) {
+        qm::BString text;
+        if (SUCCEEDED(raster_impl->get_VariableText(text.put()))) variable_text = SplitVariableText(text.view());
+        ComPtr<IUnknown> object;
+        if (SUCCEEDED(raster_impl->get_ViewObject(object.put())) && object) {
+          if (const auto envelope = object.As<IEnvelope>()) {
+            double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+            if (SUCCEEDED(envelope->QueryCoords(&xmin, &ymin, &xmax, &ymax)))
+              key += kKeySeparator + (u"envelope=" + NumberText(xmin) + u"," + NumberText(ymin) + u"," +
+                                      NumberText(xmax) + u"," + NumberText(ymax));
+          }
+        }
+      }
+      if (variable_text.extent_mode != 0)
+        key += kKeySeparator + (u"mode=" + qm::Utf8ToUtf16(std::to_string(variable_text.extent_mode)));
+      VARIANT_BOOL constrained = VARIANT_FALSE;
+      HasUrlConstraint(&constrained);
+      if (constrained == VARIANT_TRUE)
+        key += kKeySeparator + (u"view=" + TextOf(&IMDRasterDatasetView::get_Variable, raster.get()) + u"," +
+                                TextOf(&IMDRasterDatasetView::get_XDimension, raster.get()) + u"," +
+                                TextOf(&IMDRasterDatasetView::get_YDimension, raster.get()) + u"," +
+                                TextOf(&IMDRasterDatasetView::get_BandDimension, raster.get()));
+      key = qm::ToLowerAscii(key);
+    }
+
+    if (ComPtr<IDataset> cached = view_cache_.Find(key)) {
+      *dataset = cached.Detach();
+      return S_OK;
+    }
+    {
+      StateLock state(state_mutex_);
+      view_name_ = view_name;
+    }
+    if (raster) {
+      // 1-2. The dataset, its set-up under RasterOpenLock.
+      ComPtr<NetCDFRasterDataset> made = MakeInternal<NetCDFRasterDataset>();
+      CriticalSectionLock open(RasterOpenLock);
+      if (!raster_impl) {
+        open.Unlock();
+        return E_FAIL;  // `made` goes with the scope, never listed
+      }
+      // 3-6. The view: variable and extent mode, roles, y direction, envelope and selections.
+      RasterViewDefinition definition;
+      definition.variable = variable_text.variable;
+      definition.extent_mode = variable_text.extent_mode;
+      definition.x_name = TextOf(&IMDRasterDatasetView::get_XDimension, raster.get());
+      definition.y_name = TextOf(&IMDRasterDatasetView::get_YDimension, raster.get());
+      definition.band_dimension = TextOf(&IMDRasterDatasetView::get_BandDimension, raster.get());
+      ComPtr<INetCDFUtilImpl> util;
+      if (SUCCEEDED(CreateNetCDFUtil(util))) {
+        qm::BString y_name(definition.y_name.view());
+        (void)util->IsAxisIncreasing(static_cast<INetCDFWorkspace*>(this), y_name.get(), &definition.view_flag);
+      }
+      util.reset();
+      ComPtr<IUnknown> object;
+      if (SUCCEEDED(raster_impl->get_ViewObject(object.put())) && object)
+        definition.view_envelope = object.As<IEnvelope>();
+      ThrowIfFailed(view->GetSelectedDimensionNames(definition.selection_names.put()));
+      ThrowIfFailed(view->GetSelectedIndices(definition.selection_indices.put()));
+
+      // 7. The variable's first no-data value, every band's no-data value once it is set up.
+      qm::BString variable(definition.variable.view());
+      qm::Variant missing, fill;
+      VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE;
+      (void)GetMissingValues(variable.get(), &missing, &fill, &missing_valid, &fill_valid);  // empty when absent
+
+      // 8-9. Name, key and the set-up.
+      definition.name = qm::String::FromBstr(name);
+      definition.view_key = key;
+      made->SetView(static_cast<INetCDFWorkspace*>(this), std::move(definition));
+      const HRESULT set_up = made->InitializeRasterDataset();
+      if (FAILED(set_up)) {
+        open.Unlock();
+        return set_up;
+      }
+      // 10-11.
+      for (const ComPtr<IRasterBand>& band : made->Bands()) {
+        if (const auto props = band.As<IRasterProps>())
+          (void)props->put_NoDataValue(missing);  // a non-number stays out
+      }
+      open.Unlock();
+
+      // 12. Listed, and handed out with the construction's reference.
+      HRESULT listed = S_OK;
+      auto* as_dataset = static_cast<IDataset*>(made.get());
+      try {
+        (void)view_cache_.Add(key, as_dataset, made.get());  // OpenView found no live entry under the lock
+      } catch (const std::bad_alloc&) {
+        listed = S_FALSE;
+      }
+      as_dataset->AddRef();
+      *dataset = as_dataset;
+      return listed;
+    }
+    if (feature || table) return E_NOTIMPL;  // feature classes and tables are not built yet
+    return E_FAIL;
+  });
+}
+
+// ---- OpenDefaultView --------------------------------------------------------------------------
+
+/// Opens the default view of a kind: kind 1, the first variable that suits a raster, its x and
+/// y, and index 0 of every other dimension, as the view "<variable>_View". E_POINTER; E_FAIL
+/// when no variable suits or the kind is unknown; E_NOTIMPL for feature-class and table views;
+/// otherwise OpenView's answer.
+HRESULT NetCDFWorkspace::OpenDefaultView(LONG kind, IDataset** dataset) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(dataset);
+    if (kind == kFeatureView || kind == kTableView) return E_NOTIMPL;
+    if (kind != kRasterView) return E_FAIL;
+    qm::BString variable;
+    ComPtr<IStringArray> roles, others;
+    if (FAILED(FindDefaultVariable(kind, variable.put(), roles.put(), others.put())) || !roles) return E_FAIL;
+    const std::vector<std::u16string> role_names = NameListElements(roles.get());
+    if (role_names.size() < 3) return E_FAIL;
+
+    ComPtr<IMDRasterDatasetView> raster;
+    ThrowIfFailed(qm::QmCreateInstance(CLSID_NetCDFRasterDatasetName, raster.put()));
+    if (!raster) return E_FAIL;
+    ThrowIfFailed(raster->put_Variable(variable.get()));
+    ThrowIfFailed(raster->put_XDimension(qm::BString(role_names[0]).get()));
+    ThrowIfFailed(raster->put_YDimension(qm::BString(role_names[1]).get()));
+    ThrowIfFailed(raster->put_BandDimension(qm::BString(role_names[2]).get()));
+
+    ComPtr<IName> own_name;
+    ThrowIfFailed(get_FullName(own_name.put()));
+    const auto workspace_name = own_name.As<IWorkspaceName>();
+    const auto dataset_name = raster.As<IDatasetName>();
+    if (!workspace_name || !dataset_name) return E_FAIL;
+    ThrowIfFailed(dataset_name->putref_WorkspaceName(workspace_name.get()));
+
+    const auto selections = raster.As<IMDDatasetView>();
+    if (!selections) return E_FAIL;
+    for (const std::u16string& other : NameListElements(others.get()))
+      ThrowIfFailed(selections->SelectDimensionIndex(qm::BString(other).get(), 0));
+    qm::BString view_name(std::u16string(variable.view()) + u"_View");
+    return OpenView(view_name.get(), selections.get(), dataset);
+  });
+}
+
+}  // namespace vexo

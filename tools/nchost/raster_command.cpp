@@ -1,0 +1,362 @@
+// nchost raster FILE [VARIABLE] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii]: opens the
+// default raster view of a file (or the view of VARIABLE, with the given dimension selections
+// and index 0 of every other dimension) as the host would, prints its geometry, extent, cell
+// size, spatial reference, pixel type, no-data value and bands, then reads a block (the whole
+// raster by default) of every band and prints its minimum, maximum, mean and no-data count;
+// with --ascii a small block also prints its values.
+#include "raster_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "com/com_ptr.h"
+#include "com/safearray.h"
+#include "gridkit/raster_interfaces.h"
+#include "host/arrays.h"
+#include "host/coordinate_systems.h"
+#include "host/md_views.h"
+#include "host/names.h"
+#include "host/pixel_block.h"
+#include "host/point.h"
+#include "host/property_set.h"
+#include "host/raster_dataset.h"
+#include "host/workspace.h"
+#include "nimbara/clsids.h"
+#include "nimbara/interfaces.h"
+#include "qmbase/create_instance.h"
+#include "qmbase/string.h"
+
+namespace {
+
+constexpr LONG kRasterView = 1;
+// The largest block whose values --ascii prints.
+constexpr LONG kAsciiLimit = 40;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "nchost: %s\n", message.c_str());
+  return 1;
+}
+
+struct Selection {
+  std::string dimension;
+  LONG index;
+};
+
+struct Options {
+  std::string path;
+  std::string variable;
+  std::vector<Selection> selections;
+  bool has_block = false;
+  double x = 0, y = 0;
+  LONG width = 0, height = 0;
+  bool ascii = false;
+};
+
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+  if (args.empty()) {
+    error = "raster needs a file";
+    return false;
+  }
+  options.path = args[0];
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--ascii") {
+      options.ascii = true;
+    } else if (arg == "--select" && i + 1 < args.size()) {
+      const std::string& pair = args[++i];
+      const size_t equals = pair.find('=');
+      char* end = nullptr;
+      const long index = equals == std::string::npos ? 0 : std::strtol(pair.c_str() + equals + 1, &end, 10);
+      if (equals == std::string::npos || equals == 0 || end == nullptr || *end != '\0') {
+        error = "--select wants DIM=INDEX, not " + pair;
+        return false;
+      }
+      options.selections.push_back({pair.substr(0, equals), static_cast<LONG>(index)});
+    } else if (arg == "--block" && i + 1 < args.size()) {
+      double x = 0, y = 0;
+      long w = 0, h = 0;
+      if (std::sscanf(args[++i].c_str(), "%lf,%lf,%ld,%ld", &x, &y, &w, &h) != 4 || w <= 0 || h <= 0 ||
+          w > std::numeric_limits<LONG>::max() || h > std::numeric_limits<LONG>::max()) {
+        error = "--block wants X,Y,W,H with a positive width and height";
+        return false;
+      }
+      options.has_block = true;
+      options.x = x;
+      options.y = y;
+      options.width = static_cast<LONG>(w);
+      options.height = static_cast<LONG>(h);
+    } else if (options.variable.empty() && arg.rfind("--", 0) != 0) {
+      options.variable = arg;
+    } else {
+      error = "unknown argument " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> Texts(IStringArray* list) {
+  std::vector<std::string> texts;
+  LONG count = 0;
+  if (list == nullptr || FAILED(list->get_Count(&count))) return texts;
+  for (LONG i = 0; i < count; ++i) {
+    qm::BString text;
+    if (SUCCEEDED(list->get_Element(i, text.put()))) texts.push_back(text.ToUtf8());
+  }
+  return texts;
+}
+
+std::string VariantText(const VARIANT& value) {
+  qm::Variant text;
+  if (value.vt == VT_EMPTY) return "(none)";
+  if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR)) || text.vt != VT_BSTR) return "(not a number)";
+  return qm::Utf16ToUtf8(BstrView(text.bstrVal));
+}
+
+const char* PixelTypeName(LONG type) {
+  static const char* const kNames[] = {"1-bit",         "2-bit",           "4-bit",         "unsigned 8-bit",
+                                       "signed 8-bit",  "unsigned 16-bit", "signed 16-bit", "unsigned 32-bit",
+                                       "signed 32-bit", "float",           "double"};
+  return type >= 0 && type <= 10 ? kNames[type] : "unknown";
+}
+
+// The workspace opened through the host's factory, so that the names made from it reopen it.
+ComPtr<IWorkspace> OpenWorkspace(const std::string& path) {
+  ComPtr<IWorkspaceFactory> factory;
+  ComPtr<IPropertySet> properties;
+  if (FAILED(qm::QmCreateInstance(CLSID_NetCDFWorkspaceFactory, factory.put())) ||
+      FAILED(qm::QmCreateInstance(CLSID_PropertySet, properties.put())))
+    return nullptr;
+  qm::BString key(u"DATABASE");
+  properties->SetProperty(key.get(), qm::Variant::Text(qm::Utf8ToUtf16(path)));
+  ComPtr<IWorkspace> workspace;
+  if (FAILED(factory->Open(properties.get(), workspace.put()))) return nullptr;
+  return workspace;
+}
+
+// The raster dataset of the options' view; an empty pointer and a message on failure.
+ComPtr<IDataset> OpenRaster(IWorkspace* workspace, const Options& options, std::string& error) {
+  const auto impl = QueryAs<INetCDFWorkspaceImpl>(workspace);
+  const auto queries = QueryAs<INetCDFWorkspace>(workspace);
+  ComPtr<IDataset> dataset;
+  if (options.variable.empty() && options.selections.empty()) {
+    const HRESULT hr = impl->OpenDefaultView(kRasterView, dataset.put());
+    if (FAILED(hr)) error = "the file has no default raster view";
+    return dataset;
+  }
+  qm::BString variable;
+  std::vector<std::string> x_y, others;
+  if (options.variable.empty()) {
+    ComPtr<IStringArray> roles, other_list;
+    if (FAILED(impl->FindDefaultVariable(kRasterView, variable.put(), roles.put(), other_list.put()))) {
+      error = "the file has no default raster view";
+      return nullptr;
+    }
+    x_y = Texts(roles.get());
+    others = Texts(other_list.get());
+  } else {
+    variable = qm::BString(qm::Utf8ToUtf16(options.variable));
+    ComPtr<IStringArray> dimensions;
+    qm::BString x, y;
+    if (FAILED(queries->GetVariableDimensions(variable.get(), dimensions.put())) ||
+        FAILED(impl->FindXYCoordinates(variable.get(), dimensions.get(), kRasterView, x.put(), y.put()))) {
+      error = options.variable + " has no x and y to make a raster of";
+      return nullptr;
+    }
+    x_y = {x.ToUtf8(), y.ToUtf8()};
+    for (const std::string& name : Texts(dimensions.get()))
+      if (name != x_y[0] && name != x_y[1]) others.push_back(name);
+  }
+  ComPtr<IMDRasterDatasetView> name;
+  ComPtr<IName> workspace_name;
+  if (FAILED(qm::QmCreateInstance(CLSID_NetCDFRasterDatasetName, name.put())) ||
+      FAILED(QueryAs<IDataset>(workspace)->get_FullName(workspace_name.put()))) {
+    error = "no raster name can be made";
+    return nullptr;
+  }
+  name->put_Variable(variable.get());
+  name->put_XDimension(qm::BString(qm::Utf8ToUtf16(x_y[0])).get());
+  name->put_YDimension(qm::BString(qm::Utf8ToUtf16(x_y[1])).get());
+  QueryAs<IDatasetName>(name.get())->putref_WorkspaceName(workspace_name.As<IWorkspaceName>().get());
+  QueryAs<IDatasetName>(name.get())->put_Name(qm::BString(std::u16string(variable.view()) + u"_View").get());
+  const auto selections = name.As<IMDDatasetView>();
+  for (const std::string& other : others)
+    selections->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(other)).get(), 0);
+  for (const Selection& s : options.selections) {
+    if (FAILED(selections->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(s.dimension)).get(), s.index))) {
+      error = "the dimension " + s.dimension + " cannot be selected";
+      return nullptr;
+    }
+  }
+  ComPtr<IUnknown> opened;
+  const HRESULT hr = name.As<IName>()->OpenDataset(opened.put());
+  if (FAILED(hr) || !opened) {
+    error = "the view cannot be opened as a raster";
+    return nullptr;
+  }
+  return opened.As<IDataset>();
+}
+
+void PrintGeometry(IDataset* dataset) {
+  const auto props = QueryAs<INetCDFRasterPropsPS>(dataset);
+  LONG columns = 0, rows = 0, pixel_type = 0;
+  props->get_Width(&columns);
+  props->get_Height(&rows);
+  props->get_PixelType(&pixel_type);
+  qm::BString name;
+  dataset->get_Name(name.put());
+  std::printf("raster %s\n", name.ToUtf8().c_str());
+  std::printf("  columns %d, rows %d\n", columns, rows);
+  ComPtr<IEnvelope> extent;
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  if (SUCCEEDED(props->get_Extent(extent.put())) && extent &&
+      SUCCEEDED(extent->QueryCoords(&xmin, &ymin, &xmax, &ymax)))
+    std::printf("  extent %.9g %.9g %.9g %.9g\n", xmin, ymin, xmax, ymax);
+  double cx = 0, cy = 0;
+  if (SUCCEEDED(props->GetCellSizeXY(&cx, &cy)))
+    std::printf("  cell size %.9g %.9g\n", cx, cy);
+  else
+    std::printf("  cell size (none)\n");
+  ComPtr<ISpatialReference> reference;
+  qm::BString text;
+  if (SUCCEEDED(props->get_SpatialReference(reference.put())) && reference) {
+    if (const auto exported = QueryAs<IProjectionTextExport>(reference.get()))
+      exported->ExportToText(text.put(), nullptr);
+  }
+  std::printf("  spatial reference %s\n", text.IsEmpty() ? "(unknown)" : text.ToUtf8().c_str());
+  std::printf("  pixel type %d (%s)\n", pixel_type, PixelTypeName(pixel_type));
+}
+
+struct BandFigures {
+  double minimum = std::numeric_limits<double>::infinity();
+  double maximum = -std::numeric_limits<double>::infinity();
+  double sum = 0;
+  long long values = 0;
+  long long no_data = 0;
+};
+
+template <class T>
+void Accumulate(const SAFEARRAY* pixels, const SAFEARRAY* mask, BandFigures& f, bool ascii) {
+  const size_t width = pixels->rgsabound[0].cElements, height = pixels->rgsabound[1].cElements;
+  const auto* data = static_cast<const T*>(pixels->pvData);
+  const auto* valid = static_cast<const uint8_t*>(mask->pvData);
+  for (size_t r = 0; r < height; ++r) {
+    for (size_t c = 0; c < width; ++c) {
+      const size_t i = r * width + c;
+      const double v = static_cast<double>(data[i]);
+      if (ascii) {
+        if (valid[i])
+          std::printf("%s%.9g", c ? " " : "    ", v);
+        else
+          std::printf("%s.", c ? " " : "    ");
+      }
+      if (!valid[i] || std::isnan(v)) {
+        ++f.no_data;
+        continue;
+      }
+      f.minimum = std::min(f.minimum, v);
+      f.maximum = std::max(f.maximum, v);
+      f.sum += v;
+      ++f.values;
+    }
+    if (ascii) std::printf("\n");
+  }
+}
+
+bool Figures(IPixelBlock3* block, BandFigures& f, bool ascii) {
+  VARIANT pixels, mask;  // the block's own arrays
+  if (FAILED(block->get_PixelData(0, &pixels)) || FAILED(block->get_NoDataMask(0, &mask)) || !pixels.parray ||
+      !mask.parray)
+    return false;
+  switch (pixels.vt & VT_TYPEMASK) {
+    case VT_UI1:
+      Accumulate<uint8_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_I1:
+      Accumulate<int8_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_UI2:
+      Accumulate<uint16_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_I2:
+      Accumulate<int16_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_UI4:
+      Accumulate<uint32_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_I4:
+      Accumulate<int32_t>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_R4:
+      Accumulate<float>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    case VT_R8:
+      Accumulate<double>(pixels.parray, mask.parray, f, ascii);
+      return true;
+    default:
+      return false;
+  }
+}
+
+int ReadBands(IDataset* dataset, const Options& options) {
+  const auto props = QueryAs<INetCDFRasterPropsPS>(dataset);
+  const auto bands = QueryAs<IRasterBandCollection>(dataset);
+  LONG columns = 0, rows = 0, count = 0;
+  props->get_Width(&columns);
+  props->get_Height(&rows);
+  bands->get_Count(&count);
+  const double x = options.has_block ? options.x : 0, y = options.has_block ? options.y : 0;
+  const LONG width = options.has_block ? options.width : columns, height = options.has_block ? options.height : rows;
+  std::printf("  bands %d\n", count);
+  std::printf("  block %.9g %.9g %d %d\n", x, y, width, height);
+  const bool ascii = options.ascii && width <= kAsciiLimit && height <= kAsciiLimit;
+  for (LONG i = 0; i < count; ++i) {
+    ComPtr<IRasterBand> band;
+    bands->Item(i, band.put());
+    qm::BString band_name;
+    band->get_Bandname(band_name.put());
+    qm::Variant no_data;
+    band.As<IRasterProps>()->get_NoDataValue(&no_data);
+    std::printf("  band %s: no-data %s\n", band_name.ToUtf8().c_str(), VariantText(no_data).c_str());
+    ComPtr<IPnt> size, top_left;
+    qm::QmCreateInstance(CLSID_Pnt, size.put());
+    qm::QmCreateInstance(CLSID_Pnt, top_left.put());
+    size->SetCoords(width, height);
+    top_left->SetCoords(x, y);
+    const auto pixels = band.As<IRawPixels>();
+    ComPtr<IPixelBlock> block;
+    if (FAILED(pixels->CreatePixelBlock(size.get(), block.put())) || !block)
+      return Fail("no pixel block of that size can be made");
+    const HRESULT read = pixels->Read(top_left.get(), block.get());
+    if (FAILED(read)) {
+      std::printf("    the read failed (0x%08X)\n", static_cast<unsigned>(read));
+      continue;
+    }
+    BandFigures f;
+    if (!Figures(block.As<IPixelBlock3>().get(), f, ascii)) return Fail("the block holds no pixels");
+    if (f.values > 0)
+      std::printf("    minimum %.9g, maximum %.9g, mean %.9g, no-data cells %lld\n", f.minimum, f.maximum,
+                  f.sum / static_cast<double>(f.values), f.no_data);
+    else
+      std::printf("    no values, no-data cells %lld\n", f.no_data);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int Raster(const std::vector<std::string>& args) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(args, options, error)) return Fail(error);
+  const ComPtr<IWorkspace> workspace = OpenWorkspace(options.path);
+  if (!workspace) return Fail(options.path + " could not be opened as a workspace");
+  const ComPtr<IDataset> dataset = OpenRaster(workspace.get(), options, error);
+  if (!dataset) return Fail(error);
+  PrintGeometry(dataset.get());
+  return ReadBands(dataset.get(), options);
+}
