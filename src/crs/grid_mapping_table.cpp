@@ -8,6 +8,7 @@
 
 #include "qmbase/create_instance.h"
 #include "server/boundary.h"
+#include "server/host_lists.h"
 #include "win/heap.h"
 
 namespace vexo {
@@ -125,12 +126,6 @@ static_assert(FirstTriple(8) == 40);
 
 constexpr std::u16string_view kLatitudeOfOriginParameter = u"Latitude_Of_Origin";
 
-void AddText(IStringArray* array, std::u16string_view text) {
-  qm::BString element(text);
-  if (element.get() == nullptr) ThrowHr(E_OUTOFMEMORY);
-  ThrowIfFailed(array->Add(element.get()));
-}
-
 /// True when a Latitude_Of_Origin among the system's parameters is exactly 90.
 bool HasNorthPoleOrigin(IProjectedCoordinateSystem* projected) {
   ParameterArray parameters;
@@ -169,13 +164,13 @@ HRESULT GetProjectionRow(std::u16string_view grid_mapping_name, std::u16string_v
       const HRESULT created = qm::QmCreateInstance(CLSID_StringArray, array.put());
       if (FAILED(created)) return created;
       if (!array) return E_OUTOFMEMORY;
-      AddText(array.get(), entry.grid_mapping_name);
-      AddText(array.get(), entry.projection_name);
-      AddText(array.get(), entry.factory_code);
+      AddName(array.get(), entry.grid_mapping_name);
+      AddName(array.get(), entry.projection_name);
+      AddName(array.get(), entry.factory_code);
       for (const GridMappingParameter& triple : GridMappingParameters(r)) {
-        AddText(array.get(), triple.cf_attribute);
-        AddText(array.get(), triple.projection_parameter);
-        AddText(array.get(), triple.default_text);
+        AddName(array.get(), triple.cf_attribute);
+        AddName(array.get(), triple.projection_parameter);
+        AddName(array.get(), triple.default_text);
       }
       *row = array.Detach();
       return S_OK;

@@ -9,6 +9,8 @@
 #include "qmbase/create_instance.h"
 #include "raster/raster_dataset.h"
 #include "server/boundary.h"
+#include "server/critical_section_lock.h"
+#include "server/locks.h"
 #include "server/out_answers.h"
 #include "workspace/display_text.h"
 #include "workspace/netcdf_workspace.h"
@@ -273,6 +275,10 @@ HRESULT NetCDFRasterBand::get_CompleteName(BSTR* name) {
 /// dataset knows no band of its name; otherwise the read's answer.
 HRESULT NetCDFRasterBand::Read(IPnt* top_left, IPixelBlock* block) {
   return Boundary([&]() -> HRESULT {
+    // The whole read runs under NetCDFAccessLock, as a rebuild of the band list does (Reinitialize,
+    // AddBand): a band handed out while the list was being built is set up before it reads, and
+    // it never looks itself up in a half-built list.
+    CriticalSectionLock lock(NetCDFAccessLock);
     const ComPtr<NetCDFRasterDataset> dataset = Dataset();
     if (!dataset) return E_FAIL;
     const ComPtr<INetCDFWorkspace> workspace = dataset->Workspace();

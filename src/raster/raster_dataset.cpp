@@ -290,6 +290,8 @@ HRESULT NetCDFRasterDataset::ReadRasterBlock(IPnt* top_left, IUnknown* raster, I
     const auto raster_bands = QueryAs<IRasterBandCollection>(raster);
     if (!netcdf_dataset || !dataset_bands || !raster_bands) return E_FAIL;
 
+    // Under NetCDFAccessLock from the band lookups to the read, as a rebuild of the band list is.
+    CriticalSectionLock lock(NetCDFAccessLock);
     LONG count = 0;
     ThrowIfFailed(raster_bands->get_Count(&count));
     std::vector<LONG> indices;

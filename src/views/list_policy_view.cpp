@@ -60,7 +60,7 @@ class ListPolicyView final : public Unknown,
   // For the view definition: the first variable counts, and a dimension has a role when it is
   // a row dimension or, in a feature-class view, one of the coordinate names.
   qm::String FreeDimensionsVariable() const {
-    const std::vector<std::u16string> variables = TextsOf(variables_.get());
+    const std::vector<std::u16string> variables = NameListElements(variables_.get());
     return variables.empty() ? qm::String() : qm::String(variables.front());
   }
   auto RoleTest() const {

@@ -19,7 +19,7 @@
 #include "server/boundary.h"
 #include "server/unknown.h"
 #include "views/dimension_selection.h"
-#include "views/host_lists.h"
+#include "server/host_lists.h"
 
 namespace vexo {
 
@@ -87,8 +87,8 @@ class MDViewDefinition : public Exposed<Owner, IMDDatasetView> {
   HRESULT GetSelectedDimensionNames(IStringArray** names) override {
     return Boundary([&]() -> HRESULT {
       InitOut(names);
-      ComPtr<IStringArray> list = NewStringArray();
-      selections_.ForEach([&](std::u16string_view name, LONG) { AddText(list.get(), name); });
+      ComPtr<IStringArray> list = NewNameList();
+      selections_.ForEach([&](std::u16string_view name, LONG) { AddName(list.get(), name); });
       return HandOutAs(list, names);
     });
   }
@@ -141,9 +141,9 @@ class MDViewDefinition : public Exposed<Owner, IMDDatasetView> {
       ComPtr<IStringArray> dimensions;
       if (FAILED(workspace->GetVariableDimensions(variable.get(), dimensions.put())) || !dimensions) return E_FAIL;
       auto has_role = owner.RoleTest();
-      ComPtr<IStringArray> free = NewStringArray();
-      for (const std::u16string& dimension : TextsOf(dimensions.get()))
-        if (!has_role(dimension)) AddText(free.get(), dimension);
+      ComPtr<IStringArray> free = NewNameList();
+      for (const std::u16string& dimension : NameListElements(dimensions.get()))
+        if (!has_role(dimension)) AddName(free.get(), dimension);
       return HandOutAs(free, names);
     });
   }

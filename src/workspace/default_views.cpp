@@ -23,7 +23,7 @@
 #include "server/locks.h"
 #include "units/netcdf_util.h"
 #include "values/typed_read.h"
-#include "views/host_lists.h"
+#include "server/host_lists.h"
 #include "workspace/netcdf_workspace.h"
 #include "workspace/workspace_support.h"
 
@@ -116,7 +116,7 @@ std::optional<XYNames> ByPosition(const std::vector<std::u16string>& candidates,
                                   const std::vector<std::u16string>& dimensions) {
   std::vector<std::u16string> own;
   for (const std::u16string& candidate : candidates)
-    if (HoldsNoCase(dimensions, candidate)) own.push_back(candidate);
+    if (ContainsNoCase(dimensions, candidate)) own.push_back(candidate);
   if (own.size() < 2) return std::nullopt;
   return XYNames{own[own.size() - 1], own[own.size() - 2]};
 }
@@ -139,7 +139,7 @@ template <class View>
 std::vector<std::u16string> ListOf(View* view, HRESULT (View::*getter)(IStringArray**)) {
   ComPtr<IStringArray> list;
   if (FAILED((view->*getter)(list.put()))) return {};
-  return TextsOf(list.get());
+  return NameListElements(list.get());
 }
 
 // The view name text: the name, then each non-empty part after "_".
@@ -200,7 +200,7 @@ void AppendSelections(IMDDatasetView* view, ViewNameText& text) {
     return;
   ComPtr<INumberFormat> format;
   if (FAILED(qm::QmCreateInstance(CLSID_NumberFormat, format.put()))) format = nullptr;
-  const std::vector<std::u16string> dimensions = TextsOf(names.get());
+  const std::vector<std::u16string> dimensions = NameListElements(names.get());
   for (size_t i = 0; i < dimensions.size(); ++i) {
     LONG index = 0;
     if (FAILED(indices->get_Element(static_cast<LONG>(i), &index))) continue;
@@ -241,7 +241,7 @@ HRESULT NetCDFWorkspace::FindDefaultVariable(LONG kind, BSTR* variable, IStringA
       qm::BString text(name);
       ComPtr<IStringArray> dimensions;
       if (qm::EqualsNoCase(name, kDateName) || FAILED(GetVariableDimensions(text.get(), dimensions.put())) ||
-          TextsOf(dimensions.get()).empty())
+          NameListElements(dimensions.get()).empty())
         return std::nullopt;
       return Choice{dimensions, nullptr};
     };
@@ -259,25 +259,25 @@ HRESULT NetCDFWorkspace::FindDefaultVariable(LONG kind, BSTR* variable, IStringA
       }
       qm::BString x, y;
       if (FAILED(FindXYCoordinates(text.get(), candidates.get(), kind, x.put(), y.put()))) return std::nullopt;
-      Choice choice{NewStringArray(), candidates};
-      AddText(choice.roles.get(), x.view());
-      AddText(choice.roles.get(), y.view());
+      Choice choice{NewNameList(), candidates};
+      AddName(choice.roles.get(), x.view());
+      AddName(choice.roles.get(), y.view());
       if (kind == kRasterView) {
         // Looked at only for VARIANT_TRUE: a spacing test that cannot be made does not pass
         // the variable over.
         VARIANT_BOOL irregular = VARIANT_FALSE;
         util->CheckCoordinateVariables(static_cast<INetCDFWorkspace*>(this), text.get(), x.get(), y.get(), &irregular);
         if (irregular == VARIANT_TRUE) return std::nullopt;
-        AddText(choice.roles.get(), u"");  // no band dimension
-        choice.others = NewStringArray();
-        for (const std::u16string& dimension : TextsOf(candidates.get()))
+        AddName(choice.roles.get(), u"");  // no band dimension
+        choice.others = NewNameList();
+        for (const std::u16string& dimension : NameListElements(candidates.get()))
           if (!qm::EqualsNoCase(dimension, x.view()) && !qm::EqualsNoCase(dimension, y.view()))
-            AddText(choice.others.get(), dimension);
+            AddName(choice.others.get(), dimension);
       }
       return choice;
     };
 
-    for (const std::u16string& name : TextsOf(names.get())) {
+    for (const std::u16string& name : NameListElements(names.get())) {
       std::optional<Choice> choice;
       if (kind == kTableView) {
         choice = table_choice(name);
@@ -308,7 +308,7 @@ HRESULT NetCDFWorkspace::FindXYCoordinates(BSTR variable, IStringArray* names, L
     InitOut(x);
     InitOut(y);
     if (BstrView(variable).empty()) return E_FAIL;
-    std::vector<std::u16string> candidates = TextsOf(names);
+    std::vector<std::u16string> candidates = NameListElements(names);
     if (kind == kRasterView && candidates.size() < 2) return E_FAIL;
 
     auto has_attribute = [&](AttributeName attribute) {
@@ -319,7 +319,7 @@ HRESULT NetCDFWorkspace::FindXYCoordinates(BSTR variable, IStringArray* names, L
     const bool has_grid_mapping = has_attribute(kGridMapping);
     if (has_attribute(kCoordinates)) {
       ComPtr<IStringArray> coordinates;
-      candidates = SUCCEEDED(GetCoordinateVariables(variable, coordinates.put())) ? TextsOf(coordinates.get())
+      candidates = SUCCEEDED(GetCoordinateVariables(variable, coordinates.put())) ? NameListElements(coordinates.get())
                                                                                  : std::vector<std::u16string>{};
     }
 
@@ -340,7 +340,7 @@ HRESULT NetCDFWorkspace::FindXYCoordinates(BSTR variable, IStringArray* names, L
     if (!found) {
       ComPtr<IStringArray> dimensions;
       if (SUCCEEDED(GetVariableDimensions(variable, dimensions.put())))
-        found = ByPosition(candidates, TextsOf(dimensions.get()));
+        found = ByPosition(candidates, NameListElements(dimensions.get()));
     }
     if (!found || !AreTwoNames(*found)) return E_FAIL;
     if (ContainsPattern(found->x, u"lat")) std::swap(found->x, found->y);
@@ -367,7 +367,7 @@ HRESULT NetCDFWorkspace::GetSliceCount(IMDDatasetView* view, LONG* count) {
     if (FAILED(connected)) return connected;
     ComPtr<IStringArray> selected_list;
     view->GetSelectedDimensionNames(selected_list.put());
-    const std::vector<std::u16string> selected = TextsOf(selected_list.get());
+    const std::vector<std::u16string> selected = NameListElements(selected_list.get());
 
     // A name whose size cannot be had counts as its (zero) size.
     auto size_of = [&](std::u16string_view name) -> size_t {
@@ -389,7 +389,7 @@ HRESULT NetCDFWorkspace::GetSliceCount(IMDDatasetView* view, LONG* count) {
       ComPtr<IStringArray> coordinates;
       GetCoordinateVariables(variable.get(), coordinates.put());
       ComPtr<INetCDFUtilImpl> util;
-      for (const std::u16string& name : TextsOf(coordinates.get())) {
+      for (const std::u16string& name : NameListElements(coordinates.get())) {
         if (is_role(name)) continue;
         qm::BString text(name);
         if (!util) ThrowIfFailed(CreateNetCDFUtil(util));
@@ -398,10 +398,10 @@ HRESULT NetCDFWorkspace::GetSliceCount(IMDDatasetView* view, LONG* count) {
         if (listed == VARIANT_TRUE) {
           ComPtr<IStringArray> own;
           GetVariableDimensions(text.get(), own.put());
-          const std::vector<std::u16string> own_dimensions = TextsOf(own.get());
+          const std::vector<std::u16string> own_dimensions = NameListElements(own.get());
           if (std::any_of(own_dimensions.begin(), own_dimensions.end(), is_role)) continue;  // it lies on the raster
         }
-        sizes.push_back(HoldsNoCase(selected, name) ? 1 : size_of(name));
+        sizes.push_back(ContainsNoCase(selected, name) ? 1 : size_of(name));
       }
     } else {
       std::vector<std::u16string> rows;
@@ -445,7 +445,7 @@ HRESULT NetCDFWorkspace::BuildViewName(IMDDatasetView* view, BSTR name, BSTR* te
           qm::BString variable_text(url_variable);
           ComPtr<IStringArray> dimensions;
           if (SUCCEEDED(GetVariableDimensions(variable_text.get(), dimensions.put())))
-            out.Append(TextsOf(dimensions.get()));
+            out.Append(NameListElements(dimensions.get()));
         }
         const qm::DelimitedList tokens(std::u16string_view(url).substr(b), u"[:]", false, true);
         for (size_t group = 0; group + 3 <= tokens.Count(); group += 3) {

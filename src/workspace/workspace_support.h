@@ -27,24 +27,13 @@ bool RenameFile(std::u16string_view from, std::u16string_view to);
 #include <vector>
 
 #include "host/arrays.h"
+#include "server/host_lists.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
 #include "win/thread_annotations.h"
 #include "workspace/netcdf_workspace.h"
 
 namespace vexo {
-
-// ---- name lists ----
-/// A new host string array (the workspace's name lists); throws HResultError with the
-/// creation's failure code.
-ComPtr<IStringArray> NewNameList();
-/// Appends `name` to a name list; throws HResultError when the list refuses it.
-void AddName(IStringArray* list, std::u16string_view name);
-/// The names of a list in order; none for a null list or one that cannot be counted, and an
-/// element that cannot be read is left out.
-std::vector<std::u16string> NameListElements(IStringArray* list);
-/// True when `names` holds `name` without regard to case.
-bool ContainsNoCase(const std::vector<std::u16string>& names, std::u16string_view name);
 
 // ---- the connected-variable preamble ----
 // Every operation that reads the file runs its body through one of these: NetCDFAccessLock is

@@ -73,15 +73,16 @@ TEST(RasterReadThreads, ReadsBesideReinitializeAndFullNames) {
   OpenedFile file = OpenThroughFactory(dir / "grid.nc");
   const auto dataset = OpenRaster(file, ViewRequest(u"v", u"x", u"y", u"band"));
   ASSERT_TRUE(dataset);
-  std::atomic<int> wrong{0}, reads{0};
+  std::atomic<int> wrong{0}, reads{0}, failed_setups{0}, failed_names{0}, failed_reads{0};
+  std::atomic<HRESULT> last_read_failure{S_OK};
   RunFor(6, std::chrono::milliseconds(2000), [&](int t) {
     if (t == 0) {
-      if (FAILED(dataset.As<IRasterDataset3>()->Reinitialize())) ++wrong;
+      if (FAILED(dataset.As<IRasterDataset3>()->Reinitialize())) ++failed_setups;
       return;
     }
     if (t == 1) {
       ComPtr<IName> name;
-      if (FAILED(dataset->get_FullName(name.put()))) ++wrong;
+      if (FAILED(dataset->get_FullName(name.put()))) ++failed_names;
       return;
     }
     const LONG band_index = t % 2;
@@ -89,8 +90,9 @@ TEST(RasterReadThreads, ReadsBesideReinitializeAndFullNames) {
     if (FAILED(QueryAs<IRasterBandCollection>(dataset.get())->Item(band_index, band.put())) || !band)
       return;  // the band list is being rebuilt
     const auto block = NewBlock(1, 8, 8, 9);
-    if (band.As<IRawPixels>()->Read(Point(0, 0).get(), block.get()) != S_OK) {
-      ++wrong;
+    if (const HRESULT hr = band.As<IRawPixels>()->Read(Point(0, 0).get(), block.get()); hr != S_OK) {
+      ++failed_reads;
+      last_read_failure = hr;
       return;
     }
     ++reads;
@@ -99,6 +101,9 @@ TEST(RasterReadThreads, ReadsBesideReinitializeAndFullNames) {
     qm::Variant no_data;
     if (FAILED(band.As<IRasterProps>()->get_NoDataValue(&no_data))) ++wrong;
   });
+  EXPECT_EQ(failed_setups.load(), 0);
+  EXPECT_EQ(failed_names.load(), 0);
+  EXPECT_EQ(failed_reads.load(), 0) << "last failure " << std::hex << last_read_failure.load();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GT(reads.load(), 0);
 }

@@ -23,32 +23,33 @@ ComPtr<I> NewHostArray(REFCLSID clsid) {
   return array;
 }
 
-inline ComPtr<IStringArray> NewStringArray() { return NewHostArray<IStringArray>(CLSID_StringArray); }
+inline ComPtr<IStringArray> NewNameList() { return NewHostArray<IStringArray>(CLSID_StringArray); }
 inline ComPtr<ILongArray> NewLongArray() { return NewHostArray<ILongArray>(CLSID_LongArray); }
 inline ComPtr<IVariantArray> NewVariantArray() { return NewHostArray<IVariantArray>(CLSID_VariantArray); }
 
-/// Appends a copy of `text`; throws a failed Add's code.
-inline void AddText(IStringArray* list, std::u16string_view text) {
-  qm::BString item(text);
+/// Appends a copy of `name`; throws E_OUTOFMEMORY when it cannot be copied, a failed Add's code.
+inline void AddName(IStringArray* list, std::u16string_view name) {
+  qm::BString item(name);
+  if (item.get() == nullptr) ThrowHr(static_cast<HRESULT>(0x8007000E));
   ThrowIfFailed(list->Add(item.get()));
 }
 
-/// The texts of a list in its order; nothing for a null list (an element that cannot be read
-/// is left out).
-inline std::vector<std::u16string> TextsOf(IStringArray* list) {
-  std::vector<std::u16string> texts;
+/// The names of a list in its order; none for a null list or one that cannot be counted (an
+/// element that cannot be read is left out).
+inline std::vector<std::u16string> NameListElements(IStringArray* list) {
+  std::vector<std::u16string> names;
   LONG count = 0;
-  if (list == nullptr || FAILED(list->get_Count(&count))) return texts;
+  if (list == nullptr || FAILED(list->get_Count(&count))) return names;
   for (LONG i = 0; i < count; ++i) {
     qm::BString item;
-    if (SUCCEEDED(list->get_Element(i, item.put()))) texts.emplace_back(item.view());
+    if (SUCCEEDED(list->get_Element(i, item.put()))) names.emplace_back(item.view());
   }
-  return texts;
+  return names;
 }
 
-/// True when `texts` holds `name` without regard to case.
-inline bool HoldsNoCase(const std::vector<std::u16string>& texts, std::u16string_view name) {
-  for (const std::u16string& text : texts)
+/// True when `names` holds `name` without regard to case.
+inline bool ContainsNoCase(const std::vector<std::u16string>& names, std::u16string_view name) {
+  for (const std::u16string& text : names)
     if (qm::EqualsNoCase(text, name)) return true;
   return false;
 }
