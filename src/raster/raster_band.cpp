@@ -84,9 +84,11 @@ HRESULT NetCDFRasterBand::InitializeBand(NetCDFRasterDataset* dataset, const qm:
     ThrowIfFailed(dataset->get_Width(&width));
     ThrowIfFailed(dataset->get_Height(&height));
     ThrowIfFailed(dataset->get_PixelType(&pixel_type));
+    // A band is set up once, before any other thread can reach it: under the set-up's
+    // NetCDFAccessLock the statistics lock, which comes first, cannot be taken.
+    ResetBandStatistics(statistics_);
     {
       StateLock lock(mutex_);
-      attribute_table_flag_ = false;
       band_index_ = index;
       workspace_ = workspace;
     }
@@ -108,6 +110,26 @@ HRESULT NetCDFRasterBand::InitializeBand(NetCDFRasterDataset* dataset, const qm:
     ThrowIfFailed(put_RepresentationType(has_colormap == VARIANT_TRUE ? 0 : 1));
     return S_OK;
   });
+}
+
+NetCDFRasterBand::~NetCDFRasterBand() {
+  // The attribute table's in-memory storage goes first, while the workspace is still held.
+  ReleaseBandStatistics(statistics_);
+}
+
+BandIdentity NetCDFRasterBand::HeldIdentity::Get() const {
+  IUnknown* as_dataset = dataset ? static_cast<INetCDFRasterDataset*>(dataset.get()) : nullptr;
+  return {workspace.get(), as_dataset, band_index, band_name};
+}
+
+NetCDFRasterBand::HeldIdentity NetCDFRasterBand::Identity() {
+  HeldIdentity identity;
+  identity.dataset = Dataset();
+  identity.band_name = BandName().str();
+  StateLock lock(mutex_);
+  identity.workspace = workspace_;
+  identity.band_index = band_index_;
+  return identity;
 }
 
 LONG NetCDFRasterBand::BandIndex() const {

@@ -1,8 +1,11 @@
 // NetCDFRasterBand: one band of a NetCDFRasterDataset, one x/y slice of the view's variable at
 // one index of the band dimension ("SelfBand" when the view has none). Its Read hands the
-// request to the workspace's ReadPixelBlock. The band holds its dataset without a count; the
-// dataset detaches itself before it goes, and a band left alone then answers E_FAIL.
+// request to the workspace's ReadPixelBlock; its statistics, unique values and attribute table
+// are the band-statistics functions over what it holds. The band holds its dataset without a
+// count; the dataset detaches itself before it goes, and a band left alone then answers E_FAIL.
 #pragma once
+
+#include <string>
 
 #include "com/com_ptr.h"
 #include "gridkit/basic_raster_band.h"
@@ -10,6 +13,7 @@
 #include "nimbara/clsids.h"
 #include "nimbara/interfaces.h"
 #include "qmbase/string.h"
+#include "raster/band_statistics_ops.h"
 #include "server/unknown.h"
 #include "win/thread_annotations.h"
 #include "workspace/state_mutex.h"
@@ -96,7 +100,18 @@ class NetCDFRasterBand final : public Unknown,
   ULONG InternalRelease() override { return DelegatingRelease(); }
 
  private:
-  ~NetCDFRasterBand() override = default;
+  ~NetCDFRasterBand() override;
+
+  /// What the statistics functions are told of the band, with the references that keep its
+  /// workspace and dataset alive for one call.
+  struct HeldIdentity {
+    ComPtr<IWorkspace> workspace;
+    ComPtr<NetCDFRasterDataset> dataset;
+    LONG band_index = 0;
+    std::u16string band_name;
+    BandIdentity Get() const;
+  };
+  HeldIdentity Identity();
 
   /// A reference only while the dataset is not being destroyed.
   bool TryReferenceDataset(IRasterDataset* dataset) override;
@@ -107,7 +122,9 @@ class NetCDFRasterBand final : public Unknown,
   qm::Variant no_data_ GUARDED_BY(mutex_);  // every pixel-block read writes it
   LONG band_index_ GUARDED_BY(mutex_) = 0;
   ComPtr<IWorkspace> workspace_ GUARDED_BY(mutex_);
-  bool attribute_table_flag_ GUARDED_BY(mutex_) = false;
+  // The statistics accumulator, unique values, attribute table and its flag; the functions
+  // over it take StatisticsLock themselves.
+  BandStatisticsState statistics_;
 };
 
 }  // namespace vexo

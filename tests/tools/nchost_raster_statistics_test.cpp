@@ -1,5 +1,5 @@
-// nchost raster FILE VARIABLE --stats and --table: the statistics of every band with the scan's
-// progress, and a band's attribute table.
+// nchost raster FILE VARIABLE [--band DIM] --stats and --table: the statistics of every band
+// with the scan's progress, and a band's attribute table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,16 +18,11 @@ std::string Nchost() {
   return path && *path ? path : "nchost";
 }
 
-// The output of `nchost raster FILE ARGUMENTS` (both streams); skips the test while the raster
-// command does not know the option yet.
+// The output of `nchost raster FILE ARGUMENTS` (both streams).
 std::string Raster(const fs::path& file, const std::string& arguments, int* code) {
   const std::string out = RunCommand(Nchost() + " raster '" + file.string() + "' " + arguments + " 2>&1", code);
   return out;
 }
-
-#define NIMBARA_SKIP_WITHOUT_OPTION(code, out, option)                              \
-  if ((code) == 2 || (out).find("usage") != std::string::npos)                      \
-  GTEST_SKIP() << "nchost raster does not take " option " here"
 
 // The numbers that follow the words of a band's statistics line.
 std::vector<double> StatisticsLine(const std::string& out, const std::string& band) {
@@ -51,8 +46,7 @@ variables: short v(band, y, x) ; v:_FillValue = -1s ;
 data: v = 1, 2, 2, 3, 3, 3, 10, 10, -1, -1, 20, 20 ; })",
         dir / "s.nc");
   int code = -1;
-  const std::string out = Raster(dir / "s.nc", "v --stats", &code);
-  NIMBARA_SKIP_WITHOUT_OPTION(code, out, "--stats");
+  const std::string out = Raster(dir / "s.nc", "v --band band --stats", &code);
   EXPECT_EQ(code, 0) << out;
   struct Case {
     const char* band;
@@ -81,7 +75,6 @@ data: v = 7, 7, -2, 7, 5, -2, 7, 7 ; f = 1, 2, 3, 4, 5, 6, 7, 8 ; })",
         dir / "t.nc");
   int code = -1;
   const std::string out = Raster(dir / "t.nc", "v --table", &code);
-  NIMBARA_SKIP_WITHOUT_OPTION(code, out, "--table");
   EXPECT_EQ(code, 0) << out;
   EXPECT_NE(out.find("OID Value Count\n0 -2 2\n1 5 1\n2 7 5\n"), std::string::npos) << out;
 

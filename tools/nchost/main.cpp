@@ -31,7 +31,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: nchost describe FILE | views FILE | raster FILE [VARIABLE] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii]\n");
+  std::fprintf(stderr, "usage: nchost describe FILE | views FILE | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table]\n");
   return 2;
 }
 

@@ -1,9 +1,12 @@
-// nchost raster FILE [VARIABLE] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii]: opens the
-// default raster view of a file (or the view of VARIABLE, with the given dimension selections
-// and index 0 of every other dimension) as the host would, prints its geometry, extent, cell
-// size, spatial reference, pixel type, no-data value and bands, then reads a block (the whole
-// raster by default) of every band and prints its minimum, maximum, mean and no-data count;
-// with --ascii a small block also prints its values.
+// nchost raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii]
+// [--stats] [--table]: opens the default raster view of a file (or the view of VARIABLE, with DIM
+// as its band dimension, the given dimension selections and index 0 of every other dimension)
+// as the host would, prints its geometry, extent, cell size, spatial reference, pixel type,
+// no-data value and bands, then reads a block (the whole raster by default) of every band and
+// prints its minimum, maximum, mean and no-data count; with --ascii a small block also prints
+// its values. --stats prints the statistics every band computes of itself, with the scan's
+// progress on the terminal, and its number of unique values; --table prints every band's
+// attribute table.
 #include "raster_command.h"
 
 #include <cmath>
@@ -15,6 +18,7 @@
 
 #include "com/com_ptr.h"
 #include "com/safearray.h"
+#include "gridkit/raster_band_interfaces.h"
 #include "gridkit/raster_interfaces.h"
 #include "host/arrays.h"
 #include "host/coordinate_systems.h"
@@ -22,13 +26,16 @@
 #include "host/names.h"
 #include "host/pixel_block.h"
 #include "host/point.h"
+#include "host/progress.h"
 #include "host/property_set.h"
 #include "host/raster_dataset.h"
+#include "host/unique_values.h"
 #include "host/workspace.h"
 #include "nimbara/clsids.h"
 #include "nimbara/interfaces.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
+#include "raster_statistics.h"
 
 namespace {
 
@@ -49,11 +56,14 @@ struct Selection {
 struct Options {
   std::string path;
   std::string variable;
+  std::string band;  // the view's band dimension; none when empty
   std::vector<Selection> selections;
   bool has_block = false;
   double x = 0, y = 0;
   LONG width = 0, height = 0;
   bool ascii = false;
+  bool stats = false;
+  bool table = false;
 };
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -66,6 +76,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     const std::string& arg = args[i];
     if (arg == "--ascii") {
       options.ascii = true;
+    } else if (arg == "--stats") {
+      options.stats = true;
+    } else if (arg == "--table") {
+      options.table = true;
+    } else if (arg == "--band" && i + 1 < args.size() && options.band.empty()) {
+      options.band = args[++i];
     } else if (arg == "--select" && i + 1 < args.size()) {
       const std::string& pair = args[++i];
       const size_t equals = pair.find('=');
@@ -143,7 +159,7 @@ ComPtr<IDataset> OpenRaster(IWorkspace* workspace, const Options& options, std::
   const auto impl = QueryAs<INetCDFWorkspaceImpl>(workspace);
   const auto queries = QueryAs<INetCDFWorkspace>(workspace);
   ComPtr<IDataset> dataset;
-  if (options.variable.empty() && options.selections.empty()) {
+  if (options.variable.empty() && options.selections.empty() && options.band.empty()) {
     const HRESULT hr = impl->OpenDefaultView(kRasterView, dataset.put());
     if (FAILED(hr)) error = "the file has no default raster view";
     return dataset;
@@ -181,11 +197,12 @@ ComPtr<IDataset> OpenRaster(IWorkspace* workspace, const Options& options, std::
   name->put_Variable(variable.get());
   name->put_XDimension(qm::BString(qm::Utf8ToUtf16(x_y[0])).get());
   name->put_YDimension(qm::BString(qm::Utf8ToUtf16(x_y[1])).get());
+  if (!options.band.empty()) name->put_BandDimension(qm::BString(qm::Utf8ToUtf16(options.band)).get());
   QueryAs<IDatasetName>(name.get())->putref_WorkspaceName(workspace_name.As<IWorkspaceName>().get());
   QueryAs<IDatasetName>(name.get())->put_Name(qm::BString(std::u16string(variable.view()) + u"_View").get());
   const auto selections = name.As<IMDDatasetView>();
   for (const std::string& other : others)
-    selections->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(other)).get(), 0);
+    if (other != options.band) selections->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(other)).get(), 0);
   for (const Selection& s : options.selections) {
     if (FAILED(selections->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(s.dimension)).get(), s.index))) {
       error = "the dimension " + s.dimension + " cannot be selected";
@@ -347,6 +364,45 @@ int ReadBands(IDataset* dataset, const Options& options) {
   return 0;
 }
 
+// The band's own statistics (with --stats) and attribute table (with --table), the scans'
+// progress drawn from the workspace's progress tracker. 0, or 1 when a band gave none.
+int PrintBandAnswers(IDataset* dataset, const Options& options) {
+  if (!options.stats && !options.table) return 0;
+  ComPtr<IWorkspace> workspace;
+  ComPtr<ITrackCancel> tracker;
+  if (FAILED(dataset->get_Workspace(workspace.put())) || !workspace ||
+      FAILED(qm::QmCreateInstance(CLSID_CancelTracker, tracker.put())) || !tracker)
+    return Fail("the raster's workspace takes no progress tracker");
+  const auto impl = QueryAs<INetCDFWorkspaceImpl>(workspace.get());
+  if (!impl || FAILED(impl->putref_ProgressTracker(tracker.get())))
+    return Fail("the raster's workspace takes no progress tracker");
+  int code = 0;
+  {
+    nchost::TerminalProgress progress(tracker.get());
+    const auto bands = QueryAs<IRasterBandCollection>(dataset);
+    LONG count = 0;
+    if (bands) bands->get_Count(&count);
+    for (LONG i = 0; i < count; ++i) {
+      ComPtr<IRasterBand> band;
+      if (FAILED(bands->Item(i, band.put())) || !band) {
+        code |= Fail("band " + std::to_string(i) + " cannot be had");
+        continue;
+      }
+      qm::BString band_name;
+      band->get_Bandname(band_name.put());
+      const std::string name = band_name.ToUtf8();
+      if (options.stats) {
+        ComPtr<IUniqueValues> unique;  // none for floating-point values
+        if (const auto impl_band = band.As<IRasterBandImpl>()) impl_band->ComputeUniqueValues(unique.put());
+        code |= nchost::PrintBandStatistics(stdout, name, band.get(), unique.get());
+      }
+      if (options.table) code |= nchost::PrintAttributeTable(stdout, name, band.get());
+    }
+  }
+  (void)impl->putref_ProgressTracker(nullptr);
+  return code;
+}
+
 }  // namespace
 
 int Raster(const std::vector<std::string>& args) {
@@ -358,5 +414,8 @@ int Raster(const std::vector<std::string>& args) {
   const ComPtr<IDataset> dataset = OpenRaster(workspace.get(), options, error);
   if (!dataset) return Fail(error);
   PrintGeometry(dataset.get());
-  return ReadBands(dataset.get(), options);
+  const int code = ReadBands(dataset.get(), options);
+  if (code != 0) return code;
+  std::fflush(stdout);  // the progress goes to standard error: the lines keep their order
+  return PrintBandAnswers(dataset.get(), options);
 }
