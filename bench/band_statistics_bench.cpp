@@ -1,4 +1,5 @@
-// A band's statistics scan over a 4000 x 2000 slice (float32, and int16 packed with a float
+// A raster band's statistics scan, through the band of a view opened as the host opens it, over
+// a 4000 x 2000 slice (float32, and int16 packed with a float
 // scale, so no unique values), against netCDF-C reading the same tiles of 1024 x 256 into an
 // inline loop that skips the same cells and computes the same four figures by the same
 // accumulation. The ratio of the two times is the scan's cost beyond reading and adding.
@@ -30,7 +31,7 @@
 
 #ifdef NIMBARA_TEST_API
 
-#include "com/object.h"
+#include "host/raster_dataset.h"
 
 namespace {
 
@@ -89,35 +90,13 @@ const SliceFile& File() {
   return file;
 }
 
-// What the band's dataset answers: the view's name.
-class NamedDataset final : public platform::Object<IDataset, INetCDFRasterDataset> {
- public:
-  explicit NamedDataset(ComPtr<IName> name) : name_(std::move(name)) {}
-  HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_FullName(IName** name) override { return name_.CopyTo(name); }
-  HRESULT get_BrowseName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_BrowseName(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_Type(LONG*) override { return E_NOTIMPL; }
-  HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_Subsets(IEnumDataset**) override { return E_NOTIMPL; }
-  HRESULT get_Workspace(IWorkspace**) override { return E_NOTIMPL; }
-  HRESULT get_PropertySet(IPropertySet**) override { return E_NOTIMPL; }
-  HRESULT CanCopy(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Copy(BSTR, IWorkspace*, IDataset**) override { return E_NOTIMPL; }
-  HRESULT CanDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Delete() override { return E_NOTIMPL; }
-  HRESULT CanRename(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Rename(BSTR) override { return E_NOTIMPL; }
-
- private:
-  ComPtr<IName> name_;
-};
-
 struct Session {
   ComPtr<IWorkspace> workspace;
-  ComPtr<IUnknown> dataset;
+  ComPtr<IDataset> dataset;
+  ComPtr<IRasterBand> band;
 };
 
+// The raster view of the variable over x and y, opened as the host opens it, and its band.
 Session Open(benchmark::State& state, const char16_t* variable) {
   Session s;
   vexoDllRegisterServer();
@@ -139,24 +118,42 @@ Session Open(benchmark::State& state, const char16_t* variable) {
   QueryAs<IDataset>(s.workspace.get())->get_FullName(workspace_name.put());
   ComPtr<IMDRasterDatasetView> name;
   qm::QmCreateInstance(CLSID_NetCDFRasterDatasetName, name.put());
-  qm::BString v(variable), x(u"x"), y(u"y");
+  qm::BString v(variable), x(u"x"), y(u"y"), view(std::u16string(variable) + u"_View");
   name->put_Variable(v.get());
   name->put_XDimension(x.get());
   name->put_YDimension(y.get());
   QueryAs<IDatasetName>(name.get())->putref_WorkspaceName(workspace_name.As<IWorkspaceName>().get());
-  s.dataset = platform::MakeObject<IUnknown, NamedDataset>(QueryAs<IName>(name.get()));
+  QueryAs<IDatasetName>(name.get())->put_Name(view.get());
+  const auto views = QueryAs<IMDWorkspace>(s.workspace.get());
+  if (!views || FAILED(views->OpenView(view.get(), name.As<IMDDatasetView>().get(), s.dataset.put())) ||
+      !s.dataset || FAILED(QueryAs<IRasterBandCollection>(s.dataset.get())->Item(0, s.band.put())) || !s.band) {
+    state.SkipWithError("the raster view does not open");
+    return s;
+  }
   return s;
 }
 
-// The module's scan: a new band each time, so every iteration scans.
+// The band's own scan. A band keeps its figures once computed, so each iteration takes the new
+// band of a set-up run again (outside the timing).
 void RunBandScan(benchmark::State& state, const char16_t* variable) {
   Session s = Open(state, variable);
-  if (!s.dataset) return;
+  if (!s.band) return;
+  const auto setup = QueryAs<IRasterDataset3>(s.dataset.get());
   for (auto _ : state) {
-    auto band = ComPtr<IRasterBand>::Attach(
-        vexo::testing::CreateStatisticsBand(s.workspace.get(), s.dataset.get(), 0, u"SelfBand"));
+    state.PauseTiming();
+    s.band.reset();
+    if (!setup || FAILED(setup->Reinitialize()) ||
+        FAILED(QueryAs<IRasterBandCollection>(s.dataset.get())->Item(0, s.band.put())) || !s.band) {
+      state.SkipWithError("the raster is not set up again");
+      return;
+    }
+    state.ResumeTiming();
+    if (vexo::testing::BandComputeStatistics(s.band.get(), 1) != S_OK) {
+      state.SkipWithError("the scan failed");
+      return;
+    }
     ComPtr<IUnknown> statistics;
-    band->get_Statistics(statistics.put());
+    s.band->get_Statistics(statistics.put());
     double mean = 0;
     auto figures = QueryAs<IRasterStatistics>(statistics.get());
     if (!figures) {

@@ -9,4 +9,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${NIMBAR
 cmake --build "$build" -j "${NIMBARA_JOBS:-$(nproc)}" --target nchost sample
 "$build/tools/nchost/nchost" describe "$build/samples/sample.nc"
 "$build/tools/nchost/nchost" views "$build/samples/sample.nc"
-"$build/tools/nchost/nchost" raster "$build/samples/sample.nc"
+"$build/tools/nchost/nchost" raster "$build/samples/sample.nc" --stats

@@ -244,12 +244,14 @@ namespace vexo::testing {
 /// the reference (null when it cannot be made).
 NIMBARA_TEST_EXPORT IRasterBand* CreateStatisticsBand(IUnknown* workspace, IUnknown* dataset, LONG band_index,
                                                       std::u16string_view band_name);
-/// The scan of such a band in a mode (1 statistics, 2 unique values), as the band runs it.
+/// The scan of such a band, or of a raster band of the module, in a mode (1 statistics, 2
+/// unique values) as the band runs it.
 NIMBARA_TEST_EXPORT HRESULT BandComputeStatistics(IUnknown* band, LONG mode);
-/// The band's unique-value operations.
+/// The unique-value operations of either kind of band.
 NIMBARA_TEST_EXPORT HRESULT BandHasUniqueValues(IUnknown* band, VARIANT_BOOL* has);
 NIMBARA_TEST_EXPORT HRESULT BandComputeUniqueValues(IUnknown* band, IUniqueValues** unique_values);
-/// What the band's set-up drops: its attribute table and unique values.
+/// What the band's set-up drops: its attribute table and unique values (such a band only: a
+/// raster band is set up once, before anyone holds it).
 NIMBARA_TEST_EXPORT HRESULT ResetBandStatistics(IUnknown* band);
 }  // namespace vexo::testing
 

@@ -1,6 +1,7 @@
 // Test builds only: a band whose statistics, unique-value and attribute-table operations
-// forward to the band-statistics functions exactly as a raster band does, so that those
-// functions are tested through a band's interface.
+// forward to the band-statistics functions exactly as a raster band does, for what a real band
+// never is (a band without workspace or dataset, a view its dataset would refuse, a set-up run
+// again on a band in use); and the scans of either kind of band.
 #ifdef NIMBARA_TEST_API
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "gridkit/raster_interfaces.h"
 #include "nimbara/testing.h"
 #include "raster/band_statistics_ops.h"
+#include "raster/raster_band.h"
 #include "server/unknown.h"
 
 namespace vexo {
@@ -80,6 +82,13 @@ StatisticsTestBand* AsTestBand(IUnknown* band) {
   return static_cast<StatisticsTestBand*>(static_cast<Exposed<StatisticsTestBand, IStatisticsTestBand>*>(marker.get()));
 }
 
+// The module's raster band behind an interface, or null; the caller keeps its own reference.
+NetCDFRasterBand* AsRasterBand(IUnknown* band) {
+  auto marker = QueryAs<INetCDFRasterBand>(band);
+  if (!marker) return nullptr;
+  return static_cast<NetCDFRasterBand*>(static_cast<Exposed<NetCDFRasterBand, INetCDFRasterBand>*>(marker.get()));
+}
+
 }  // namespace
 }  // namespace vexo
 
@@ -98,16 +107,19 @@ IRasterBand* CreateStatisticsBand(IUnknown* workspace, IUnknown* dataset, LONG b
 }
 
 HRESULT BandComputeStatistics(IUnknown* band, LONG mode) {
+  if (NetCDFRasterBand* real = AsRasterBand(band)) return real->ScanStatistics(mode);
   StatisticsTestBand* b = AsTestBand(band);
   return b ? ComputeBandStatistics(b->held(), b->Identity(), mode) : E_INVALIDARG;
 }
 
 HRESULT BandHasUniqueValues(IUnknown* band, VARIANT_BOOL* has) {
+  if (const auto real = QueryAs<IRasterBandImpl>(band)) return real->HasUniqueValues(has);
   StatisticsTestBand* b = AsTestBand(band);
   return b ? vexo::BandHasUniqueValues(b->held(), b->Identity(), has) : E_INVALIDARG;
 }
 
 HRESULT BandComputeUniqueValues(IUnknown* band, IUniqueValues** unique_values) {
+  if (const auto real = QueryAs<IRasterBandImpl>(band)) return real->ComputeUniqueValues(unique_values);
   StatisticsTestBand* b = AsTestBand(band);
   return b ? vexo::BandComputeUniqueValues(b->held(), b->Identity(), unique_values) : E_INVALIDARG;
 }

@@ -93,6 +93,10 @@ class NetCDFRasterBand final : public Unknown,
   /// question to the dataset.
   HRESULT InitializeBand(NetCDFRasterDataset* dataset, const qm::String& name, LONG index, IRasterInfo* info);
   LONG BandIndex() const;
+  /// The statistics scan in a mode (1 statistics, 2 unique values) as the operations above run
+  /// it (nothing is scanned again when what the mode makes is held): the test build reaches the
+  /// scan of a real band through it.
+  HRESULT ScanStatistics(LONG mode);
 
   // The gridkit base reaches the object's own IUnknown.
   HRESULT OuterQueryInterface(REFIID iid, void** ppv) override { return DelegatingQueryInterface(iid, ppv); }

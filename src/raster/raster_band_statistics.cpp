@@ -50,4 +50,9 @@ HRESULT NetCDFRasterBand::ComputeUniqueValues(IUniqueValues** values) {
   return BandComputeUniqueValues(statistics_, band.Get(), values);
 }
 
+HRESULT NetCDFRasterBand::ScanStatistics(LONG mode) {
+  const HeldIdentity band = Identity();
+  return ComputeBandStatistics(statistics_, band.Get(), mode);
+}
+
 }  // namespace vexo

@@ -175,11 +175,15 @@ variables: int v(y, x) ; data: v = 1 ; })"));
 
 TEST(BandAttributeTable, TheTableGoesWithItsBandAndWithTheBandsSetUp) {
   TempDir dir;
-  BandFile file(Generate(dir, R"(netcdf g { dimensions: y = 1 ; x = 2 ;
-variables: int v(y, x) ; data: v = 1, 2 ; })"));
-  SCOPED_TRACE("the band's destruction deletes the table's storage");
+  const fs::path path = Generate(dir, R"(netcdf g { dimensions: y = 1 ; x = 2 ;
+variables: int v(y, x) ; data: v = 1, 2 ; })");
+  BandFile file(path);
+  SCOPED_TRACE("the band's destruction, with its dataset's, deletes the table's storage");
   {
-    auto band = file.Band({u"v", u"x", u"y"});
+    const OpenedFile opened = OpenThroughFactory(path);
+    ComPtr<IDataset> dataset = OpenRaster(opened, ViewRequest(u"v", u"x", u"y"));
+    ASSERT_TRUE(dataset);
+    auto band = BandOf(dataset.get(), 0);
     VARIANT_BOOL has = VARIANT_FALSE;
     HRESULT got = E_UNEXPECTED;
     ComPtr<ITable> table = TableOf(band.get(), &has, &got);
@@ -188,11 +192,15 @@ variables: int v(y, x) ; data: v = 1, 2 ; })"));
     ASSERT_EQ(table->CountRows(nullptr, &rows), S_OK);
     EXPECT_EQ(rows, 2);
     band.reset();
+    EXPECT_EQ(table->CountRows(nullptr, &rows), S_OK);  // the dataset still holds the band
+    dataset.reset();
     EXPECT_EQ(table->CountRows(nullptr, &rows), E_FAIL);
   }
   SCOPED_TRACE("the band's set-up drops the table and the unique values, not the statistics");
   {
-    auto band = file.Band({u"v", u"x", u"y"});
+    // A raster band is set up once, before anyone holds it: the stand-in shows a set-up run
+    // again over what a band holds.
+    auto band = file.StandInBand({u"v", u"x", u"y"});
     VARIANT_BOOL has = VARIANT_FALSE;
     HRESULT got = E_UNEXPECTED;
     ComPtr<ITable> table = TableOf(band.get(), &has, &got);

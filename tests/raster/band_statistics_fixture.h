@@ -1,6 +1,6 @@
-// Helpers of the band-statistics tests: a band over a raster view of a file (through the test
-// band that forwards to the module's band-statistics functions), a dataset that carries the
-// view's name, the figures and unique values a band hands out, and a progress recorder.
+// Helpers of the band-statistics tests: a band of a raster view of a file opened through
+// OpenView (or the test band that forwards to the module's band-statistics functions, for views
+// a dataset refuses), a dataset that carries the view's name, the figures and unique values a band hands out, and a progress recorder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include "host/table.h"
 #include "host/unique_values.h"
 #include "nimbara/testing.h"
-#include "views/view_fixture.h"
+#include "raster_fixture.h"
 
 namespace nimbara::test {
 
@@ -65,6 +65,20 @@ class BandFile {
   IUnknown* workspace() const { return opened_.workspace.get(); }
   INetCDFWorkspaceImpl* impl() const { return opened_.impl.get(); }
 
+  /// Band `index` of the view opened through the workspace's OpenView (null when the view does
+  /// not open); the file keeps the dataset for the band's life.
+  ComPtr<IRasterBand> Band(const ViewSpec& spec, LONG index = 0) const {
+    ViewRequest request(spec.variable, spec.x, spec.y, spec.band, spec.selections);
+    request.name = ViewName(spec);
+    const ComPtr<IDataset> dataset = OpenRaster(opened_, request);
+    if (!dataset) return nullptr;
+    ComPtr<IRasterBand> band;
+    EXPECT_EQ(QueryAs<IRasterBandCollection>(dataset.get())->Item(index, band.put()), S_OK);
+    std::lock_guard lock(mutex_);
+    datasets_.push_back(dataset);
+    return band;
+  }
+
   /// The view's raster dataset name, held by a dataset stand-in.
   ComPtr<IUnknown> Dataset(const ViewSpec& spec) const {
     ComPtr<IMDRasterDatasetView> name = RasterName(opened_.name.get(), spec.variable, spec.x, spec.y, spec.band);
@@ -75,14 +89,24 @@ class BandFile {
     return platform::MakeObject<IUnknown, NamedDataset>(QueryAs<IName>(name.get()));
   }
 
-  /// Band `index` of the view, named as the dataset names its bands.
-  ComPtr<IRasterBand> Band(const ViewSpec& spec, LONG index = 0) const {
+  /// A stand-in band over the view, for views a raster dataset refuses to open: the module's
+  /// band-statistics functions behind a band, named as the dataset names its bands.
+  ComPtr<IRasterBand> StandInBand(const ViewSpec& spec, LONG index = 0) const {
     const std::u16string name = spec.band.empty() ? u"SelfBand" : u"Band_" + qm::Utf8ToUtf16(std::to_string(index + 1));
     return ComPtr<IRasterBand>::Attach(vexo::testing::CreateStatisticsBand(workspace(), Dataset(spec).get(), index, name));
   }
 
  private:
+  // One view name per view: the workspace's view cache answers a name with its dataset.
+  static std::u16string ViewName(const ViewSpec& spec) {
+    std::u16string name = spec.variable + u"_" + spec.x + u"_" + spec.y + u"_" + spec.band;
+    for (const auto& [dimension, index] : spec.selections) name += u"_" + dimension + qm::Utf8ToUtf16(std::to_string(index));
+    return name;
+  }
+
   OpenedFile opened_;
+  mutable std::mutex mutex_;
+  mutable std::vector<ComPtr<IDataset>> datasets_;
 };
 
 /// The four figures of a band's statistics object.

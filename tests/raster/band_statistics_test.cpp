@@ -51,12 +51,13 @@ void ExpectFigures(IRasterBand* band, const Expected& e) {
 using UniqueCounts = std::vector<std::pair<LONG, LONG>>;
 
 // The band of variable v over x and y of a file made from `cdl`: its figures, whether it keeps
-// unique values, and they.
+// unique values, and they. A view no raster dataset opens is scanned through the stand-in band.
 void ExpectBandOf(const std::string& cdl, const Expected& figures, bool keeps_unique_values,
-                  const UniqueCounts& unique) {
+                  const UniqueCounts& unique, bool stand_in = false) {
   TempDir dir;
   BandFile file(Generate(dir, cdl));
-  auto band = file.Band({u"v", u"x", u"y"});
+  auto band = stand_in ? file.StandInBand({u"v", u"x", u"y"}) : file.Band({u"v", u"x", u"y"});
+  ASSERT_TRUE(band) << "the view does not open";
   ExpectFigures(band.get(), figures);
   EXPECT_EQ(HasUniqueValues(band.get()), keeps_unique_values);
   EXPECT_EQ(UniqueValuesOf(band.get()), unique);
@@ -255,6 +256,7 @@ TEST(BandStatisticsCells, UniqueValuesTakeTheLow32BitsOfWiderValues) {
     const char* data;
     Expected figures;
     std::vector<std::pair<LONG, LONG>> unique;
+    bool stand_in = false;  // no raster pixel type holds 64-bit integers
   };
   const Case cases[] = {
       {"byte", "byte", "-3, 4", FiguresOf({-3, 4}), {{-3, 1}, {4, 1}}},
@@ -262,8 +264,8 @@ TEST(BandStatisticsCells, UniqueValuesTakeTheLow32BitsOfWiderValues) {
       {"ushort", "ushort", "60000, 1", FiguresOf({60000, 1}), {{1, 1}, {60000, 1}}},
       {"uint at and above 2^31", "uint", "3000000000, 7", FiguresOf({3e9, 7}),
        {{static_cast<LONG>(3000000000u - 4294967296u), 1}, {7, 1}}},
-      {"int64 beyond 32 bits", "int64", "4294967301, -1", FiguresOf({4294967301.0, -1}), {{-1, 1}, {5, 1}}},
-      {"uint64 beyond 32 bits", "uint64", "8589934594, 1", FiguresOf({8589934594.0, 1}), {{1, 1}, {2, 1}}},
+      {"int64 beyond 32 bits", "int64", "4294967301, -1", FiguresOf({4294967301.0, -1}), {{-1, 1}, {5, 1}}, true},
+      {"uint64 beyond 32 bits", "uint64", "8589934594, 1", FiguresOf({8589934594.0, 1}), {{1, 1}, {2, 1}}, true},
       // The library reads no text as numbers: characters are read as text and taken as signed bytes.
       {"text characters as signed bytes", "char", "\"A\\341\"", FiguresOf({65, -31}), {{-31, 1}, {65, 1}}},
   };
@@ -271,7 +273,7 @@ TEST(BandStatisticsCells, UniqueValuesTakeTheLow32BitsOfWiderValues) {
     SCOPED_TRACE(c.label);
     ExpectBandOf(std::string("netcdf c { dimensions: y = 1 ; x = 2 ; variables: ") + c.type +
                      " v(y, x) ; data: v = " + c.data + " ; }",
-                 c.figures, true, c.unique);
+                 c.figures, true, c.unique, c.stand_in);
   }
 }
 
@@ -303,7 +305,7 @@ TEST(BandStatisticsCells, AnEmptySliceGivesEmptyStatistics) {
   BandFile file(Generate(dir, R"(netcdf e { dimensions: y = UNLIMITED ; x = 3 ;
 variables: short v(y, x) ; })"));
   ProgressRecorder progress(file.impl());
-  auto band = file.Band({u"v", u"x", u"y"});
+  auto band = file.StandInBand({u"v", u"x", u"y"});  // no raster dataset opens over no rows
   ASSERT_EQ(vexo::testing::BandComputeStatistics(band.get(), 1), S_OK);
   const Figures f = StatisticsOf(band.get());
   EXPECT_TRUE(std::isnan(f.minimum) && std::isnan(f.maximum) && std::isnan(f.mean) && std::isnan(f.deviation));
@@ -377,10 +379,11 @@ variables: int v(band, y, x) ; float lon(x) ; data: v = 1, 2, 3, 4 ; lon = 0, 1 
     bool has_statistics_later = false;  // a statistics scan of the same band succeeds
   };
   const Case cases[] = {
-      {"an unknown variable", file.Band({u"nothing", u"x", u"y"}), 1},
-      {"an x that is no dimension of the variable", file.Band({u"v", u"lon", u"y"}), 1},
-      {"a y that is no dimension of the variable", file.Band({u"v", u"x", u"time"}), 1},
-      {"a band dimension that is none of the variable's", file.Band({u"v", u"x", u"y", u"depth"}), 1},
+      // Views a raster dataset refuses to open: only a stand-in band can be over them.
+      {"an unknown variable", file.StandInBand({u"nothing", u"x", u"y"}), 1},
+      {"an x that is no dimension of the variable", file.StandInBand({u"v", u"lon", u"y"}), 1},
+      {"a y that is no dimension of the variable", file.StandInBand({u"v", u"x", u"time"}), 1},
+      {"a band dimension that is none of the variable's", file.StandInBand({u"v", u"x", u"y", u"depth"}), 1},
       {"a mode that is neither 1 nor 2", file.Band({u"v", u"x", u"y"}), 3, true},
       {"no workspace",
        ComPtr<IRasterBand>::Attach(vexo::testing::CreateStatisticsBand(nullptr, dataset.get(), 0, u"SelfBand")), 1},

@@ -1,6 +1,6 @@
 // Band statistics from several threads at once: bands of one dataset scanned side by side,
-// one band asked from several threads, beside readers of the same file and a thread that
-// disconnects the workspace between their reads. The lock-order checker is on.
+// one band asked from several threads, beside readers of pixel blocks of the same bands and a
+// thread that disconnects the workspace between their reads. The lock-order checker is on.
 #include <gtest/gtest.h>
 
 #include <netcdf>
@@ -64,6 +64,7 @@ TEST(BandStatisticsThreads, BandsOfOneDatasetBesideReadersAndDisconnects) {
 
   std::atomic<bool> stop{false};
   std::atomic<int> failures{0};
+  std::atomic<int> reads{0};
   std::vector<std::thread> threads;
   for (int b = 0; b < kBands; ++b) {
     threads.emplace_back([&, b] {
@@ -95,18 +96,22 @@ TEST(BandStatisticsThreads, BandsOfOneDatasetBesideReadersAndDisconnects) {
       }
     });
   }
-  // Readers of the same variable until the scans end.
+  // Readers of pixel blocks of the same bands until the scans end: rows run north-up, so the
+  // block's top row is the slice's row kRows - 1 - 100.
   std::vector<std::thread> readers;
   for (int k = 0; k < 2; ++k) {
     readers.emplace_back([&, k] {
-      LONG start[] = {k, 100, 200}, count[] = {1, 16, 16};
-      while (!stop) {
-        ComPtr<IVariantArray> block;
-        LONG n = 0;
-        if (FAILED(file.impl()->ReadHyperslab(Bstr(u"v").get(), start, count, block.put())) || !block ||
-            FAILED(block->get_Count(&n)) || n != 256)
+      auto band = file.Band(view, k);
+      const auto pixels = band.As<IRawPixels>();
+      const size_t cell = (kRows - 1 - 100) * kColumns + 200;
+      const double first = static_cast<double>(cell % 1000 + 1000 * static_cast<size_t>(k));
+      do {
+        const auto block = NewBlock(1, 16, 16, platform::kPixelTypeS16);
+        if (!pixels || pixels->Read(Point(200, 100).get(), block.get()) != S_OK ||
+            PlaneValues(block.get(), 0)[0] != first)
           ++failures;
-      }
+        ++reads;
+      } while (!stop);
     });
   }
   readers.emplace_back([&] {
@@ -120,6 +125,7 @@ TEST(BandStatisticsThreads, BandsOfOneDatasetBesideReadersAndDisconnects) {
   stop = true;
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(failures.load(), 0);
+  EXPECT_GT(reads.load(), 0);
 }
 
 }  // namespace
