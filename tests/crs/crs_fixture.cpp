@@ -149,21 +149,6 @@ double ParameterOf(const SystemSummary& summary, std::u16string_view name) {
   return 0.0;
 }
 
-bool CanonicalUnitsBuilt() {
-  static const bool built = [] {
-    TempDir dir;
-    GridDefinition grid;
-    grid.x_attributes = {{"units", std::string("m")}};
-    WriteGrid(dir / "units.nc", grid);
-    auto workspace = Connected(dir / "units.nc").As<INetCDFWorkspace>();
-    ComPtr<INetCDFUtilImpl> util;
-    if (FAILED(qm::QmCreateInstance(CLSID_NetCDFUtil, CLSCTX_ALL, INetCDFUtilImpl::iid, util.put_void())) || !util)
-      return false;
-    qm::BString units;
-    return util->CanonicalUnits(workspace.get(), Bstr(std::string("x")).get(), units.put()) != E_NOTIMPL;
-  }();
-  return built;
-}
 
 std::vector<AuxEntry> EntriesOf(IAuxObject* aux) {
   std::vector<AuxEntry> entries;

@@ -64,9 +64,6 @@ SystemSummary Summarize(ISpatialReference* reference);
 /// The value of a parameter of a summary; fails the test when it has none.
 double ParameterOf(const SystemSummary& summary, std::u16string_view name);
 
-/// False while NetCDFUtil's CanonicalUnits is not built (it answers E_NOTIMPL).
-bool CanonicalUnitsBuilt();
-
 /// The entries of an auxiliary object: code and both texts.
 struct AuxEntry {
   LONG code;
@@ -77,8 +74,3 @@ std::vector<AuxEntry> EntriesOf(IAuxObject* aux);
 
 }  // namespace nimbara::test
 
-/// Skips a test whose result goes through the meters-per-unit step of a units text.
-#define NIMBARA_REQUIRE_CANONICAL_UNITS()                                                        \
-  if (!::nimbara::test::CanonicalUnitsBuilt())                                                   \
-  GTEST_SKIP() << "NetCDFUtil's CanonicalUnits answers E_NOTIMPL on this build; the meters per " \
-                  "unit of a units text cannot be had yet"

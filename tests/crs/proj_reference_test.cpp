@@ -74,9 +74,8 @@ std::string ProjDefinition(const ProjectedRow& row) {
 #endif
 
 TEST(ProjReference, EveryProjectedRowProjectsAsProjDoes) {
-#ifndef NIMBARA_HAVE_PROJ
-  GTEST_SKIP() << "PROJ (Debian libproj-dev) is absent: the independent reference cannot run";
-#else
+  NIMBARA_REQUIRE_PROJ();
+#ifdef NIMBARA_HAVE_PROJ
   const PjContext ctx(proj_context_create());
   ASSERT_TRUE(ctx);
   for (const ProjectedRow& row : ProjectedRows()) {

@@ -22,8 +22,7 @@ fs::path Material(const std::string& relative, const TempDir& dir) {
 }
 
 TEST(RealFiles, ProjectedGrids) {
-  if (TestData().empty()) GTEST_SKIP() << "shared test data absent";
-  NIMBARA_REQUIRE_CANONICAL_UNITS();
+  if (TestData().empty()) NIMBARA_SKIP_OR_FAIL("shared test data absent");
   const struct {
     const char* file;
     const char* variable;
@@ -75,7 +74,7 @@ TEST(RealFiles, ProjectedGrids) {
 }
 
 TEST(RealFiles, GridsTheHostCannotDraw) {
-  if (TestData().empty()) GTEST_SKIP() << "shared test data absent";
+  if (TestData().empty()) NIMBARA_SKIP_OR_FAIL("shared test data absent");
   const struct {
     const char* file;
     const char* variable;

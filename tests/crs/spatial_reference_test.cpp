@@ -89,7 +89,6 @@ TEST(SpatialReference, MetersPerUnitOfTheVariableNamedLikeTheGridMapping) {
 }
 
 TEST(SpatialReference, MetersPerUnitFromTheUnitsText) {
-  NIMBARA_REQUIRE_CANONICAL_UNITS();
   const struct {
     const char* units;
     double meters;
@@ -130,6 +129,30 @@ TEST(SpatialReference, ParameterValuesOfEveryAttributeType) {
     ASSERT_EQ(s.kind, Kind::kProjected);
     EXPECT_EQ(ParameterOf(s, u"False_Easting"), row.expected);
     EXPECT_EQ(ParameterOf(s, u"Scale_Factor"), 1.0);  // the default text of its triple
+  }
+}
+
+TEST(SpatialReference, MetersPerUnitOfEveryAttributeType) {
+  // meters_per_unit converts as a parameter does; a value that is no number falls back to the
+  // canonical form of the x units ("km": 1000).
+  const struct {
+    const char* label;
+    AttributeValue value;
+    double expected;
+  } rows[] = {
+      {"double", 0.3048, 0.3048},
+      {"64-bit integer", 1000LL, 1000.0},
+      {"text of one number", std::string("0.5"), 0.5},
+      {"text that is no number", std::string("one metre"), 1000.0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    GridDefinition grid = ProjectedGrid("transverse_mercator", {});
+    grid.mapping_attributes[1].value = row.value;
+    grid.x_attributes[0].value = std::string("km");
+    const SystemSummary s = Summarize(ReadGrid(grid).get());
+    ASSERT_EQ(s.kind, Kind::kProjected);
+    EXPECT_EQ(s.unit_factor, row.expected);
   }
 }
 
