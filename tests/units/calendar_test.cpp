@@ -118,7 +118,7 @@ int ReferenceYear(const std::string& units) {
 TEST(CalendarReference, ValuesGiveTheDatesOfCftime) {
   std::string why;
   const std::vector<Reference> cases = CftimeReference(&why);
-  if (cases.empty()) GTEST_SKIP() << why;
+  if (cases.empty()) NIMBARA_SKIP_OR_FAIL(why);
   int compared = 0;
   for (const Reference& c : cases) {
     if (c.kind != "n2d") continue;
@@ -151,7 +151,7 @@ TEST(CalendarReference, ValuesGiveTheDatesOfCftime) {
 TEST(CalendarReference, DatesGiveTheValuesOfCftime) {
   std::string why;
   const std::vector<Reference> cases = CftimeReference(&why);
-  if (cases.empty()) GTEST_SKIP() << why;
+  if (cases.empty()) NIMBARA_SKIP_OR_FAIL(why);
   for (const Reference& c : cases) {
     if (c.kind != "d2n") continue;
     SCOPED_TRACE(c.calendar + " | " + c.units + " | " + c.parts[0]);

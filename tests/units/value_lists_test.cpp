@@ -31,15 +31,6 @@ class VariableValueLists : public ::testing::Test {
   }
 
   // Whether the texts of variables' values can be had in this build.
-  bool ValueTextsAvailable(std::string* why) {
-    qm::Variant date;
-    if (util_->ValueToDate(nullptr, qm::Variant::R8(0), &date) == E_NOTIMPL) {
-      *why = "the date texts of value lists are not in this build";
-      return false;
-    }
-    return true;
-  }
-
   TempDir dir_;
   ComPtr<INetCDFUtilImpl> util_;
   ComPtr<IWorkspaceConnection> connection_;
@@ -118,8 +109,6 @@ TEST_F(VariableValueLists, ValueListsOfNamesThatAreNoVariables) {
 }
 
 TEST_F(VariableValueLists, VariablesListTheirValuesWithTexts) {
-  std::string why;
-  if (!ValueTextsAvailable(&why)) GTEST_SKIP() << why;
   ComPtr<IVariantArray> values;
   ComPtr<IStringArray> texts;
   ASSERT_EQ(util_->GetValueList(ws_.get(), Bstr(u"depth").get(), values.put(), texts.put()), S_OK);

@@ -182,23 +182,7 @@ double OleDate(int year, unsigned month, unsigned day, int hour = 0, int minute 
                                (int64_t{hour} * 60 + minute) * 60 * 1'000'000);
 }
 
-bool DateConversionAvailable(std::string* why) {
-  ComPtr<INetCDFUtilImpl> util;
-  if (FAILED(qm::QmCreateInstance(CLSID_NetCDFUtil, CLSCTX_ALL, INetCDFUtilImpl::iid, util.put_void()))) {
-    *why = "NetCDFUtil cannot be created";
-    return false;
-  }
-  qm::Variant date;
-  if (util->ValueToDate(nullptr, qm::Variant::R8(0), &date) == E_NOTIMPL) {
-    *why = "ValueToDate is not in this build: the time search has no dates to compare";
-    return false;
-  }
-  return true;
-}
-
 TEST_F(CoordinateSearch, TimeAxesCompareAsDates) {
-  std::string why;
-  if (!DateConversionAvailable(&why)) GTEST_SKIP() << why;
   Ncgen(kTimes, dir_ / "times.nc");
   auto connection = Connected(dir_ / "times.nc");
   ws_ = QueryAs<INetCDFWorkspace>(connection.get());

@@ -251,12 +251,6 @@ data:
         dir / "spacing.nc");
   OpenedFile file = OpenThroughFactory(dir / "spacing.nc");
   ASSERT_TRUE(file.impl);
-  ComPtr<INetCDFUtilImpl> util;
-  ASSERT_EQ(qm::QmCreateInstance(CLSID_NetCDFUtil, util.put()), S_OK);
-  VARIANT_BOOL irregular = VARIANT_FALSE;
-  if (util->CheckCoordinateVariables(file.queries.get(), Bstr(u"b_even").get(), Bstr(u"lon").get(),
-                                     Bstr(u"lat").get(), &irregular) == E_NOTIMPL)
-    GTEST_SKIP() << "NetCDFUtil has no spacing test yet";
   const DefaultView got = FindDefault(file.impl.get(), kRaster);
   EXPECT_EQ(got.variable, "b_even");
   EXPECT_EQ(got.roles, (std::vector<std::string>{"lon", "lat", ""}));

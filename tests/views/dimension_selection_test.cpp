@@ -198,10 +198,6 @@ TEST_F(DimensionSelections, SelectionByValueLooksTheValueUp) {
 }
 
 TEST_F(DimensionSelections, SelectionByValueOnCoordinateVariables) {
-  LONG probe = -1;
-  qm::Variant latitude = qm::Variant::R8(10.0);
-  if (file_.queries->GetValueIndex(Bstr(u"lat").get(), &latitude, &probe) != S_OK)
-    GTEST_SKIP() << "the workspace does not search coordinate variables yet";
   const DATE day = static_cast<DATE>(platform::OleDayFromCivil(2000, 1, 3));
   const struct {
     const char* label;
@@ -256,12 +252,6 @@ TEST_F(DimensionSelections, FreeDimensionsAreTheVariablesDimensionsWithoutARole)
 }
 
 TEST_F(DimensionSelections, FreeDimensionsOfListViewsLeaveOutRowDimensionsAndCoordinates) {
-  ComPtr<INetCDFUtilImpl> util;
-  ASSERT_EQ(qm::QmCreateInstance(CLSID_NetCDFUtil, util.put()), S_OK);
-  VARIANT_BOOL found = VARIANT_FALSE;
-  if (util->FindFieldIndex(Bstr(u"a").get(), StringList({u"A"}).get(), &found) == E_NOTIMPL)
-    GTEST_SKIP() << "NetCDFUtil does not find names in lists yet";
-
   auto features = ListView(2, file_.name.get());
   auto feature_view = features.As<IMDFeatureClassView>();
   ASSERT_TRUE(feature_view);

@@ -287,6 +287,29 @@ TEST(RasterDatasetName, OpeningHandsOutTheRasterAndLeavesTheWorkspaceDisconnecte
   EXPECT_EQ(raster.As<IDatasetName>()->get_SubsetNames(nullptr), E_POINTER);
 }
 
+TEST(RasterDatasetName, AViewWhoseWorkspaceDoesNotOpenFails) {
+  TempDir dir;
+  Ncgen("netcdf t { dimensions: time = 2 ; y = 2 ; x = 3 ; variables: float v(time, y, x) ; }", dir / "t.nc");
+  ComPtr<IWorkspaceName> workspace;
+  {
+    OpenedFile file = OpenThroughFactory(dir / "t.nc");
+    ASSERT_TRUE(file.name);
+    workspace = file.name;
+  }
+  fs::remove(dir / "t.nc");
+  auto raster = RasterName(workspace.get(), u"v", u"x", u"y");
+  ComPtr<IUnknown> dataset;
+  EXPECT_EQ(raster.As<IName>()->OpenDataset(dataset.put()), E_FAIL);
+  EXPECT_EQ(dataset.get(), nullptr);
+  int sentinel = 0;
+  auto* type = reinterpret_cast<INativeType*>(&sentinel);
+  EXPECT_EQ(raster.As<INativeTypeInfo>()->get_NativeType(&type), E_FAIL);
+  EXPECT_EQ(type, nullptr);
+  auto view = raster.As<IMDDatasetView>();
+  EXPECT_EQ(view->SelectDimensionIndex(Bstr(u"time").get(), 1), E_FAIL);
+  EXPECT_EQ(view->SelectDimensionValue(Bstr(u"time").get(), qm::Variant::R8(1.0)), E_FAIL);
+}
+
 TEST(RasterDatasetName, PlainRasterDatasetNameCopiesTheNameButNotTheView) {
   ComPtr<IWorkspaceName> workspace;
   ASSERT_EQ(qm::QmCreateInstance(CLSID_WorkspaceName, workspace.put()), S_OK);

@@ -259,7 +259,7 @@ class RealFileViews : public ::testing::Test {
     files_.clear();
   }
   void SetUp() override {
-    if (TestData().empty()) GTEST_SKIP() << "shared test data absent";
+    if (TestData().empty()) NIMBARA_SKIP_OR_FAIL("shared test data absent");
   }
 
   // The netCDF file of a test data path: the file itself, or its CDL turned into netCDF-4 once.
@@ -283,13 +283,6 @@ class RealFileViews : public ::testing::Test {
     return Describe({name.c_str(), Names(roles.get()), Names(others.get())});
   }
 
-  static bool SpacingTestAvailable() {
-    ComPtr<INetCDFUtilImpl> util;
-    if (FAILED(qm::QmCreateInstance(CLSID_NetCDFUtil, util.put()))) return false;
-    VARIANT_BOOL irregular = VARIANT_FALSE;
-    return util->CheckCoordinateVariables(nullptr, nullptr, nullptr, nullptr, &irregular) != E_NOTIMPL;
-  }
-
   static TempDir* dir_;
   static std::map<std::string, fs::path> files_;
 };
@@ -310,7 +303,6 @@ TEST_F(RealFileViews, DefaultFeatureClassAndTableVariables) {
 }
 
 TEST_F(RealFileViews, DefaultRastersThatRestOnTheSpacingOfTheirCoordinates) {
-  if (!SpacingTestAvailable()) GTEST_SKIP() << "NetCDFUtil has no spacing test yet: these rows wait for it";
   for (const RealFile& file : kFiles) {
     if (!file.raster_rests_on_spacing) continue;
     SCOPED_TRACE(file.path);

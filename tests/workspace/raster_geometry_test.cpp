@@ -265,8 +265,8 @@ TEST(RasterGeometryReference, RealProjectedGrids) {
     if (entry.path().extension() == ".nc") files.push_back(entry.path());
   std::string skipped;
   const int compared_with_gdal = CompareWithReferences(files, &skipped);
-  if (compared_with_gdal < 0) GTEST_SKIP() << skipped;
-  if (!skipped.empty()) GTEST_SKIP() << "compared with the rules only: " << skipped;
+  if (compared_with_gdal < 0) NIMBARA_SKIP_OR_FAIL(skipped);
+  if (!skipped.empty()) NIMBARA_SKIP_OR_FAIL("compared with the rules only: " + skipped);
 }
 
 // Generated grids, each with CF axis attributes so that GDAL recognises its axes.
@@ -339,8 +339,8 @@ TEST(RasterGeometryReference, GeneratedGrids) {
   }
   std::string skipped;
   const int compared_with_gdal = CompareWithReferences(files, &skipped);
-  if (compared_with_gdal < 0) GTEST_SKIP() << skipped;
-  if (!skipped.empty()) GTEST_SKIP() << "compared with the rules only: " << skipped;
+  if (compared_with_gdal < 0) NIMBARA_SKIP_OR_FAIL(skipped);
+  if (!skipped.empty()) NIMBARA_SKIP_OR_FAIL("compared with the rules only: " + skipped);
   // The north-up and south-up grids step by one double each: GDAL must have checked them.
   EXPECT_GE(compared_with_gdal, 2);
 }
