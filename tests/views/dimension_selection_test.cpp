@@ -211,12 +211,6 @@ TEST_F(DimensionSelections, SelectionByValueOnCoordinateVariables) {
   for (const Storage storage : kStorages) {
     for (const auto& row : rows) {
       SCOPED_TRACE(std::string(Label(storage)) + ": " + row.label);
-      LONG index = -1;
-      qm::Variant value = row.value;
-      if (row.value.vt == VT_DATE && file_.queries->GetValueIndex(Bstr(row.dimension).get(), &value, &index) != S_OK) {
-        std::printf("skipped: the workspace does not search time axes by date yet\n");
-        continue;
-      }
       auto view = View(storage);
       EXPECT_EQ(view->SelectDimensionValue(Bstr(row.dimension).get(), row.value), S_OK);
       EXPECT_EQ(Selected(view.get(), row.dimension), row.index);
