@@ -28,8 +28,7 @@ struct Setting {
   bool user_set = false;  // ... and sets it
 };
 
-// Guarded by NetCDFAccessLock.
-Setting g_settings[] = {
+Setting g_settings[] GUARDED_BY(NetCDFAccessLock) = {
     {"HTTP.CONNECTTIMEOUT", kDefaultHttpConnectTimeout, kDefaultHttpConnectTimeout},
     {"HTTP.TIMEOUT", kDefaultHttpTransferTimeout, kDefaultHttpTransferTimeout},
 };

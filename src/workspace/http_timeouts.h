@@ -6,6 +6,8 @@
 // library's loaded settings unless the user's configuration sets them, so a user's choice wins.
 #pragma once
 
+#include "server/locks.h"
+
 namespace vexo {
 
 /// Default seconds to establish a connection.
@@ -16,6 +18,6 @@ inline constexpr int kDefaultHttpTransferTimeout = 600;
 /// Gives netCDF-C the module's timeouts for the settings the user's configuration leaves
 /// unset. Call before opening an address; the caller holds NetCDFAccessLock. Does nothing
 /// with a netCDF-C whose settings interface is not the one this module was built against.
-void ApplyHttpTimeouts();
+void ApplyHttpTimeouts() REQUIRES(NetCDFAccessLock);
 
 }  // namespace vexo

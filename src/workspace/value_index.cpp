@@ -22,7 +22,8 @@ int32_t SearchValueIndex(NetCDFWorkspace& workspace, BSTR name, const netCDF::Nc
   const bool is_time = SUCCEEDED(workspace.GetAttributeValue(name, units_name.get(), 0, &units)) &&
                        units.vt == VT_BSTR && util->IsTimeUnits(units.bstrVal) == S_OK;
 
-  // The rules' own answers are not looked at: what they wrote is used as it is.
+  // A failed read of the no-data pair or of scale and offset leaves them empty: the search then
+  // compares the stored values as they are.
   qm::Variant missing, fill, scale, offset;
   VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE, has_scale_offset = VARIANT_FALSE;
   (void)workspace.GetMissingValues(name, &missing, &fill, &missing_valid, &fill_valid);

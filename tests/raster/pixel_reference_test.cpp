@@ -148,7 +148,7 @@ void CheckCase(const Case& c) {
     if (!c.band.empty()) selections.push_back(c.band + "=" + std::to_string(band));
     std::string why;
     const auto reference = ReferencePixels(c.file, c.variable, c.x, c.y, selections, &why);
-    if (!reference) GTEST_SKIP() << why;
+    if (!reference) NIMBARA_SKIP_OR_FAIL(why);
     ASSERT_EQ(g.columns, reference->columns);
     ASSERT_EQ(g.rows, reference->rows);
 
@@ -309,7 +309,7 @@ TEST(PixelReference, GeneratedFiles) {
 // dimensions, with x and y as the module proposes them and index 0 of every other dimension.
 TEST(PixelReference, RealProjectedFiles) {
   const fs::path folder = TestData() / "projections";
-  if (TestData().empty() || !fs::is_directory(folder)) GTEST_SKIP() << "shared test data absent: projections";
+  if (TestData().empty() || !fs::is_directory(folder)) NIMBARA_SKIP_OR_FAIL("shared test data absent: projections");
   int checked = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".nc") continue;

@@ -69,6 +69,9 @@ void ResetEnvironment() {
   ::tzset();
   ::setenv("LC_ALL", "C", 1);
   ::unsetenv("NIMBARA_REGISTRY_FILE");
+  // netCDF-C's own configuration: a user's rc file named here would reach every open.
+  ::unsetenv("NCRCENV_RC");
+  ::unsetenv("NCRCENV_HOME");
   for (const char* name : kProxyVariables) ::unsetenv(name);
   ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
   static const TemporaryHome home;

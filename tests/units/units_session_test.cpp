@@ -349,7 +349,7 @@ TEST_F(UdunitsProcess, AMissingDatabaseFailsEverySession) {
 
 TEST_F(UdunitsProcess, CommaLocaleThreadsFirstSessionLeavesNumbersReadable) {
   locale_t comma = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
-  if (comma == nullptr) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+  if (comma == nullptr) NIMBARA_SKIP_OR_FAIL("the de_DE.UTF-8 locale is not installed");
   ::freelocale(comma);
   TempDir dir;
   nimbara::test::Ncgen(R"(netcdf feet {

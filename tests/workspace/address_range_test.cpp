@@ -26,7 +26,7 @@ std::vector<double> ValuesOf(const std::u16string& address, const char16_t* vari
 TEST(AddressRange, AConstrainedAddressKeepsTheWholeVariable) {
   std::string why;
   auto server = StaticServer::ForDap2(why);
-  if (!server) GTEST_SKIP() << why;
+  if (!server) NIMBARA_SKIP_OR_FAIL(why);
   const std::vector<double> whole = ValuesOf(server->Url("fnoc1.nc"), u"lat");
   ASSERT_EQ(whole.size(), 17u);
   struct Case {

@@ -82,19 +82,14 @@ TEST_F(Budget, DamagedHeadersThatClaimBillionsOfValuesAreRefusedAtOnce) {
   for (const auto& f : files) {
     SCOPED_TRACE(f.file);
     const fs::path path = TestDataFile(f.file);
-    if (path.empty()) GTEST_SKIP() << "shared test data absent: " << f.file;
+    if (path.empty()) NIMBARA_SKIP_OR_FAIL("shared test data absent: " + std::string(f.file));
     auto connection = NewWorkspace(path);
     ASSERT_TRUE(connection);
-    // A check of the header may refuse the file at Connect already; then every read fails too.
-    const HRESULT connected = connection->Connect();
+    // The headers are well formed: only the sizes they claim are refused.
+    ASSERT_EQ(connection->Connect(), S_OK);
     for (const Read& read : f.reads) {
       SCOPED_TRACE(read.label);
-      const HRESULT hr = RunRead(connection.get(), read);
-      if (FAILED(connected)) {
-        EXPECT_TRUE(FAILED(hr));
-      } else {
-        EXPECT_EQ(hr, read.expected);
-      }
+      EXPECT_EQ(RunRead(connection.get(), read), read.expected);
     }
   }
 }
