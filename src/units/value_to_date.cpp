@@ -52,9 +52,11 @@ TimeDescriptionTexts ReadTimeDescription(IPropertySet* time_description) {
 
 /// The date of a stored time value by the description's units and calendar: S_OK with a
 /// VT_DATE, or with the value unchanged (a deep copy) when the description is null, the units
-/// are no time units or the date has no VT_DATE (a 360-day February 30, any date of "none"). E_FAIL for an empty
-/// or null value. Dates the own arithmetic cannot give (units it cannot read, years outside
-/// 100..9999) are answered by ValueToDateUdunits. E_POINTER for a null out.
+/// are no time units or the date has no VT_DATE (a 360-day February 30, a date of "none" whose
+/// reference has no year). E_FAIL for an empty or null value. Dates the own arithmetic cannot
+/// give (units it cannot read, years outside 100..9999) are answered by ValueToDateUdunits,
+/// which reads the units in the Gregorian calendar whatever the variable's calendar. E_POINTER
+/// for a null out.
 HRESULT NetCDFUtil::ValueToDate(IPropertySet* time_description, VARIANT value, VARIANT* date) {
   return Boundary([&]() -> HRESULT {
     CheckOut(date);

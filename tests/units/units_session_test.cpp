@@ -193,6 +193,8 @@ variables:
     meter:units = "meter" ;
   float Meter(x) ;
     Meter:units = "Meter" ;
+  float m(x) ;
+    m:units = "m" ;
   float km(x) ;
     km:units = "km" ;
   float ft(x) ;
@@ -233,6 +235,7 @@ TEST_F(CanonicalUnitsOf, GivesTheFactorAsTheLeadingNumber) {
   } rows[] = {
       {u"meter", S_OK, "1.0 meter"},
       {u"Meter", S_OK, "1.0 meter"},
+      {u"m", S_OK, "1.0 meter"},
       {u"km", S_OK, "1000 meter"},
       {u"ft", S_OK, "0.3048 meter"},
       {u"survey", S_OK, "0.304800609601219 meter"},

@@ -163,17 +163,19 @@ TEST_F(CoordinateSearch, AVariableBeyondTheMemoryBudgetIsRefused) {
 
 // Time axes: stored values become dates through ValueToDate, targets through the type change.
 const char* kTimes = R"(netcdf times {
-dimensions: three = 3 ; four = 4 ; five = 5 ;
+dimensions: three = 3 ; four = 4 ; five = 5 ; filled_four = 4 ;
 variables:
   double hours(three) ; hours:units = "hours since 2000-01-01 00:00:00" ;
   double days360(four) ; days360:units = "days since 2000-02-28" ; days360:calendar = "360_day" ;
   double early(five) ; early:units = "days since 1899-12-28 00:00:00" ;
   int counts(three) ; counts:units = "days since 2000-01-01" ;
+  double filled(filled_four) ; filled:units = "hours since 2000-01-01" ; filled:_FillValue = 9.969209968386869e36 ;
 data:
   hours = 0, 6, 12 ;
   days360 = 0, 1, 2, 3 ;
   early = 0, 0.5, 1, 1.25, 1.5 ;
   counts = 0, 1, 2 ;
+  filled = 0, _, 12, 18 ;
 }
 )";
 
@@ -193,6 +195,9 @@ TEST_F(CoordinateSearch, TimeAxesCompareAsDates) {
       {"hours: after every value", u"hours", qm::Variant::Date(OleDate(2000, 1, 2)), 2},
       {"hours: a date text through the type change", u"hours", qm::Variant::Text(u"1/1/2000 12:00:00 PM"), 2},
       {"integer days: exact", u"counts", qm::Variant::Date(OleDate(2000, 1, 2)), 1},
+      // The default fill lies beyond every date: it counts as NaN and is skipped.
+      {"a fill value: exact after it", u"filled", qm::Variant::Date(OleDate(2000, 1, 1, 12)), 2},
+      {"a fill value: the value after it", u"filled", qm::Variant::Date(OleDate(2000, 1, 1, 13)), 2},
       // 30 February of the 360-day calendar has no date: it counts as NaN and is skipped.
       {"360_day: exact after the missing day", u"days360", qm::Variant::Date(OleDate(2000, 3, 1)), 3},
       {"360_day: between, next to the missing day", u"days360", qm::Variant::Date(OleDate(2000, 2, 29, 12)), 2},
