@@ -1,8 +1,10 @@
 // OpenView of raster views: geometry, extent by extent mode, pixel type, no-data value, bands and
 // spatial reference of the dataset it builds; the view cache; the failures; OpenDefaultView.
 #include <gtest/gtest.h>
+#include <ncFile.h>
 
 #include <cfloat>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,9 +40,10 @@ class OpenViewTest : public ::testing::Test {
     file_ = OpenThroughFactory(dir_ / "kinds.nc");
     ASSERT_TRUE(file_.workspace);
   }
-  std::u16string ViewName() {
+  std::u16string ViewName() { return ViewName(file_); }
+  static std::u16string ViewName(const OpenedFile& file) {
     qm::BString name;
-    EXPECT_EQ(file_.impl->get_ViewName(name.put()), S_OK);
+    EXPECT_EQ(file.impl->get_ViewName(name.put()), S_OK);
     return std::u16string(name.view());
   }
 
@@ -264,6 +267,35 @@ TEST_F(OpenViewTest, TheCacheHandsOutTheLiveDatasetOfAView) {
     const auto same = OpenRaster(file_, row.view);
     EXPECT_EQ(same.get(), dataset.get()) << "and is itself cached";
   }
+}
+
+TEST_F(OpenViewTest, ViewsOfAnAddressThatShareTheirViewNameKeepTheirOwnDatasets) {
+  // The address's file is the local one: the view name comes from the constraint alone.
+  const fs::path local = dir_ / "kinds.nc";
+  vexo::testing::SetFileOpenerForTesting(
+      [local](const std::string&) { return std::make_unique<netCDF::NcFile>(local.string(), netCDF::NcFile::read); });
+  const OpenedFile address = OpenThroughFactory(std::u16string(u"http://data.invalid/kinds.nc?sst[0:1:1][0:1:2][0:1:3]"));
+  ASSERT_TRUE(address.name);
+  const auto sst = OpenRaster(address, {u"sst", u"lon", u"lat"});
+  ASSERT_TRUE(sst);
+  const std::u16string shared_name = ViewName(address);
+  const struct {
+    const char* label;
+    ViewRequest view;
+  } others[] = {
+      {"another variable", {u"packed", u"lon", u"lat"}},
+      {"other roles", {u"sst", u"lat", u"lon"}},
+  };
+  for (const auto& row : others) {
+    SCOPED_TRACE(row.label);
+    const auto dataset = OpenRaster(address, row.view);
+    ASSERT_TRUE(dataset);
+    EXPECT_EQ(ViewName(address), shared_name) << "one view name";
+    EXPECT_NE(dataset.get(), sst.get());
+    EXPECT_EQ(OpenRaster(address, row.view).get(), dataset.get()) << "and is itself cached";
+  }
+  EXPECT_EQ(OpenRaster(address, {u"sst", u"lon", u"lat"}).get(), sst.get());
+  vexo::testing::SetFileOpenerForTesting(nullptr);
 }
 
 TEST_F(OpenViewTest, AReleasedViewIsBuiltAnew) {
