@@ -4,6 +4,7 @@
 #include <ncFile.h>
 
 #include <cfloat>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,35 @@ TEST_F(OpenViewTest, CellSizeOfAnUnboundedExtentIsNoNumber) {
   ASSERT_EQ(QueryAs<INetCDFRasterPropsPS>(bounded.get())->GetCellSizeXY(&x, &y), S_OK);
   EXPECT_EQ(x, 1.0);
   EXPECT_EQ(y, 10.0);
+}
+
+TEST_F(OpenViewTest, AViewEnvelopeTakesTheCoordinatesInsideItOrSpreadsTheDimensionsOverIt) {
+  const double kMax = DBL_MAX;
+  const struct {
+    const char* label;
+    ComPtr<IEnvelope> envelope;
+    LONG columns, rows;
+  } rows[] = {
+      // lon 0..3 and lat -10, 0, 10: two longitudes and three latitudes lie inside.
+      {"the coordinates inside", Envelope(0.5, -10, 2.5, 10), 2, 3},
+      {"no coordinate inside: the whole dimensions", Envelope(100, 100, 108, 106), 4, 3},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    HRESULT hr = E_FAIL;
+    const auto dataset = OpenRaster(file_, {u"sst", u"lon", u"lat", u"", {}, row.envelope}, &hr);
+    ASSERT_EQ(hr, S_OK);
+    const GeometryFigures g = GeometryOf(dataset.get());
+    EXPECT_EQ(g.columns, row.columns);
+    EXPECT_EQ(g.rows, row.rows);
+    double x = 0, y = 0;
+    ASSERT_EQ(QueryAs<INetCDFRasterPropsPS>(dataset.get())->GetCellSizeXY(&x, &y), S_OK);
+    EXPECT_TRUE(std::isfinite(x) && x > 0 && std::isfinite(y) && y > 0) << x << " x " << y;
+  }
+  SCOPED_TRACE("an envelope whose width is no finite number gives no raster, not an infinite cell");
+  HRESULT hr = S_OK;
+  EXPECT_FALSE(OpenRaster(file_, {u"sst", u"lon", u"lat", u"", {}, Envelope(-kMax, -kMax, kMax, kMax)}, &hr));
+  EXPECT_TRUE(FAILED(hr));
 }
 
 TEST_F(OpenViewTest, ViewsThatOpenNoRaster) {
