@@ -140,11 +140,12 @@ void CopyRow(const E* __restrict in, const uint8_t* __restrict in_flags, int32_t
 }
 
 // One row into a block of the effective type in one pass: the values as the rule makes them
-// (of a cell that holds no data, anything: it is replaced) and whether any cell holds no data. Only a row that has such cells takes a second pass, which
-// puts the block's no-data value in them and writes the mask; the mask of any other row is all
-// data. The output is the unpack, replace and copy steps' exactly.
+// (for a cell that holds no data, anything: it is replaced) and whether any cell holds no
+// data. Only a row that has such cells takes a second pass, which puts the block's no-data
+// value in them and writes the mask; the mask of any other row is all data. The output is the
+// unpack, replace and copy steps' exactly.
 template <class S, class E>
-void CopyRowFused(const Unpacker<S, E>& unpacker, const S* __restrict in, size_t n, E block_no_data,
+[[gnu::always_inline]] inline void CopyRowFused(const Unpacker<S, E>& unpacker, const S* __restrict in, size_t n, E block_no_data,
                   E* __restrict out, uint8_t* __restrict mask) {
   unsigned any = 0;
   unpacker.template ForEach<false>(in, n, [out, &any](size_t i, E value, bool missing) {
@@ -168,7 +169,8 @@ void CopyRowFused(const Unpacker<S, E>& unpacker, const S* __restrict in, size_t
 }
 
 template <class S, class E>
-void CopyRowsFused(const SliceBuffers::Slice& slice, const SliceBuffers::RowTarget& target) {
+[[gnu::always_inline]] inline void CopyRowsFusedBody(const SliceBuffers::Slice& slice,
+                                                     const SliceBuffers::RowTarget& target) {
   const Unpacker<S, E> unpacker(slice.parameters, NanRule::kFirstNoData);
   const E block_no_data = *static_cast<const E*>(target.block_no_data);
   const auto* stored = static_cast<const S*>(slice.stored);
@@ -187,12 +189,27 @@ void CopyRowsFused(const SliceBuffers::Slice& slice, const SliceBuffers::RowTarg
   }
 }
 
+// The rows compiled twice: for the baseline instruction set and, taken where the processor has
+// it, for AVX2 (twice the vector width; no fused multiply-add, so the scaled values round as in
+// the baseline).
+template <class S, class E>
+void CopyRowsFused(const SliceBuffers::Slice& slice, const SliceBuffers::RowTarget& target) {
+  CopyRowsFusedBody<S, E>(slice, target);
+}
+
+template <class S, class E>
+[[gnu::target("avx2")]] void CopyRowsFusedAvx2(const SliceBuffers::Slice& slice,
+                                               const SliceBuffers::RowTarget& target) {
+  CopyRowsFusedBody<S, E>(slice, target);
+}
+
 // The one-pass rows of stored type S into E: for a stored type that is the effective one and
 // for the floating effective types (scaled values), the cases a read meets most.
 template <class S, class E>
-constexpr auto FusedRowsOf() -> void (*)(const SliceBuffers::Slice&, const SliceBuffers::RowTarget&) {
+auto FusedRowsOf() -> void (*)(const SliceBuffers::Slice&, const SliceBuffers::RowTarget&) {
   if constexpr (std::is_same_v<S, E> || std::is_floating_point_v<E>) {
-    return &CopyRowsFused<S, E>;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? &CopyRowsFusedAvx2<S, E> : &CopyRowsFused<S, E>;
   } else {
     return nullptr;
   }
