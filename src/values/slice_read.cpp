@@ -1,5 +1,6 @@
 #include "values/slice_read.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -139,6 +140,10 @@ void CopyRow(const E* __restrict in, const uint8_t* __restrict in_flags, int32_t
     for (size_t k = 0; k < n; ++k) out_mask[k] = static_cast<uint8_t>(in_flags[k] ^ 1);
 }
 
+// The slice rows a transposed slice gathers at a time (SliceBuffers::RowTarget::gathered holds
+// as many rows).
+constexpr size_t kTransposedRows = 16;
+
 // One row into a block of the effective type in one pass: the values as the rule makes them
 // (for a cell that holds no data, anything: it is replaced) and whether any cell holds no
 // data. Only a row that has such cells takes a second pass, which puts the block's no-data
@@ -176,16 +181,26 @@ template <class S, class E>
   const auto* stored = static_cast<const S*>(slice.stored);
   auto* out = static_cast<E*>(target.out);
   const size_t n = target.columns, rows = target.rows;
-  for (size_t r = 0; r < rows; ++r) {
-    const size_t slice_row = target.flip ? rows - 1 - r : r;
-    const S* row = stored + slice_row * n;
-    if (target.transposed) {
-      GatherRow<S>(stored, n, rows, slice_row, target.gathered);
-      row = static_cast<const S*>(target.gathered);
-    }
-    const size_t offset = r * target.stride;
+  // Inlined, so that the AVX2 build keeps the row step in its own instruction set.
+  auto copy = [&](const S* row, size_t slice_row) __attribute__((always_inline)) {
+    const size_t offset = (target.flip ? rows - 1 - slice_row : slice_row) * target.stride;
     CopyRowFused<S, E>(unpacker, row, n, block_no_data, out + offset,
                        target.mask != nullptr ? target.mask + offset : nullptr);
+  };
+  if (!target.transposed) {
+    for (size_t r = 0; r < rows; ++r) copy(stored + r * n, r);
+    return;
+  }
+  // Stored x first, the values of kTransposedRows slice rows at one x are next to each other:
+  // they are gathered together, so that each stretch of the slice is read once.
+  auto* __restrict gathered = static_cast<S*>(target.gathered);
+  for (size_t first = 0; first < rows; first += kTransposedRows) {
+    const size_t k = std::min(kTransposedRows, rows - first);
+    for (size_t x = 0; x < n; ++x) {
+      const S* in = stored + x * rows + first;
+      for (size_t j = 0; j < k; ++j) gathered[j * n + x] = in[j];
+    }
+    for (size_t j = 0; j < k; ++j) copy(gathered + j * n, first + j);
   }
 }
 
@@ -283,7 +298,8 @@ HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG bl
       const auto n = static_cast<size_t>(columns);
       buffers.unpacked.resize(n * sizeof(E));
       buffers.row_flags.resize(n);
-      if (transposed) buffers.gathered.resize(n * slice.element_size);
+      if (transposed)
+        buffers.gathered.resize(n * slice.element_size * (slice.copy_rows != nullptr ? kTransposedRows : 1));
       const B block_no_data = ToBlockType<B>(*replacement);
       if constexpr (std::is_same_v<B, E>) {
         if (slice.copy_rows != nullptr) {

@@ -48,8 +48,8 @@ class SliceBuffers {
   }
 
   /// Where Slice::copy_rows writes: `rows` rows of `columns` values, row r of the block `stride`
-  /// values after row r - 1, from slice row r or (with `flip`) rows - 1 - r; a transposed
-  /// slice (stored x first) is gathered row by row into `gathered` first.
+  /// values after row r - 1, from slice row r or (with `flip`) rows - 1 - r; the rows of a
+  /// transposed slice (stored x first) are gathered into `gathered` first, several at a time.
   struct RowTarget {
     void* out = nullptr;
     uint8_t* mask = nullptr;  // null: no mask is written
@@ -59,7 +59,7 @@ class SliceBuffers {
     bool flip = false;
     bool transposed = false;
     const void* block_no_data = nullptr;  // one value of the effective type
-    void* gathered = nullptr;             // room for one row in the stored type
+    void* gathered = nullptr;             // room for 16 rows in the stored type
   };
 
   /// The slice last read: its values in the stored type and how a row of them unpacks.
