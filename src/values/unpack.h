@@ -110,6 +110,13 @@ class Unpacker {
     const bool has_first = first_.has_value(), has_second = second_.has_value();
     const bool two = has_first && has_second && !(*first_ == *second_);
     const S only = has_first ? *first_ : (has_second ? *second_ : S{});
+    if constexpr (kNarrowSource && std::is_same_v<E, float>) {
+      if (apply_ && ScaledInFloatRange()) {
+        if (two) return Loop<true, 2, kMissingValues, true>(in, n, *first_, *second_, sink);
+        if (has_first || has_second) return Loop<true, 1, kMissingValues, true>(in, n, only, only, sink);
+        return Loop<true, 0, kMissingValues, true>(in, n, only, only, sink);
+      }
+    }
     if (apply_) {
       if (two) return Loop<true, 2, kMissingValues>(in, n, *first_, *second_, sink);
       if (has_first || has_second) return Loop<true, 1, kMissingValues>(in, n, only, only, sink);
@@ -121,8 +128,19 @@ class Unpacker {
   }
 
  private:
+  // An 8- or 16-bit integer: few enough values that scaling them may be bounded up front.
+  static constexpr bool kNarrowSource = std::is_integral_v<S> && sizeof(S) <= 2;
+
+  // Every stored value of an 8- or 16-bit type scales to far inside the float range (and
+  // scale and offset are finite), so that narrowing the result to float is a plain rounding.
+  bool ScaledInFloatRange() const {
+    const double bound = 65536.0 * std::fabs(scale_) + std::fabs(offset_);
+    return bound < 1.0e37;  // false for a NaN or an infinity
+  }
+
   // kNoData: how many distinct no-data values the comparison needs (0; 1: `first`; 2).
-  template <bool kApply, int kNoData, bool kMissingValues, class Sink>
+  // kInFloatRange: ScaledInFloatRange holds, and NarrowTo<float> of a scaled value is its cast.
+  template <bool kApply, int kNoData, bool kMissingValues, bool kInFloatRange = false, class Sink>
   void Loop(const S* in, size_t n, const S first, const S second, Sink& sink) const {
     // The members are read once, before the loop: a sink may write through a byte pointer,
     // which may alias them.
@@ -136,7 +154,10 @@ class Unpacker {
       if constexpr (kNoData >= 1) missing = missing | (v == first);
       if constexpr (kNoData >= 2) missing = missing | (v == second);
       E value;
-      if constexpr (kApply && kMissingValues) {
+      if constexpr (kApply && kInFloatRange) {
+        const E scaled = static_cast<E>(ToDouble(v) * scale + offset);
+        value = kMissingValues && missing ? Convert(v) : scaled;
+      } else if constexpr (kApply && kMissingValues) {
         value = missing ? Convert(v) : NarrowTo<E>(ToDouble(v) * scale + offset);
       } else if constexpr (kApply) {
         value = NarrowTo<E>(ToDouble(v) * scale + offset);
