@@ -61,8 +61,10 @@ qm::Variant NarrowedToVartype(const VARIANT& value, VARTYPE target) {
   }
 }
 
-// The module's type change in place; a value it cannot change keeps its type.
+// The module's type change in place; a value it cannot change keeps its type. A value of the
+// target type is left as it is (the change would copy it).
 void ChangeType(qm::Variant& value, VARTYPE target) {
+  if (value.vt == target) return;
   qm::Variant changed(value);
   if (SUCCEEDED(VariantToDisplayText(&changed, &changed, target))) value = std::move(changed);
 }
@@ -185,6 +187,9 @@ HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, co
       plan.first_no_data = record.first_no_data;
       record.block_no_data = record.first_no_data;
       if (record.apply) ChangeType(record.block_no_data, record.scale.vt);
+      // Scale, offset and the no-data pair as the slice reads take them, changed once per view.
+      for (qm::Variant* value : {&record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
+        ChangeType(*value, VT_R8);
 
       if (FAILED(workspace.GetSliceStartCount(selection_names.get(), selection_indices.get(), plan.variable,
                                               record.start, record.count)))

@@ -27,8 +27,9 @@ struct RasterReadPlan {
   std::u16string y_dimension;
   int stored_type = 0;
   /// The slice record every plane starts from: start and count of the selections (the x, y
-  /// and band dimensions whole), the effective type, scale, offset, the no-data pair and the
-  /// block no-data value (the first no-data value, in the scale's type when scale applies).
+  /// and band dimensions whole), the effective type, scale, offset and the no-data pair (as
+  /// VT_R8 where they change to it) and the block no-data value (the first no-data value, in
+  /// the scale's type when scale applies).
   SliceReadInfo record;
   qm::Variant first_no_data;  // the first no-data value as the variable gives it
   int x_position = -1;        // positions among the variable's dimensions

@@ -1,5 +1,6 @@
 #include "values/slice_read.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -139,6 +140,96 @@ void CopyRow(const E* __restrict in, const uint8_t* __restrict in_flags, int32_t
     for (size_t k = 0; k < n; ++k) out_mask[k] = static_cast<uint8_t>(in_flags[k] ^ 1);
 }
 
+// The slice rows a transposed slice gathers at a time (SliceBuffers::RowTarget::gathered holds
+// as many rows).
+constexpr size_t kTransposedRows = 16;
+
+// One row into a block of the effective type in one pass: the values as the rule makes them
+// (for a cell that holds no data, anything: it is replaced) and whether any cell holds no
+// data. Only a row that has such cells takes a second pass, which puts the block's no-data
+// value in them and writes the mask; the mask of any other row is all data. The output is the
+// unpack, replace and copy steps' exactly.
+template <class S, class E>
+[[gnu::always_inline]] inline void CopyRowFused(const Unpacker<S, E>& unpacker, const S* __restrict in, size_t n, E block_no_data,
+                  E* __restrict out, uint8_t* __restrict mask) {
+  unsigned any = 0;
+  unpacker.template ForEach<false>(in, n, [out, &any](size_t i, E value, bool missing) {
+    out[i] = value;
+    any |= static_cast<unsigned>(missing);
+  });
+  if (any == 0) {
+    if (mask != nullptr) std::memset(mask, 1, n);
+    return;
+  }
+  if (mask != nullptr) {
+    unpacker.template ForEach<false>(in, n, [out, mask, block_no_data](size_t i, E, bool missing) {
+      out[i] = missing ? block_no_data : out[i];
+      mask[i] = static_cast<uint8_t>(!missing);
+    });
+  } else {
+    unpacker.template ForEach<false>(in, n, [out, block_no_data](size_t i, E, bool missing) {
+      out[i] = missing ? block_no_data : out[i];
+    });
+  }
+}
+
+template <class S, class E>
+[[gnu::always_inline]] inline void CopyRowsFusedBody(const SliceBuffers::Slice& slice,
+                                                     const SliceBuffers::RowTarget& target) {
+  const Unpacker<S, E> unpacker(slice.parameters, NanRule::kFirstNoData);
+  const E block_no_data = *static_cast<const E*>(target.block_no_data);
+  const auto* stored = static_cast<const S*>(slice.stored);
+  auto* out = static_cast<E*>(target.out);
+  const size_t n = target.columns, rows = target.rows;
+  // Inlined, so that the AVX2 build keeps the row step in its own instruction set.
+  auto copy = [&](const S* row, size_t slice_row) __attribute__((always_inline)) {
+    const size_t offset = (target.flip ? rows - 1 - slice_row : slice_row) * target.stride;
+    CopyRowFused<S, E>(unpacker, row, n, block_no_data, out + offset,
+                       target.mask != nullptr ? target.mask + offset : nullptr);
+  };
+  if (!target.transposed) {
+    for (size_t r = 0; r < rows; ++r) copy(stored + r * n, r);
+    return;
+  }
+  // Stored x first, the values of kTransposedRows slice rows at one x are next to each other:
+  // they are gathered together, so that each stretch of the slice is read once.
+  auto* __restrict gathered = static_cast<S*>(target.gathered);
+  for (size_t first = 0; first < rows; first += kTransposedRows) {
+    const size_t k = std::min(kTransposedRows, rows - first);
+    for (size_t x = 0; x < n; ++x) {
+      const S* in = stored + x * rows + first;
+      for (size_t j = 0; j < k; ++j) gathered[j * n + x] = in[j];
+    }
+    for (size_t j = 0; j < k; ++j) copy(gathered + j * n, first + j);
+  }
+}
+
+// The rows compiled twice: for the baseline instruction set and, taken where the processor has
+// it, for AVX2 (twice the vector width; no fused multiply-add, so the scaled values round as in
+// the baseline).
+template <class S, class E>
+void CopyRowsFused(const SliceBuffers::Slice& slice, const SliceBuffers::RowTarget& target) {
+  CopyRowsFusedBody<S, E>(slice, target);
+}
+
+template <class S, class E>
+[[gnu::target("avx2")]] void CopyRowsFusedAvx2(const SliceBuffers::Slice& slice,
+                                               const SliceBuffers::RowTarget& target) {
+  CopyRowsFusedBody<S, E>(slice, target);
+}
+
+// The one-pass rows of stored type S into E: for a stored type that is the effective one and
+// for the floating effective types (scaled values), the cases a read meets most.
+template <class S, class E>
+auto FusedRowsOf() -> void (*)(const SliceBuffers::Slice&, const SliceBuffers::RowTarget&) {
+  if constexpr (std::is_same_v<S, E> || std::is_floating_point_v<E>) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? &CopyRowsFusedAvx2<S, E> : &CopyRowsFused<S, E>;
+  } else {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 template <class E>
@@ -163,8 +254,8 @@ HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const 
       std::vector<S>& stored = buffers.Of<S>();
       ReadStoredHyperslab(variable, start, count, stored);
       if (stored.size() != static_cast<size_t>(n)) return;
-      buffers.slice = SliceBuffers::Slice{stored.data(), sizeof(S),  stored.size(), &UnpackRow<S, E>,
-                                          &GatherRow<S>, parameters, MemberOf<E>()};
+      buffers.slice = SliceBuffers::Slice{stored.data(), sizeof(S),  stored.size(),  &UnpackRow<S, E>,
+                                          &GatherRow<S>, parameters, MemberOf<E>(), FusedRowsOf<S, E>()};
       hr = S_OK;
     });
     return served ? hr : E_FAIL;
@@ -207,8 +298,26 @@ HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG bl
       const auto n = static_cast<size_t>(columns);
       buffers.unpacked.resize(n * sizeof(E));
       buffers.row_flags.resize(n);
-      if (transposed) buffers.gathered.resize(n * slice.element_size);
+      if (transposed)
+        buffers.gathered.resize(n * slice.element_size * (slice.copy_rows != nullptr ? kTransposedRows : 1));
       const B block_no_data = ToBlockType<B>(*replacement);
+      if constexpr (std::is_same_v<B, E>) {
+        if (slice.copy_rows != nullptr) {
+          SliceBuffers::RowTarget target;
+          target.out = out;
+          target.mask = out_mask;
+          target.stride = stride;
+          target.columns = n;
+          target.rows = static_cast<size_t>(rows);
+          target.flip = flip;
+          target.transposed = transposed;
+          target.block_no_data = &block_no_data;
+          target.gathered = buffers.gathered.data();
+          slice.copy_rows(slice, target);
+          hr = S_OK;
+          return;
+        }
+      }
       const auto* unpacked = reinterpret_cast<const E*>(buffers.unpacked.data());
       for (int32_t r = 0; r < rows; ++r) {
         const auto slice_row = static_cast<size_t>(flip ? rows - 1 - r : r);
@@ -293,7 +402,7 @@ HRESULT vexo::testing::CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG ef
         std::vector<E>& typed = buffers.Of<E>();
         for (const double v : values) typed.push_back(NarrowTo<E>(v));
         buffers.slice = SliceBuffers::Slice{typed.data(),  sizeof(E),  typed.size(), &UnpackRow<E, E>,
-                                            &GatherRow<E>, parameters, MemberOf<E>()};
+                                            &GatherRow<E>, parameters, MemberOf<E>(), FusedRowsOf<E, E>()};
         hr = CopySliceToBlock<E>(BlockPlane{pixels.parray, mask.parray, 0, 0}, buffers, block_type,
                                  {first_size, second_size}, record, x_position, y_position, flip);
       }))

@@ -47,6 +47,21 @@ class SliceBuffers {
     return std::get<std::vector<T>>(buffers_);
   }
 
+  /// Where Slice::copy_rows writes: `rows` rows of `columns` values, row r of the block `stride`
+  /// values after row r - 1, from slice row r or (with `flip`) rows - 1 - r; the rows of a
+  /// transposed slice (stored x first) are gathered into `gathered` first, several at a time.
+  struct RowTarget {
+    void* out = nullptr;
+    uint8_t* mask = nullptr;  // null: no mask is written
+    size_t stride = 0;
+    size_t columns = 0;
+    size_t rows = 0;
+    bool flip = false;
+    bool transposed = false;
+    const void* block_no_data = nullptr;  // one value of the effective type
+    void* gathered = nullptr;             // room for 16 rows in the stored type
+  };
+
   /// The slice last read: its values in the stored type and how a row of them unpacks.
   struct Slice {
     const void* stored = nullptr;
@@ -60,6 +75,10 @@ class SliceBuffers {
     void (*gather_row)(const void* stored, size_t n, size_t stride, size_t first, void* out) = nullptr;
     UnpackParameters parameters;
     int effective_member = 0;  // the member (element type) the rows unpack into
+    /// Writes the rows into a plane of the effective type, each in one pass that unpacks,
+    /// replaces the cells that hold no data and writes the mask (the steps above in one);
+    /// null where a read takes the steps one by one.
+    void (*copy_rows)(const Slice& slice, const RowTarget& target) = nullptr;
   };
   Slice slice;
 

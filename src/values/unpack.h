@@ -87,38 +87,85 @@ class Unpacker {
   /// for a NaN or no-data cell and 0 otherwise. `in` and `out` may be the same buffer when S
   /// and E are the same type.
   void Apply(const S* in, size_t n, E* out, uint8_t* nodata = nullptr) const {
-    // One loop per case, each without a branch per value that the case does not need, so that
-    // the compiler can vectorize the common ones (no scale, a float type).
-    if (apply_) {
-      nodata ? Loop<true, true>(in, n, out, nodata) : Loop<true, false>(in, n, out, nodata);
+    if (nodata) {
+      ForEach(in, n, [out, nodata](size_t i, E value, bool missing) {
+        out[i] = value;
+        nodata[i] = static_cast<uint8_t>(missing);
+      });
     } else {
-      nodata ? Loop<false, true>(in, n, out, nodata) : Loop<false, false>(in, n, out, nodata);
+      ForEach(in, n, [out](size_t i, E value, bool) { out[i] = value; });
     }
   }
 
- private:
-  template <bool kApply, bool kFlags>
-  void Loop(const S* in, size_t n, E* out, uint8_t* nodata) const {
-    // The members are read once, before the loop: the flags are written through a byte
-    // pointer, which may alias them.
+  /// Calls sink(i, value, missing) for each of the `n` values of `in`, in order: `value` is
+  /// what the rule makes of in[i], `missing` whether in[i] is a NaN or equals a no-data value.
+  /// The sink is inlined into the loop, so a caller can put the values where they go in the
+  /// same pass; it must not write the unpacker. With kMissingValues false the sink uses no
+  /// value of a missing cell, and the value it is given for one is unspecified.
+  template <bool kMissingValues = true, class Sink>
+  void ForEach(const S* in, size_t n, Sink&& sink) const {
+    // One loop per case, each without a branch or comparison per value that the case does not
+    // need, so that the compiler can vectorize the common ones (no scale, one no-data value, a
+    // float type). Two equal no-data values are one comparison.
     const bool has_first = first_.has_value(), has_second = second_.has_value();
-    const S first = has_first ? *first_ : S{}, second = has_second ? *second_ : S{};
+    const bool two = has_first && has_second && !(*first_ == *second_);
+    const S only = has_first ? *first_ : (has_second ? *second_ : S{});
+    if constexpr (kNarrowSource && std::is_same_v<E, float>) {
+      if (apply_ && ScaledInFloatRange()) {
+        if (two) return Loop<true, 2, kMissingValues, true>(in, n, *first_, *second_, sink);
+        if (has_first || has_second) return Loop<true, 1, kMissingValues, true>(in, n, only, only, sink);
+        return Loop<true, 0, kMissingValues, true>(in, n, only, only, sink);
+      }
+    }
+    if (apply_) {
+      if (two) return Loop<true, 2, kMissingValues>(in, n, *first_, *second_, sink);
+      if (has_first || has_second) return Loop<true, 1, kMissingValues>(in, n, only, only, sink);
+      return Loop<true, 0, kMissingValues>(in, n, only, only, sink);
+    }
+    if (two) return Loop<false, 2, kMissingValues>(in, n, *first_, *second_, sink);
+    if (has_first || has_second) return Loop<false, 1, kMissingValues>(in, n, only, only, sink);
+    return Loop<false, 0, kMissingValues>(in, n, only, only, sink);
+  }
+
+ private:
+  // An 8- or 16-bit integer: few enough values that scaling them may be bounded up front.
+  static constexpr bool kNarrowSource = std::is_integral_v<S> && sizeof(S) <= 2;
+
+  // Every stored value of an 8- or 16-bit type scales to far inside the float range (and
+  // scale and offset are finite), so that narrowing the result to float is a plain rounding.
+  bool ScaledInFloatRange() const {
+    const double bound = 65536.0 * std::fabs(scale_) + std::fabs(offset_);
+    return bound < 1.0e37;  // false for a NaN or an infinity
+  }
+
+  // kNoData: how many distinct no-data values the comparison needs (0; 1: `first`; 2).
+  // kInFloatRange: ScaledInFloatRange holds, and NarrowTo<float> of a scaled value is its cast.
+  template <bool kApply, int kNoData, bool kMissingValues, bool kInFloatRange = false, class Sink>
+  void Loop(const S* in, size_t n, const S first, const S second, Sink& sink) const {
+    // The members are read once, before the loop: a sink may write through a byte pointer,
+    // which may alias them.
     const double scale = scale_, offset = offset_;
     const E nan_value = nan_value_;
     for (size_t i = 0; i < n; ++i) {
       const S v = in[i];
       bool is_nan = false;
       if constexpr (std::is_floating_point_v<S>) is_nan = v != v;
-      const bool missing = (has_first & (v == first)) | (has_second & (v == second)) | is_nan;
-      if constexpr (kFlags) nodata[i] = static_cast<uint8_t>(missing);
+      bool missing = is_nan;
+      if constexpr (kNoData >= 1) missing = missing | (v == first);
+      if constexpr (kNoData >= 2) missing = missing | (v == second);
       E value;
-      if constexpr (kApply) {
+      if constexpr (kApply && kInFloatRange) {
+        const E scaled = static_cast<E>(ToDouble(v) * scale + offset);
+        value = kMissingValues && missing ? Convert(v) : scaled;
+      } else if constexpr (kApply && kMissingValues) {
         value = missing ? Convert(v) : NarrowTo<E>(ToDouble(v) * scale + offset);
+      } else if constexpr (kApply) {
+        value = NarrowTo<E>(ToDouble(v) * scale + offset);
       } else {
         value = Convert(v);
       }
-      if constexpr (std::is_floating_point_v<S>) value = is_nan ? nan_value : value;
-      out[i] = value;
+      if constexpr (std::is_floating_point_v<S> && kMissingValues) value = is_nan ? nan_value : value;
+      sink(i, value, missing);
     }
   }
 
