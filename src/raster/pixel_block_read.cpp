@@ -293,12 +293,12 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, LONG* ban
 HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LONG* band_indices,
                                         size_t band_index_count, IPnt* top_left, IPixelBlock* block) {
   return Boundary([&]() -> HRESULT {
-    // 1-2. Connected, and something to read into.
+    // Connected, and something to read into.
     const HRESULT connected = EnsureConnected();
     if (FAILED(connected)) return connected;
     if (dataset == nullptr || top_left == nullptr || block == nullptr) return E_FAIL;
 
-    // 3. The view, and what the reads need of it (worked out once per view).
+    // The view, and what the reads need of it (worked out once per view).
     const auto dataset_impl = QueryAs<INetCDFRasterDatasetImpl>(dataset);
     ComPtr<IName> name;
     if (!dataset_impl || FAILED(dataset_impl->GetDatasetName(name.put())) || !name) return E_FAIL;
@@ -316,7 +316,7 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
       }
     }
 
-    // 5-6. The first cell and the block.
+    // The first cell and the block.
     double X = 0.0, Y = 0.0;
     if (FAILED(top_left->QueryCoords(&X, &Y)) || !std::isfinite(X) || !std::isfinite(Y)) return E_FAIL;
     const auto block3 = QueryAs<IPixelBlock3>(block);
@@ -333,7 +333,7 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
       return planned;
     }
 
-    // 7-8. Clipped to the raster: the part of the block that lies on it.
+    // Clipped to the raster: the part of the block that lies on it.
     const int64_t x0 = Truncated(X), y0 = Truncated(Y);
     const int64_t first_column = std::max<int64_t>(x0, 0), first_row = std::max<int64_t>(y0, 0);
     int64_t columns = width, rows = height;
@@ -348,7 +348,7 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
     const int32_t column_offset = static_cast<int32_t>(std::max<int64_t>(-x0, 0));
     const int32_t row_offset = static_cast<int32_t>(std::max<int64_t>(-y0, 0));
 
-    // 11d. The no-data value in the block's type when the block's type is another than the
+    // The no-data value in the block's type when the block's type is another than the
     // stored one and no scale changes the values' type.
     qm::Variant no_data = plan->first_no_data;
     qm::Variant block_no_data = plan->record.block_no_data;
@@ -357,9 +357,8 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
       block_no_data = no_data;
     }
 
-    // 11. Every plane; a failing plane does not keep the others from being read.
+    // Every plane; a failing plane does not keep the others from being read.
     HRESULT result = S_OK;
-    bool any_set_up = false;
     // The buffers of the last read of the dataset, given back however this one ends.
     struct KeptBuffers {
       NetCDFRasterDataset* owner;
@@ -382,7 +381,6 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
         ClearWholeMask(arrays.mask);  // a band that is not there: its values stay, none shows as data
         continue;
       }
-      any_set_up = true;
       record.block_no_data = block_no_data;
       const BlockPlane target{arrays.pixels, arrays.mask, column_offset, row_offset};
       const HRESULT read = ReadBandSlice(*this, *plan, record, block_type, static_cast<int32_t>(first_row),
@@ -396,9 +394,9 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
       if (clipped) ClearMaskOutside(arrays.mask, row_offset, rows, column_offset, columns);
     }
 
-    // 12-13. The block's no-data value, and every band's.
-    if (any_set_up) ThrowIfFailed(block3->put_NoDataValue(no_data));
-    if (no_data.vt != VT_EMPTY && no_data.vt != VT_NULL && any_set_up) {
+    // The block's no-data value, and every band's.
+    ThrowIfFailed(block3->put_NoDataValue(no_data));
+    if (no_data.vt != VT_EMPTY && no_data.vt != VT_NULL) {
       qm::Variant band_no_data(no_data);
       ChangeType(band_no_data, PixelTypeToVariantType(pixel_type));
       std::vector<ComPtr<IRasterBand>> bands;

@@ -158,14 +158,14 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
       view_name_ = view_name;
     }
     if (raster) {
-      // 1-2. The dataset, its set-up under RasterOpenLock.
+      // The dataset, its set-up under RasterOpenLock.
       ComPtr<NetCDFRasterDataset> made = MakeInternal<NetCDFRasterDataset>();
       CriticalSectionLock open(RasterOpenLock);
       if (!raster_impl) {
         open.Unlock();
         return E_FAIL;  // `made` goes with the scope, never listed
       }
-      // 3-6. The view: variable and extent mode, roles, y direction, envelope and selections.
+      // The view: variable and extent mode, roles, y direction, envelope and selections.
       RasterViewDefinition definition;
       definition.variable = variable_text.variable;
       definition.extent_mode = variable_text.extent_mode;
@@ -184,13 +184,13 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
       ThrowIfFailed(view->GetSelectedDimensionNames(definition.selection_names.put()));
       ThrowIfFailed(view->GetSelectedIndices(definition.selection_indices.put()));
 
-      // 7. The variable's first no-data value, every band's no-data value once it is set up.
+      // The variable's first no-data value, every band's no-data value once it is set up.
       qm::BString variable(definition.variable.view());
       qm::Variant missing, fill;
       VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE;
       (void)GetMissingValues(variable.get(), &missing, &fill, &missing_valid, &fill_valid);  // empty when absent
 
-      // 8-9. Name, key and the set-up.
+      // Name, key and the set-up.
       definition.name = qm::String::FromBstr(name);
       definition.view_key = key;
       made->SetView(static_cast<INetCDFWorkspace*>(this), std::move(definition));
@@ -199,14 +199,14 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
         open.Unlock();
         return set_up;
       }
-      // 10-11.
+      // Every band takes the variable's first no-data value.
       for (const ComPtr<IRasterBand>& band : made->Bands()) {
         if (const auto props = band.As<IRasterProps>())
           (void)props->put_NoDataValue(missing);  // a non-number stays out
       }
       open.Unlock();
 
-      // 12. Listed, and handed out with the construction's reference.
+      // Listed, and handed out with the construction's reference.
       HRESULT listed = S_OK;
       auto* as_dataset = static_cast<IDataset*>(made.get());
       try {

@@ -160,6 +160,21 @@ TEST_F(PixelBlockRead, EveryBandKeepsTheBlocksNoDataValue) {
   }
 }
 
+TEST_F(PixelBlockRead, ABlockOffTheRasterStillGivesTheBlockAndEveryBandTheNoDataValue) {
+  const auto block = NewBlock(1, 4, 3, 10);
+  ASSERT_EQ(ReadBand(dataset_.get(), 1, 100, 100, block.get()), S_OK);
+  qm::Variant block_no_data;
+  ASSERT_EQ(block->get_NoDataValue(&block_no_data), S_OK);
+  EXPECT_EQ(block_no_data.vt, VT_R8) << "the fill in the block's type";
+  EXPECT_EQ(block_no_data.dblVal, -1.0);
+  for (LONG b = 0; b < 3; ++b) {
+    qm::Variant band_no_data;
+    ASSERT_EQ(BandOf(dataset_.get(), b).As<IRasterProps>()->get_NoDataValue(&band_no_data), S_OK);
+    EXPECT_EQ(band_no_data.vt, VT_R8);
+    EXPECT_EQ(band_no_data.dblVal, -1.0);
+  }
+}
+
 TEST_F(PixelBlockRead, DoublesIntoIntegerBlocks) {
   const auto doubles = OpenRaster(file_, ViewRequest(u"d", u"x", u"y"));
   ASSERT_TRUE(doubles);
