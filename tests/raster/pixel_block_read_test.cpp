@@ -144,35 +144,31 @@ TEST_F(PixelBlockRead, BlocksOffTheRaster) {
 }
 
 TEST_F(PixelBlockRead, EveryBandKeepsTheBlocksNoDataValue) {
-  const auto block = NewBlock(1, 4, 3, 9);
-  ASSERT_EQ(ReadBand(dataset_.get(), 1, 0, 0, block.get()), S_OK);
-  qm::Variant block_no_data;
-  ASSERT_EQ(block->get_NoDataValue(&block_no_data), S_OK);
-  EXPECT_EQ(block_no_data.vt, VT_R4) << "the fill in the block's type";
-  EXPECT_EQ(block_no_data.fltVal, -1.0f);
-  EXPECT_EQ(PlaneValues(block.get(), 0)[0 * 4 + 1], Cell(1, 0, 1)) << "a short read into a float block";
-  EXPECT_EQ(PlaneValues(block.get(), 0)[2 * 4 + 1], -1) << "the fill cell holds the block's no-data value";
-  for (LONG b = 0; b < 3; ++b) {
-    qm::Variant band_no_data;
-    ASSERT_EQ(BandOf(dataset_.get(), b).As<IRasterProps>()->get_NoDataValue(&band_no_data), S_OK);
-    EXPECT_EQ(band_no_data.vt, VT_R4);
-    EXPECT_EQ(band_no_data.fltVal, -1.0f);
-  }
-}
+  // The fill -1 in the block's type, on the block and on every band of the dataset.
+  const auto expect_no_data = [this](IPixelBlock3* block, VARTYPE type) {
+    std::vector<qm::Variant> values(1);
+    EXPECT_EQ(block->get_NoDataValue(&values[0]), S_OK);
+    for (LONG b = 0; b < 3; ++b) {
+      values.emplace_back();
+      EXPECT_EQ(BandOf(dataset_.get(), b).As<IRasterProps>()->get_NoDataValue(&values.back()), S_OK);
+    }
+    for (const qm::Variant& value : values) {
+      EXPECT_EQ(value.vt, type);
+      qm::Variant number;
+      ASSERT_EQ(VariantChangeType(&number, &value, 0, VT_R8), S_OK);
+      EXPECT_EQ(number.dblVal, -1.0);
+    }
+  };
+  const auto floats = NewBlock(1, 4, 3, 9);
+  ASSERT_EQ(ReadBand(dataset_.get(), 1, 0, 0, floats.get()), S_OK);
+  expect_no_data(floats.get(), VT_R4);
+  EXPECT_EQ(PlaneValues(floats.get(), 0)[0 * 4 + 1], Cell(1, 0, 1)) << "a short read into a float block";
+  EXPECT_EQ(PlaneValues(floats.get(), 0)[2 * 4 + 1], -1) << "the fill cell holds the block's no-data value";
 
-TEST_F(PixelBlockRead, ABlockOffTheRasterStillGivesTheBlockAndEveryBandTheNoDataValue) {
-  const auto block = NewBlock(1, 4, 3, 10);
-  ASSERT_EQ(ReadBand(dataset_.get(), 1, 100, 100, block.get()), S_OK);
-  qm::Variant block_no_data;
-  ASSERT_EQ(block->get_NoDataValue(&block_no_data), S_OK);
-  EXPECT_EQ(block_no_data.vt, VT_R8) << "the fill in the block's type";
-  EXPECT_EQ(block_no_data.dblVal, -1.0);
-  for (LONG b = 0; b < 3; ++b) {
-    qm::Variant band_no_data;
-    ASSERT_EQ(BandOf(dataset_.get(), b).As<IRasterProps>()->get_NoDataValue(&band_no_data), S_OK);
-    EXPECT_EQ(band_no_data.vt, VT_R8);
-    EXPECT_EQ(band_no_data.dblVal, -1.0);
-  }
+  SCOPED_TRACE("a block with no cell on the raster sets them too");
+  const auto doubles = NewBlock(1, 4, 3, 10);
+  ASSERT_EQ(ReadBand(dataset_.get(), 1, 100, 100, doubles.get()), S_OK);
+  expect_no_data(doubles.get(), VT_R8);
 }
 
 TEST_F(PixelBlockRead, DoublesIntoIntegerBlocks) {
