@@ -150,8 +150,8 @@ constexpr size_t kTransposedRows = 16;
 // value in them and writes the mask; the mask of any other row is all data. The output is the
 // unpack, replace and copy steps' exactly.
 template <class S, class E>
-[[gnu::always_inline]] inline void CopyRowFused(const Unpacker<S, E>& unpacker, const S* __restrict in, size_t n, E block_no_data,
-                  E* __restrict out, uint8_t* __restrict mask) {
+[[gnu::always_inline]] inline void CopyRowFused(const Unpacker<S, E>& unpacker, const S* __restrict in, size_t n,
+                                                E block_no_data, E* __restrict out, uint8_t* __restrict mask) {
   unsigned any = 0;
   unpacker.template ForEach<false>(in, n, [out, &any](size_t i, E value, bool missing) {
     out[i] = value;
@@ -167,9 +167,8 @@ template <class S, class E>
       mask[i] = static_cast<uint8_t>(!missing);
     });
   } else {
-    unpacker.template ForEach<false>(in, n, [out, block_no_data](size_t i, E, bool missing) {
-      out[i] = missing ? block_no_data : out[i];
-    });
+    unpacker.template ForEach<false>(
+        in, n, [out, block_no_data](size_t i, E, bool missing) { out[i] = missing ? block_no_data : out[i]; });
   }
 }
 
@@ -254,7 +253,7 @@ HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const 
       std::vector<S>& stored = buffers.Of<S>();
       ReadStoredHyperslab(variable, start, count, stored);
       if (stored.size() != static_cast<size_t>(n)) return;
-      buffers.slice = SliceBuffers::Slice{stored.data(), sizeof(S),  stored.size(),  &UnpackRow<S, E>,
+      buffers.slice = SliceBuffers::Slice{stored.data(), sizeof(S),  stored.size(), &UnpackRow<S, E>,
                                           &GatherRow<S>, parameters, MemberOf<E>(), FusedRowsOf<S, E>()};
       hr = S_OK;
     });
@@ -296,13 +295,10 @@ HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG bl
       auto* out_mask = mask ? static_cast<uint8_t*>(mask->pvData) + origin : nullptr;
       const bool transposed = x_position == 0;
       const auto n = static_cast<size_t>(columns);
-      buffers.unpacked.resize(n * sizeof(E));
-      buffers.row_flags.resize(n);
-      if (transposed)
-        buffers.gathered.resize(n * slice.element_size * (slice.copy_rows != nullptr ? kTransposedRows : 1));
       const B block_no_data = ToBlockType<B>(*replacement);
       if constexpr (std::is_same_v<B, E>) {
         if (slice.copy_rows != nullptr) {
+          if (transposed) buffers.gathered.resize(n * slice.element_size * kTransposedRows);
           SliceBuffers::RowTarget target;
           target.out = out;
           target.mask = out_mask;
@@ -318,6 +314,10 @@ HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG bl
           return;
         }
       }
+      // Step by step: a gathered row, its unpacked values and flags, then the copy.
+      buffers.unpacked.resize(n * sizeof(E));
+      buffers.row_flags.resize(n);
+      if (transposed) buffers.gathered.resize(n * slice.element_size);
       const auto* unpacked = reinterpret_cast<const E*>(buffers.unpacked.data());
       for (int32_t r = 0; r < rows; ++r) {
         const auto slice_row = static_cast<size_t>(flip ? rows - 1 - r : r);
@@ -401,7 +401,7 @@ HRESULT vexo::testing::CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG ef
   if (!DispatchOnType(static_cast<int>(effective_type), [&]<class E>() {
         std::vector<E>& typed = buffers.Of<E>();
         for (const double v : values) typed.push_back(NarrowTo<E>(v));
-        buffers.slice = SliceBuffers::Slice{typed.data(),  sizeof(E),  typed.size(), &UnpackRow<E, E>,
+        buffers.slice = SliceBuffers::Slice{typed.data(),  sizeof(E),  typed.size(),  &UnpackRow<E, E>,
                                             &GatherRow<E>, parameters, MemberOf<E>(), FusedRowsOf<E, E>()};
         hr = CopySliceToBlock<E>(BlockPlane{pixels.parray, mask.parray, 0, 0}, buffers, block_type,
                                  {first_size, second_size}, record, x_position, y_position, flip);
