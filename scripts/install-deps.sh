@@ -12,6 +12,8 @@ packages=(
   locales-all
   # CI's thread-safety build (clang -Wthread-safety) and clang's sanitizer runtimes
   clang libclang-rt-14-dev
+  # llvm-symbolizer: the sanitizers' stacks get function names, which the leak suppressions match
+  llvm
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNIMBARA_BUILD_TESTS=OFF -DNIMBARA_BUILD_BENCH=OFF
 cmake --build "$build" --target time_texts_fuzz
 
+# Without the symbolizer's function names the leak suppressions (by function name) match nothing.
+ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer)}"
+export ASAN_SYMBOLIZER_PATH
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
