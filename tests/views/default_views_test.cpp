@@ -283,25 +283,6 @@ TEST_F(DefaultViews, SliceCountsOfRasterViews) {
   }
 }
 
-// A view that is none of the three kinds.
-class BareView final : public platform::Object<IMDDatasetView> {
- public:
-  HRESULT SelectDimensionValue(BSTR, VARIANT) override { return E_NOTIMPL; }
-  HRESULT SelectDimensionIndex(BSTR, LONG) override { return E_NOTIMPL; }
-  HRESULT GetSelectedValue(BSTR, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT GetSelectedIndex(BSTR, LONG*) override { return E_NOTIMPL; }
-  HRESULT GetSelectedDimensionNames(IStringArray** names) override {
-    *names = StringList({u"time"}).Detach();
-    return S_OK;
-  }
-  HRESULT GetSelectedValues(IVariantArray**) override { return E_NOTIMPL; }
-  HRESULT GetSelectedIndices(ILongArray** indices) override {
-    return qm::QmCreateInstance(CLSID_LongArray, indices) == S_OK ? (*indices)->Add(2) : E_FAIL;
-  }
-  HRESULT ClearSelections() override { return E_NOTIMPL; }
-  HRESULT GetFreeDimensions(IStringArray**) override { return E_NOTIMPL; }
-};
-
 TEST_F(DefaultViews, RowCountsOfFeatureAndTableViewsAndOtherViews) {
   const struct {
     const char* label;
@@ -327,7 +308,7 @@ TEST_F(DefaultViews, RowCountsOfFeatureAndTableViewsAndOtherViews) {
     view->SelectDimensionIndex(Bstr(u"time").get(), 1);
     EXPECT_EQ(SliceCount(view.get()), row.count) << "selections do not change the rows";
   }
-  auto bare = platform::MakeObject<IMDDatasetView, BareView>();
+  auto bare = platform::MakeObject<IMDDatasetView, BareView>(std::vector<std::pair<std::u16string, LONG>>{{u"time", 2}});
   EXPECT_EQ(SliceCount(bare.get()), 1) << "a view of no kind";
   EXPECT_EQ(SliceCount(nullptr, E_FAIL), 0);
   EXPECT_EQ(file_.impl->GetSliceCount(bare.get(), nullptr), E_POINTER);
