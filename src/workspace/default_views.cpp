@@ -249,8 +249,11 @@ std::vector<std::u16string> DescribingVariables(NetCDFWorkspace& workspace, cons
 /// byte, short, int, float, double, ubyte, ushort or uint variable with an x and y whose
 /// coordinates pass the spacing test; 2 feature class: not text, not named Date, with x and y
 /// among its coordinates; 3 table: not named Date, with a dimension), with its role dimensions
-/// and the other dimensions or coordinates; the caller owns the outs. E_POINTER; E_FAIL when
-/// no variable suits or for another kind; the failure of connecting. Holds NetCDFAccessLock.
+/// and the other dimensions or coordinates (for a raster, those other than the dimensions x
+/// and y stand for). For kinds 1 and 2 a variable that another names in its "coordinates" or
+/// "bounds" attribute is taken only when no other suits. The caller owns the outs.
+/// E_POINTER; E_FAIL when no variable suits or for another kind; the failure of connecting.
+/// Holds NetCDFAccessLock.
 HRESULT NetCDFWorkspace::FindDefaultVariable(LONG kind, BSTR* variable, IStringArray** roles, IStringArray** others) {
   return Boundary([&]() -> HRESULT {
     CriticalSectionLock lock(NetCDFAccessLock);
@@ -397,11 +400,11 @@ HRESULT NetCDFWorkspace::FindXYCoordinates(BSTR variable, IStringArray* names, L
 }
 
 /// The number of slices of a raster view (the product of the sizes of its variable's other
-/// dimensions and coordinates, a selected one counting 1; a coordinate listed by some
-/// variable that lies on the x, y or band dimension is passed over) or of rows of a
-/// feature-class or table view (the product of its row dimensions' sizes); 1 for another
-/// view. E_POINTER; E_FAIL, count 0, for a null view or a count beyond 32 bits; the failure
-/// of connecting.
+/// dimensions and coordinates, a selected one counting 1; x, y and the band, and the
+/// dimensions that two-dimensional x and y lie on, are no others; a coordinate listed by some
+/// variable that lies on one of those is passed over) or of rows of a feature-class or table
+/// view (the product of its row dimensions' sizes); 1 for another view. E_POINTER; E_FAIL,
+/// count 0, for a null view or a count beyond 32 bits; the failure of connecting.
 HRESULT NetCDFWorkspace::GetSliceCount(IMDDatasetView* view, LONG* count) {
   return Boundary([&]() -> HRESULT {
     CheckOut(count);

@@ -288,11 +288,15 @@ data:
     DefaultView expected;
   } rows[] = {
       {"raster: another variable suits", "described.nc", kRaster, {S_OK, "sst", {"lon", "lat", ""}, {}, false}},
-      {"feature class: another variable suits", "described.nc", kFeatures,
+      {"feature class: another variable suits",
+       "described.nc",
+       kFeatures,
        {S_OK, "sst", {"lon", "lat"}, {"lat", "lon"}, false}},
       {"table: every variable counts", "described.nc", kTable, {S_OK, "lat", {"lat"}, {}, true}},
       {"raster: nothing else suits", "bounds_only.nc", kRaster, {S_OK, "lat_bnds", {"nv", "lat", ""}, {}, false}},
-      {"feature class: nothing else suits", "bounds_only.nc", kFeatures,
+      {"feature class: nothing else suits",
+       "bounds_only.nc",
+       kFeatures,
        {S_OK, "lat_bnds", {"nv", "lat"}, {"lat", "nv"}, false}},
   };
   for (const auto& row : rows) {
@@ -361,7 +365,8 @@ TEST_F(DefaultViews, RowCountsOfFeatureAndTableViewsAndOtherViews) {
     view->SelectDimensionIndex(Bstr(u"time").get(), 1);
     EXPECT_EQ(SliceCount(view.get()), row.count) << "selections do not change the rows";
   }
-  auto bare = platform::MakeObject<IMDDatasetView, BareView>(std::vector<std::pair<std::u16string, LONG>>{{u"time", 2}});
+  auto bare =
+      platform::MakeObject<IMDDatasetView, BareView>(std::vector<std::pair<std::u16string, LONG>>{{u"time", 2}});
   EXPECT_EQ(SliceCount(bare.get()), 1) << "a view of no kind";
   EXPECT_EQ(SliceCount(nullptr, E_FAIL), 0);
   EXPECT_EQ(file_.impl->GetSliceCount(bare.get(), nullptr), E_POINTER);
