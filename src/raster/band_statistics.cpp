@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "host/md_views.h"
@@ -257,11 +258,13 @@ HRESULT PrepareBandScan(NetCDFWorkspace& workspace, const BandView& view, LONG b
       p.y_position = static_cast<size_t>(y_place.position);
       p.columns = x_place.size;
       p.rows = y_place.size;
+      std::optional<LONG> band_position;
       if (!view.band_dimension.empty()) {
         const DimensionPlace band =
             FindDimension(util.get(), ws, variable_text.get(), view.band_dimension, VARIANT_TRUE);
         if (!IsDimensionPosition(band, n)) return E_FAIL;
         p.band_count = band.size;
+        band_position = band.position;
         // A negative index matches no band: its tiles cannot be read.
         p.start[static_cast<size_t>(band.position)] = static_cast<size_t>(band_index);
         p.count[static_cast<size_t>(band.position)] = 1;
@@ -271,6 +274,7 @@ HRESULT PrepareBandScan(NetCDFWorkspace& workspace, const BandView& view, LONG b
         const DimensionPlace place =
             FindDimension(util.get(), ws, variable_text.get(), view.selection_names[i], VARIANT_FALSE);
         if (!IsDimensionPosition(place, n) || index >= place.size) continue;  // changes nothing
+        if (place.position == band_position) continue;  // each band is its own index, as the pixel read has it
         p.start[static_cast<size_t>(place.position)] = static_cast<size_t>(index);
         p.count[static_cast<size_t>(place.position)] = 1;
       }

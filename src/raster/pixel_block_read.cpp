@@ -411,8 +411,18 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
           }
         }
       }
+      // A band that holds the value already is left alone: the same result, and a view of many
+      // bands is not walked through its interfaces on every read.
       for (const ComPtr<IRasterBand>& band : bands) {
-        if (const auto props = band.As<IRasterProps>()) (void)props->put_NoDataValue(band_no_data);
+        if (own) {
+          static_cast<NetCDFRasterBand*>(band.get())->GiveNoDataValue(band_no_data);
+          continue;
+        }
+        const auto props = band.As<IRasterProps>();
+        if (!props) continue;
+        qm::Variant held;
+        if (SUCCEEDED(props->get_NoDataValue(&held)) && SameNoDataValue(held, band_no_data)) continue;
+        (void)props->put_NoDataValue(band_no_data);
       }
     }
     return result;

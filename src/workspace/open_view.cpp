@@ -104,6 +104,7 @@ void NetCDFWorkspace::RemoveViewOf(const std::u16string& key, const Unknown* obj
 HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** dataset) {
   return Boundary([&]() -> HRESULT {
     CriticalSectionLock lock(NetCDFAccessLock);
+    if (dataset != nullptr) *dataset = nullptr;  // also when the view is missing
     if (view == nullptr) return E_FAIL;
     InitOut(dataset);
     const HRESULT connected = EnsureConnected();

@@ -169,6 +169,16 @@ TEST_F(PixelBlockRead, EveryBandKeepsTheBlocksNoDataValue) {
   const auto doubles = NewBlock(1, 4, 3, 10);
   ASSERT_EQ(ReadBand(dataset_.get(), 1, 100, 100, doubles.get()), S_OK);
   expect_no_data(doubles.get(), VT_R8);
+
+  SCOPED_TRACE("a band given another value in between, of the same type or not, has the block's again");
+  for (const qm::Variant& other : {qm::Variant::R8(7.0), qm::Variant::R4(-1.0f)}) {
+    ASSERT_EQ(BandOf(dataset_.get(), 2).As<IRasterProps>()->put_NoDataValue(other), S_OK);
+    ASSERT_EQ(ReadBand(dataset_.get(), 0, 0, 0, doubles.get()), S_OK);
+    expect_no_data(doubles.get(), VT_R8);
+  }
+  ASSERT_EQ(BandOf(dataset_.get(), 0).As<IRasterProps>()->put_NoDataValue(qm::Variant::R8(-1.0)), S_OK);
+  ASSERT_EQ(ReadBand(dataset_.get(), 0, 0, 0, floats.get()), S_OK);
+  expect_no_data(floats.get(), VT_R4);
 }
 
 TEST_F(PixelBlockRead, DoublesIntoIntegerBlocks) {

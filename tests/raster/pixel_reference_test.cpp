@@ -305,6 +305,112 @@ TEST(PixelReference, GeneratedFiles) {
   for (const Case& c : cases) CheckCase(c);
 }
 
+// ---- default views of grids on two-dimensional coordinates ----
+
+// A WRF-like output: a text variable of times first, XLONG and XLAT over (south_north,
+// west_east) and T2 on them by its "coordinates" attribute.
+fs::path WriteWrfLike(const TempDir& dir) {
+  const fs::path path = dir / "wrf_like.nc";
+  netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::nc4);
+  const auto time = file.addDim("Time", 2);
+  const auto text = file.addDim("DateStrLen", 19);
+  const auto sn = file.addDim("south_north", 3);
+  const auto we = file.addDim("west_east", 4);
+  file.addVar("Times", netCDF::ncChar, {time, text});
+  netCDF::NcVar lon = file.addVar("XLONG", netCDF::ncFloat, {sn, we});
+  netCDF::NcVar lat = file.addVar("XLAT", netCDF::ncFloat, {sn, we});
+  lon.putAtt("units", "degrees_east");
+  lat.putAtt("units", "degrees_north");
+  netCDF::NcVar t2 = file.addVar("T2", netCDF::ncFloat, {time, sn, we});
+  t2.putAtt("coordinates", "XLONG XLAT");
+  t2.putAtt("_FillValue", netCDF::ncFloat, -999.0f);
+  std::vector<float> lons(12), lats(12), values(24);
+  for (size_t i = 0; i < 12; ++i) {
+    lons[i] = 144.5f + 0.25f * static_cast<float>(i % 4);
+    lats[i] = 13.0f + 0.5f * static_cast<float>(i / 4);
+  }
+  for (size_t i = 0; i < values.size(); ++i) values[i] = 290.0f + 0.5f * static_cast<float>(i);
+  values[5] = -999.0f;
+  lon.putVar(lons.data());
+  lat.putVar(lats.data());
+  t2.putVar(values.data());
+  return path;
+}
+
+// tas(time, y, x) on lat(y, x) and lon(y, x), the coordinates listed before it.
+constexpr const char* kCurvilinear = R"(netcdf curvilinear {
+dimensions: time = 2 ; y = 3 ; x = 4 ;
+variables:
+  double lat(y, x) ; lat:units = "degrees_north" ;
+  double lon(y, x) ; lon:units = "degrees_east" ;
+  float tas(time, y, x) ; tas:coordinates = "lat lon" ;
+data:
+  lat = 10, 10, 10, 10, 11, 11, 11, 11, 12, 12, 12, 12 ;
+  lon = 20, 21, 22, 23, 20, 21, 22, 23, 20, 21, 22, 23 ;
+  tas = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24 ;
+}
+)";
+
+TEST(PixelReference, DefaultViewsOfGridsOnTwoDimensionalCoordinates) {
+  TempDir dir;
+  Ncgen(kCurvilinear, dir / "curvilinear.nc");
+  const struct {
+    const char* label;
+    fs::path file;
+    std::string variable, x, y, time;
+  } rows[] = {
+      {"WRF-like output", WriteWrfLike(dir), "T2", "XLONG", "XLAT", "Time"},
+      {"a curvilinear grid", dir / "curvilinear.nc", "tas", "lon", "lat", "time"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    OpenedFile file = OpenThroughFactory(row.file);
+    ASSERT_TRUE(file.impl);
+    qm::BString variable;
+    ComPtr<IStringArray> roles, others;
+    ASSERT_EQ(file.impl->FindDefaultVariable(1, variable.put(), roles.put(), others.put()), S_OK);
+    EXPECT_EQ(variable.ToUtf8(), row.variable) << "the coordinates themselves are no default raster";
+    EXPECT_EQ(Names(roles.get()), (std::vector<std::string>{row.x, row.y, ""}));
+    EXPECT_EQ(Names(others.get()), std::vector<std::string>{row.time}) << "the grid's own dimensions get no index";
+
+    ComPtr<IDataset> dataset;
+    ASSERT_EQ(file.impl->OpenDefaultView(1, dataset.put()), S_OK);
+    ASSERT_TRUE(dataset);
+    std::string why;
+    const auto reference = ReferencePixels(row.file, row.variable, row.x, row.y, {row.time + "=0"}, &why);
+    if (!reference) NIMBARA_SKIP_OR_FAIL(why);
+    const GeometryFigures g = GeometryOf(dataset.get());
+    ASSERT_EQ(g.columns, reference->columns);
+    ASSERT_EQ(g.rows, reference->rows);
+    const auto whole = NewBlock(1, g.columns, g.rows, PixelTypeOf(dataset.get()));
+    ASSERT_EQ(ReadBand(dataset.get(), 0, 0, 0, whole.get()), S_OK);
+    ExpectPlaneMatches(*reference, whole.get(), 0, 0, 0);
+
+    // Slices: the time steps only, whatever x and y stand for.
+    const std::u16string x = qm::Utf8ToUtf16(row.x), y = qm::Utf8ToUtf16(row.y);
+    const struct {
+      const char* label;
+      std::u16string band;
+      bool select_time;
+      LONG count;
+    } counts[] = {
+        {"nothing selected", u"", false, 2},
+        {"time selected", u"", true, 1},
+        {"time as the band dimension", qm::Utf8ToUtf16(row.time), false, 1},
+    };
+    for (const auto& c : counts) {
+      SCOPED_TRACE(c.label);
+      const auto view = RasterName(file.name.get(), qm::Utf8ToUtf16(row.variable), x, y, c.band).As<IMDDatasetView>();
+      if (c.select_time) {
+        ASSERT_EQ(view->SelectDimensionIndex(Bstr(row.time).get(), 1), S_OK);
+      }
+      LONG count = -1;
+      EXPECT_EQ(file.impl->GetSliceCount(view.get(), &count), S_OK);
+      EXPECT_EQ(count, c.count);
+    }
+  }
+}
+
 // Every raster view of the real files with grid mappings: their data variables over at least two
 // dimensions, with x and y as the module proposes them and index 0 of every other dimension.
 TEST(PixelReference, RealProjectedFiles) {
