@@ -236,7 +236,7 @@ class ClassicHeaderCheck {
   uint64_t last_record_begin_ = 0;
   uint64_t first_record_bytes_ = 0;   // the first record variable's values in one record
   uint64_t first_record_padded_ = 0;  // the same padded to four bytes
-  uint64_t record_data_end_ = 0;      // where the data of record 0 of the last record variable ends
+  uint64_t record_data_end_ = 0;      // the furthest end of a record variable's data in record 0
 };
 
 }  // namespace

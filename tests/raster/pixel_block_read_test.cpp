@@ -279,8 +279,8 @@ data: band = 0, 1, 2 ; y = 0, 1 ; x = 0, 1, 2, 3 ; v = 500, -1, 502, 503, 510, 5
   } roads[] = {
       {"the other workspace's ReadPixelBlock",
        [&](IPixelBlock3* block) {
-         LONG index = 1;
-         return other.impl->ReadPixelBlock(dataset_.As<INetCDFRasterDataset>().get(), &index, Point(0, 0).get(),
+         LONG indices[] = {0, 1, 2};  // one per plane
+         return other.impl->ReadPixelBlock(dataset_.As<INetCDFRasterDataset>().get(), indices, Point(0, 0).get(),
                                            block);
        }},
       {"the other dataset's ReadRasterBlock with a raster made from this one",
