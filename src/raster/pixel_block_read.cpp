@@ -305,14 +305,15 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
     const auto view = name.As<IMDRasterDatasetView>();
     if (!view) return E_FAIL;
     NetCDFRasterDataset* own = AsNetCDFRasterDataset(dataset);
-    std::shared_ptr<const RasterReadPlan> plan = own ? own->ReadPlanFor(name.get()) : nullptr;
+    const INetCDFWorkspace* reader = this;  // plans are kept only by the dataset's own workspace
+    std::shared_ptr<const RasterReadPlan> plan = own ? own->ReadPlanFor(name.get(), reader) : nullptr;
     HRESULT planned = S_OK;
     if (!plan) {
       auto built = std::make_shared<RasterReadPlan>();
       planned = BuildReadPlan(*this, view.get(), own, *built);
       if (SUCCEEDED(planned)) {
         plan = built;
-        if (own) own->KeepReadPlan(name.get(), plan);
+        if (own) own->KeepReadPlan(name.get(), reader, plan);
       }
     }
 

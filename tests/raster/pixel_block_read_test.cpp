@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <netcdf>
 #include <vector>
@@ -246,6 +247,68 @@ TEST_F(PixelBlockRead, TheViewEnvelopeReachesThePixels) {
   ASSERT_EQ(ReadBand(limited.get(), 2, 1, 1, beyond.get()), S_OK);
   EXPECT_EQ(PlaneValues(beyond.get(), 0), (std::vector<double>{212, 0, 0, 0})) << "clipped to the envelope's cells";
   EXPECT_EQ(PlaneMask(beyond.get(), 0), (std::vector<uint8_t>{1, 0, 0, 0}));
+}
+
+// A dataset's reads are its own workspace's: another workspace that reads it (straight, or
+// through a host raster made from it) works from its own file and leaves the dataset's reads
+// as they were.
+TEST_F(PixelBlockRead, AnotherWorkspacesReadLeavesTheDatasetsOwnReadsAlone) {
+  // The same view in another file: another fill value, other values, one row fewer.
+  Ncgen(R"(netcdf other {
+dimensions: band = 3 ; y = 2 ; x = 4 ;
+variables: int band(band) ; double y(y) ; double x(x) ; short v(band, y, x) ; v:_FillValue = -2s ;
+data: band = 0, 1, 2 ; y = 0, 1 ; x = 0, 1, 2, 3 ; v = 500, -1, 502, 503, 510, 511, 512, 513, -2, -2, -2, -2,
+  -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2 ;
+}
+)",
+        dir_ / "other.nc");
+  const OpenedFile other = OpenThroughFactory(dir_ / "other.nc");
+  ASSERT_TRUE(other.workspace);
+  const ComPtr<IDataset> other_dataset = OpenRaster(other, ViewRequest(u"v", u"x", u"y", u"band"));
+  ASSERT_TRUE(other_dataset);
+  auto expect_own_pixels = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (LONG b = 0; b < 3; ++b) {
+      const auto block = NewBlock(1, 4, 3, 6);
+      FillPlane<int16_t>(block.get(), 0, 77);
+      ASSERT_EQ(ReadBand(dataset_.get(), b, 0, 0, block.get()), S_OK);
+      const auto values = PlaneValues(block.get(), 0);
+      const auto mask = PlaneMask(block.get(), 0);
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+          const size_t i = static_cast<size_t>(r * 4 + c);
+          EXPECT_EQ(values[i], Cell(b, r, c)) << "band " << b << " row " << r << " column " << c;
+          EXPECT_EQ(mask[i], Cell(b, r, c) == -1 ? 0 : 1) << "band " << b << " row " << r << " column " << c;
+        }
+      }
+    }
+  };
+  const struct {
+    const char* label;
+    std::function<HRESULT(IPixelBlock3*)> read;
+  } roads[] = {
+      {"the other workspace's ReadPixelBlock",
+       [&](IPixelBlock3* block) {
+         LONG indices[] = {0, 1, 2};  // one per plane
+         return other.impl->ReadPixelBlock(dataset_.As<INetCDFRasterDataset>().get(), indices, Point(0, 0).get(),
+                                           block);
+       }},
+      {"the other dataset's ReadRasterBlock with a raster made from this one",
+       [&](IPixelBlock3* block) {
+         ComPtr<IUnknown> raster;
+         EXPECT_EQ(dataset_.As<IRasterDataset>()->CreateDefaultRaster(raster.put()), S_OK);
+         return other_dataset.As<IRasterDataset3>()->ReadRasterBlock(Point(0, 0).get(), raster.get(), block);
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.label);
+    expect_own_pixels("before");
+    ComPtr<IName> name;
+    ASSERT_EQ(dataset_->get_FullName(name.put()), S_OK);  // a new name: the read plan is worked out again
+    const auto block = NewBlock(3, 4, 3, 6);
+    (void)road.read(block.get());  // what the other file gives is not this test's concern
+    expect_own_pixels("after");
+  }
 }
 
 TEST_F(PixelBlockRead, ABandKeptAfterItsDatasetReadsNothing) {
