@@ -51,8 +51,11 @@ class WorkspaceName final : public platform::Object<IName, IWorkspaceName, IWork
     if (!stream) return E_POINTER;
     CLSID factory_class = GUID_NULL;
     if (factory_) {
+      // Only a factory that tells its class can be made again when the name is loaded.
       const ComPtr<IPersist> persist = factory_.As<IPersist>();
-      if (!persist || FAILED(persist->GetClassID(&factory_class))) factory_class = CLSID_NetCDFWorkspaceFactory;
+      if (!persist) return E_NOINTERFACE;
+      const HRESULT hr = persist->GetClassID(&factory_class);
+      if (FAILED(hr)) return hr;
     }
     HRESULT hr = qm::QmStreamWrite(stream, kWorkspaceNameContentVersion);
     if (SUCCEEDED(hr)) hr = qm::QmStreamWriteString(stream, path_);
@@ -63,8 +66,9 @@ class WorkspaceName final : public platform::Object<IName, IWorkspaceName, IWork
     if (SUCCEEDED(hr)) hr = qm::QmStreamWrite(stream, factory_class);
     return hr;
   }
-  /// Replaces the name only when the whole content reads; E_FAIL for another content version
-  /// or a factory other than the netCDF workspace factory.
+  /// E_NOINTERFACE, writing nothing, when the held factory cannot tell its class id.
+  /// Load replaces the name only when the whole content reads; E_FAIL for another content
+  /// version or a factory other than the netCDF workspace factory.
   HRESULT Load(IStream* stream) override {
     if (!stream) return E_POINTER;
     int16_t version = 0;
