@@ -98,6 +98,9 @@ TEST(NchostViewsDocument, DocumentVersionsAndDamagedDocuments) {
   }
   out = Nchost("views --load " + Quoted(dir / "absent.doc"), &code);
   EXPECT_EQ(code, 1) << out;
+  out = Nchost("views " + Quoted(sample) + " --save " + Quoted(dir / "absent" / "views.doc"), &code);
+  EXPECT_EQ(code, 1) << "a document that cannot be written: " << out;
+  EXPECT_NE(out.find("nchost: cannot write "), std::string::npos) << out;
   out = Nchost("views " + Quoted(sample) + " --save", &code);
   EXPECT_EQ(code, 2) << "an option without its value is a usage error: " << out;
   out = Nchost("views " + Quoted(sample) + " --save x --document-version seven", &code);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -222,10 +223,18 @@ int SaveViews(const std::string& path, const ViewsSaveRequest& request) {
     if (SUCCEEDED(hr)) hr = qm::SaveObject(name.get(), stream.get(), 1);
   if (FAILED(hr)) return Fail("the views could not be saved");
   const std::vector<uint8_t> bytes = platform::MemoryStreamBytes(stream.get());
-  std::ofstream out(request.document, std::ios::binary | std::ios::trunc);
+  // Written beside the document and renamed over it, so a failed write leaves an older document whole.
+  const std::string partial = request.document + ".partial";
+  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) return Fail("cannot write " + request.document);
+  std::error_code renamed;
+  if (out) std::filesystem::rename(partial, request.document, renamed);
+  if (!out || renamed) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    return Fail("cannot write " + request.document);
+  }
   std::printf("saved %zu views to %s (document version %d)\n", names.size(), request.document.c_str(),
               request.document_version);
   return 0;
