@@ -37,11 +37,15 @@ struct NameClass {
 };
 
 const NameClass kClasses[] = {
-    {"feature class", CLSID_NetCDFFeatureClassName, 5,
+    {"feature class",
+     CLSID_NetCDFFeatureClassName,
+     5,
      {IName::iid, IDatasetName::iid, IFeatureClassName::iid, IMDDatasetView::iid, IMDFeatureClassView::iid,
       IMetadata::iid, IMetadataEdit::iid, IPersistStream::iid, IPersist::iid, IDocumentVersionSupport::iid},
      IMDTableView::iid},
-    {"table", CLSID_NetCDFTableName, 10,
+    {"table",
+     CLSID_NetCDFTableName,
+     10,
      {IName::iid, IDatasetName::iid, ITableName::iid, IMDDatasetView::iid, IMDTableView::iid, IMetadata::iid,
       IMetadataEdit::iid, IPersistStream::iid, IPersist::iid, IDocumentVersionSupport::iid},
      IMDFeatureClassView::iid},
@@ -225,8 +229,9 @@ TEST(FeatureClassName, ShapeAnswersCoordinatesAndItsArrays) {
     EXPECT_EQ(got.view(), row.text);
   }
 
-  for (auto [put, get] : {std::pair{&IMDFeatureClassView::put_Variables, &IMDFeatureClassView::get_Variables},
-                          std::pair{&IMDFeatureClassView::put_RowDimensions, &IMDFeatureClassView::get_RowDimensions}}) {
+  for (auto [put, get] :
+       {std::pair{&IMDFeatureClassView::put_Variables, &IMDFeatureClassView::get_Variables},
+        std::pair{&IMDFeatureClassView::put_RowDimensions, &IMDFeatureClassView::get_RowDimensions}}) {
     ComPtr<IStringArray> got;
     EXPECT_EQ((view.get()->*get)(got.put()), S_OK);
     EXPECT_EQ(got.get(), nullptr);
@@ -266,9 +271,10 @@ TEST(TableName, ItsSettersKeepThePointerAsGivenAndNullClears) {
 
 TEST(FeatureAndTableNames, OpeningGoesToOpenViewAndDisconnectsTheWorkspace) {
   TempDir dir;
-  Ncgen("netcdf t { dimensions: time = 2 ; lat = 2 ; lon = 3 ; variables: float lat(lat) ; float lon(lon) ; "
-        "float sst(time, lat, lon) ; }",
-        dir / "t.nc");
+  Ncgen(
+      "netcdf t { dimensions: time = 2 ; lat = 2 ; lon = 3 ; variables: float lat(lat) ; float lon(lon) ; "
+      "float sst(time, lat, lon) ; }",
+      dir / "t.nc");
   OpenedFile file = OpenThroughFactory(dir / "t.nc");
   ASSERT_TRUE(file.name);
   for (const NameClass& c : kClasses) {

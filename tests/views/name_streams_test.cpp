@@ -9,11 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "com/safearray.h"
 #include "com/stream.h"
@@ -269,10 +268,18 @@ std::vector<GoldenRow> Goldens() {
   json feature_v1 = feature;
   feature_v1["x"] = json::array();
   feature_v1["y"] = json::array();
-  json feature_empty = {{"view_name", json::array()}, {"name_string", json::array()}, {"category", json::array()},
-                        {"workspace", nullptr},       {"selections", json::array()},  {"shape_field", Units(u"Shape")},
-                        {"codes", {1, 1}},            {"variables", nullptr},         {"rows", nullptr},
-                        {"x", json::array()},         {"y", json::array()},           {"z", json::array()},
+  json feature_empty = {{"view_name", json::array()},
+                        {"name_string", json::array()},
+                        {"category", json::array()},
+                        {"workspace", nullptr},
+                        {"selections", json::array()},
+                        {"shape_field", Units(u"Shape")},
+                        {"codes", {1, 1}},
+                        {"variables", nullptr},
+                        {"rows", nullptr},
+                        {"x", json::array()},
+                        {"y", json::array()},
+                        {"z", json::array()},
                         {"m", json::array()}};
   json raster = {{"view_name", Units(u"sst_View")},
                  {"name_string", Units(kNameString)},
@@ -284,9 +291,9 @@ std::vector<GoldenRow> Goldens() {
                  {"x", Units(u"lon")},
                  {"y", Units(u"lat")},
                  {"band", Units(u"time")}};
-  json raster_empty = {{"view_name", json::array()}, {"name_string", json::array()}, {"category", json::array()},
-                       {"workspace", nullptr},       {"selections", json::array()},  {"impl", json::array()},
-                       {"variable_text", json::array()}, {"x", json::array()},       {"y", json::array()},
+  json raster_empty = {{"view_name", json::array()},     {"name_string", json::array()}, {"category", json::array()},
+                       {"workspace", nullptr},           {"selections", json::array()},  {"impl", json::array()},
+                       {"variable_text", json::array()}, {"x", json::array()},           {"y", json::array()},
                        {"band", json::array()}};
   json table = {{"view_name", Units(u"sst_View")},
                 {"name_string", Units(kNameString)},
@@ -295,8 +302,12 @@ std::vector<GoldenRow> Goldens() {
                 {"selections", {{Units(u"depth"), 1}, {Units(u"member"), 0}, {Units(u"lev"), 2}}},
                 {"variables", {Units(u"sst")}},
                 {"rows", {Units(u"time"), Units(u"lat")}}};
-  json table_empty = {{"view_name", json::array()}, {"name_string", json::array()}, {"category", json::array()},
-                      {"workspace", nullptr},       {"selections", json::array()},  {"variables", nullptr},
+  json table_empty = {{"view_name", json::array()},
+                      {"name_string", json::array()},
+                      {"category", json::array()},
+                      {"workspace", nullptr},
+                      {"selections", json::array()},
+                      {"variables", nullptr},
                       {"rows", nullptr}};
   return {
       {"feature_class_v3.bin", Kind::kFeatureClass, 3, 6, feature},
@@ -434,9 +445,9 @@ struct RoundTrip {
 };
 
 const RoundTrip kRoundTrips[] = {
-    {Kind::kFeatureClass, 6, 3, true}, {Kind::kFeatureClass, 2, 2, true}, {Kind::kFeatureClass, 6, 3, false},
-    {Kind::kFeatureClass, 2, 2, false}, {Kind::kRaster, 6, 3, true},      {Kind::kRaster, 2, 2, true},
-    {Kind::kRaster, 6, 3, false},      {Kind::kRaster, 2, 2, false},       {Kind::kTable, 6, 1, true},
+    {Kind::kFeatureClass, 6, 3, true},  {Kind::kFeatureClass, 2, 2, true}, {Kind::kFeatureClass, 6, 3, false},
+    {Kind::kFeatureClass, 2, 2, false}, {Kind::kRaster, 6, 3, true},       {Kind::kRaster, 2, 2, true},
+    {Kind::kRaster, 6, 3, false},       {Kind::kRaster, 2, 2, false},      {Kind::kTable, 6, 1, true},
     {Kind::kTable, 2, 1, false},
 };
 
@@ -454,8 +465,8 @@ TEST_F(NameStreams, EveryClassAndVersionComesBackAsItWasSaved) {
     const json fields = Fields(row.kind, source.get());
     EXPECT_EQ(Fields(row.kind, loaded.get()), fields);
     const fs::path path = streams / ("stream" + std::to_string(files.size()) + ".bin");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     files.emplace_back(row.kind, path);
     json with_version = fields;
     with_version["version"] = row.version;
@@ -683,7 +694,8 @@ TEST(NameStreamHostility, LyingLengthsAndCounts) {
     for (bool stat : {true, false}) {
       SCOPED_TRACE(std::to_string(count) + (stat ? "" : ", a stream that cannot tell its size"));
       Bytes bytes = golden;
-      for (int i = 0; i < 4; ++i) bytes[view_name_count + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        bytes[view_name_count + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i));
       platform::MemoryStreamOptions options;
       options.no_stat = !stat;
       EXPECT_EQ(LoadInto(NewName(Kind::kTable).get(), bytes, options), E_FAIL);

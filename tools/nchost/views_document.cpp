@@ -31,8 +31,7 @@ constexpr int32_t kMostNames = 3;
 // A views document holds three small names; a bigger file is none.
 constexpr std::streamsize kLargestDocument = 16 * 1024 * 1024;
 
-constexpr CLSID kNameClasses[] = {CLSID_NetCDFRasterDatasetName, CLSID_NetCDFFeatureClassName,
-                                  CLSID_NetCDFTableName};
+constexpr CLSID kNameClasses[] = {CLSID_NetCDFRasterDatasetName, CLSID_NetCDFFeatureClassName, CLSID_NetCDFTableName};
 
 struct Kind {
   LONG kind;
@@ -262,7 +261,8 @@ int LoadViews(const std::string& document) {
       return Fail(document + " is damaged: view " + std::to_string(i + 1) + " does not load");
     names.push_back(name);
   }
-  if (qm::QmStreamBytesLeft(stream.get()).value_or(0) != 0) return Fail(document + " is damaged: bytes after its views");
+  if (qm::QmStreamBytesLeft(stream.get()).value_or(0) != 0)
+    return Fail(document + " is damaged: bytes after its views");
   std::printf("%s (document version %d)\n", document.c_str(), document_version);
   if (names.empty()) std::printf("  no views\n");
   for (const auto& name : names) PrintName(name.get());
