@@ -153,8 +153,17 @@ struct Command {
   int (*run)(const std::vector<std::string>& arguments);
 };
 
+const std::vector<Command>& Commands();
+void PrintCommand(std::FILE* out, const Command& command);
+
 int RunDescribe(const std::vector<std::string>& arguments) { return Describe(arguments[0]); }
-int RunViews(const std::vector<std::string>& arguments) { return Views(arguments[0]); }
+int RunViews(const std::vector<std::string>& arguments) {
+  const int done = ViewsCommand(arguments);
+  if (done != 2) return done;
+  std::fprintf(stderr, "usage:\n");
+  PrintCommand(stderr, Commands()[1]);
+  return 2;
+}
 int RunRaster(const std::vector<std::string>& arguments) { return Raster(arguments); }
 
 constexpr size_t kAny = static_cast<size_t>(-1);
@@ -171,12 +180,14 @@ const std::vector<Command>& Commands() {
        1,
        RunDescribe},
       {"views",
-       "FILE",
+       "FILE [--save F [--document-version N]] | --load F",
        "the default raster, feature-class and table views of a file: variable, x, y and other "
        "dimensions, the raster view's slice count and view name, and whether each view opens",
-       {},
+       {{"--save F", "also keep the default views in the views document F (their name streams)"},
+        {"--document-version N", "the host document version the names are saved for (default 6)"},
+        {"--load F", "show the views kept in the views document F instead of reading a file"}},
        1,
-       1,
+       4,
        RunViews},
       {"raster",
        "FILE [VARIABLE] [OPTIONS]",
