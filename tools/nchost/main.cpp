@@ -187,7 +187,7 @@ const std::vector<Command>& Commands() {
         {"--document-version N", "the host document version the names are saved for (default 6)"},
         {"--load F", "show the views kept in the views document F instead of reading a file"}},
        1,
-       4,
+       5,
        RunViews},
       {"raster",
        "FILE [VARIABLE] [OPTIONS]",
