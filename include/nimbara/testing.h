@@ -285,3 +285,24 @@ namespace vexo::testing {
 NIMBARA_TEST_EXPORT IUnknown* MakeBandNameEnumerator(
     LONG mode, IDatasetName* dataset_name, const std::vector<std::pair<std::u16string, std::u16string>>& entries);
 }  // namespace vexo::testing
+
+namespace qm {
+class Variant;
+}  // namespace qm
+namespace vexo::testing {
+// The typed writers (src/values/write_pixel_buffer.h, put_field_values.h). The pixel writers
+// get their own deep copy of `no_data`, as the exports hand one. S is one of uint8_t, int8_t,
+// int16_t, uint16_t, int32_t, uint32_t, float, double; T one of uint16_t, int32_t, uint32_t,
+// int64_t, uint64_t, float, double.
+template <class S>
+NIMBARA_TEST_EXPORT bool WritePixelBuffer(const S* pixels, int32_t n, const VARIANT& no_data,
+                                          const netCDF::NcVar& variable, int32_t type_id,
+                                          const std::vector<size_t>& start, const std::vector<size_t>& count);
+NIMBARA_TEST_EXPORT bool WritePixelBufferOfPixelType(int32_t pixel_type, const void* pixels, int32_t n,
+                                                     const VARIANT& no_data, const netCDF::NcVar& variable,
+                                                     int32_t type_id, const std::vector<size_t>& start,
+                                                     const std::vector<size_t>& count);
+template <class T>
+NIMBARA_TEST_EXPORT HRESULT PutFieldValues(const std::vector<qm::Variant>& values, std::vector<T>& buffer,
+                                           const netCDF::NcVar& variable, const std::vector<size_t>& count, T fill);
+}  // namespace vexo::testing
