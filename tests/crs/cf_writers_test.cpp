@@ -346,6 +346,43 @@ TEST_F(CfWriters, RasterSourcesAndTheirReference) {
   }
 }
 
+// The parameters of the named row only; the pole's latitude comes last and wins.
+TEST_F(CfWriters, GridMappingParametersOfTheNamedRow) {
+  const ComPtr<ISpatialReference> south = ProjectedSystem(RowLabelled("polar_stereographic on the south pole"));
+  const auto projected = QueryAs<IProjectedCoordinateSystem>(south.get());
+  const netCDF::NcDim n = file_->addDim("n");
+  struct Row {
+    const char* variable;
+    std::u16string_view grid_mapping_name, projection_name;
+    IProjectedCoordinateSystem* system;
+  };
+  const std::vector<Row> rows = {
+      {"south", u"polar_stereographic", u"Stereographic_South_Pole", projected.get()},
+      {"as_north", u"polar_stereographic", u"stereographic_north_pole", projected.get()},
+      {"no_row", u"mercator", u"Transverse_Mercator", projected.get()},
+      {"no_system", u"polar_stereographic", u"Stereographic_South_Pole", nullptr},
+  };
+  for (const Row& row : rows) {
+    const netCDF::NcVar var = file_->addVar(row.variable, netCDF::ncInt, {n});
+    vexo::testing::WriteGridMappingParameters(var, row.grid_mapping_name, row.projection_name, row.system);
+  }
+  vexo::testing::WriteGridMappingParameters(netCDF::NcVar(), u"polar_stereographic", u"Stereographic_South_Pole",
+                                            projected.get());
+  const Json dump = Reopened();
+  using Attributes = std::map<std::string, std::string>;
+  const Attributes south_attributes = {{"straight_vertical_longitude_from_pole", "[0.0]"},
+                                       {"latitude_of_projection_origin", "[-90.0]"},
+                                       {"standard_parallel", "[-71.0]"},
+                                       {"false_easting", "[0.0]"},
+                                       {"false_northing", "[0.0]"}};
+  EXPECT_EQ(TextAttributes(VariableOf(dump, "south")), south_attributes);
+  Attributes as_north = south_attributes;
+  as_north["latitude_of_projection_origin"] = "[90.0]";
+  EXPECT_EQ(TextAttributes(VariableOf(dump, "as_north")), as_north);
+  EXPECT_TRUE(VariableOf(dump, "no_row").at("attributes").empty());
+  EXPECT_TRUE(VariableOf(dump, "no_system").at("attributes").empty());
+}
+
 TEST_F(CfWriters, CoordinateUnitNames) {
   const ComPtr<ISpatialReference> projected = ProjectedSystem(RowLabelled("mercator"));
   struct Row {
