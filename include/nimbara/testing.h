@@ -275,3 +275,53 @@ namespace vexo::testing {
 NIMBARA_TEST_EXPORT IUnknown* MakeBandNameEnumerator(
     LONG mode, IDatasetName* dataset_name, const std::vector<std::pair<std::u16string, std::u16string>>& entries);
 }  // namespace vexo::testing
+
+namespace qm {
+class Variant;
+}  // namespace qm
+namespace vexo::testing {
+// The typed writers (src/values/write_pixel_buffer.h, put_field_values.h). The pixel writers
+// get their own deep copy of `no_data`, as the exports hand one. S is one of uint8_t, int8_t,
+// int16_t, uint16_t, int32_t, uint32_t, float, double; T one of uint16_t, int32_t, uint32_t,
+// int64_t, uint64_t, float, double.
+template <class S>
+NIMBARA_TEST_EXPORT bool WritePixelBuffer(const S* pixels, int32_t n, const VARIANT& no_data,
+                                          const netCDF::NcVar& variable, int32_t type_id,
+                                          const std::vector<size_t>& start, const std::vector<size_t>& count);
+NIMBARA_TEST_EXPORT bool WritePixelBufferOfPixelType(int32_t pixel_type, const void* pixels, int32_t n,
+                                                     const VARIANT& no_data, const netCDF::NcVar& variable,
+                                                     int32_t type_id, const std::vector<size_t>& start,
+                                                     const std::vector<size_t>& count);
+template <class T>
+NIMBARA_TEST_EXPORT HRESULT PutFieldValues(const std::vector<qm::Variant>& values, std::vector<T>& buffer,
+                                           const netCDF::NcVar& variable, const std::vector<size_t>& count, T fill);
+}  // namespace vexo::testing
+
+namespace netCDF {
+class NcGroup;
+}  // namespace netCDF
+namespace qm {
+class BString;
+}  // namespace qm
+struct ISpatialReference;
+struct IGeoDataset;
+namespace vexo::testing {
+// The CF writers (src/crs/cf_writers.h); `workspace` is a NetCDFWorkspace of this module (its
+// attribute names and export no-data value), another object throws std::invalid_argument.
+NIMBARA_TEST_EXPORT double ExportNoDataValue(IUnknown* workspace);
+NIMBARA_TEST_EXPORT HRESULT WriteCoordinateAttributes(IUnknown* workspace, const netCDF::NcGroup& group,
+                                                      const netCDF::NcVar& variable, std::u16string_view name,
+                                                      std::u16string_view units, std::u16string_view x_name,
+                                                      std::u16string_view y_name, ISpatialReference* reference,
+                                                      int32_t kind);
+NIMBARA_TEST_EXPORT HRESULT WriteRasterCoordinateAttributes(IUnknown* workspace, const netCDF::NcGroup& group,
+                                                            const netCDF::NcVar& data, const netCDF::NcVar& x,
+                                                            const netCDF::NcVar& y, IGeoDataset* source,
+                                                            int32_t* georeferenced, ISpatialReference** reference);
+NIMBARA_TEST_EXPORT void WriteGridMappingParameters(const netCDF::NcVar& mapping,
+                                                    std::u16string_view grid_mapping_name,
+                                                    std::u16string_view projection_name,
+                                                    IProjectedCoordinateSystem* projected);
+NIMBARA_TEST_EXPORT void WriteMissingValue(IUnknown* workspace, const netCDF::NcVar& variable, int32_t type_id);
+NIMBARA_TEST_EXPORT void GetCoordinateUnitName(ISpatialReference* reference, qm::BString& unit_name);
+}  // namespace vexo::testing
