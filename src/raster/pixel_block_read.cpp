@@ -14,6 +14,7 @@
 #include "gridkit/raster_interfaces.h"
 #include "host/pixel_block.h"
 #include "server/boundary.h"
+#include "values/chunk_cache.h"
 #include "values/element_variant.h"
 #include "values/memory_budget.h"
 #include "values/narrowing.h"
@@ -24,10 +25,6 @@
 
 namespace vexo {
 namespace {
-
-// The largest chunk cache a read sets for one variable: a request whose chunks need more
-// reads them through the cache the file has.
-constexpr uint64_t kChunkCacheLimit = uint64_t{256} << 20;
 
 std::u16string TextOf(HRESULT (IMDRasterDatasetView::*getter)(BSTR*), IMDRasterDatasetView* view) {
   qm::BString text;
@@ -67,38 +64,6 @@ void ChangeType(qm::Variant& value, VARTYPE target) {
   if (value.vt == target) return;
   qm::Variant changed(value);
   if (SUCCEEDED(VariantToDisplayText(&changed, &changed, target))) value = std::move(changed);
-}
-
-// Grows the chunk cache of a chunked variable to hold every chunk of the hyperslab when the
-// cache it has is smaller: reads of the next plane or the next tile then find the chunks a
-// request shares with them, instead of reading and inflating them again. Any failure leaves
-// the cache as it was (the read does not depend on it).
-void FitChunkCache(const netCDF::NcVar& variable, const std::vector<size_t>& start, const std::vector<size_t>& count) {
-  const int ncid = variable.getParentGroup().getId();
-  const int varid = variable.getId();
-  const size_t rank = count.size();
-  if (rank == 0) return;
-  int storage = 0;
-  std::vector<size_t> chunks(rank, 0);
-  if (nc_inq_var_chunking(ncid, varid, &storage, chunks.data()) != NC_NOERR || storage != NC_CHUNKED) return;
-  size_t element_size = 0;
-  if (nc_inq_type(ncid, variable.getType().getId(), nullptr, &element_size) != NC_NOERR || element_size == 0) return;
-  uint64_t touched = 1, chunk_bytes = element_size;
-  for (size_t i = 0; i < rank; ++i) {
-    if (chunks[i] == 0 || count[i] == 0) return;
-    const uint64_t first = start[i] / chunks[i], last = (start[i] + count[i] - 1) / chunks[i];
-    if (__builtin_mul_overflow(touched, last - first + 1, &touched) ||
-        __builtin_mul_overflow(chunk_bytes, uint64_t{chunks[i]}, &chunk_bytes))
-      return;
-  }
-  uint64_t needed = 0;
-  if (__builtin_mul_overflow(touched, chunk_bytes, &needed)) return;
-  size_t size = 0, slots = 0;
-  float preemption = 0.0f;
-  if (nc_get_var_chunk_cache(ncid, varid, &size, &slots, &preemption) != NC_NOERR) return;
-  if (needed <= size || needed > kChunkCacheLimit || !FitsMemoryBudget(needed, 1)) return;
-  const size_t wanted_slots = std::max<size_t>(slots, static_cast<size_t>(touched) * 2 + 1);
-  (void)nc_set_var_chunk_cache(ncid, varid, static_cast<size_t>(needed), wanted_slots, preemption);
 }
 
 // Marks no data in the cells of a mask outside the rectangle of `rows` rows from `first_row`
