@@ -66,6 +66,19 @@ void ChangeType(qm::Variant& value, VARTYPE target) {
   if (SUCCEEDED(VariantToDisplayText(&changed, &changed, target))) value = std::move(changed);
 }
 
+// The rows of one band of a slice read: as many rows of `columns` stored values as fill about
+// 2 MiB (a processor cache holds them between the read and the copy), at least 1 and at most
+// 256.
+size_t SliceBandRows(const netCDF::NcVar& variable, int stored_type, int32_t columns) {
+  constexpr size_t kBandBytes = size_t{2} << 20, kMostRows = 256;
+  size_t element_size = 0;
+  if (nc_inq_type(variable.getParentGroup().getId(), stored_type, nullptr, &element_size) != NC_NOERR ||
+      element_size == 0)
+    element_size = 8;
+  const size_t row_bytes = std::max<size_t>(static_cast<size_t>(std::max(columns, 1)) * element_size, 1);
+  return std::clamp<size_t>(kBandBytes / row_bytes, 1, kMostRows);
+}
+
 // Marks no data in the cells of a mask outside the rectangle of `rows` rows from `first_row`
 // and `columns` columns from `first_column`: the cells the read did not reach.
 void ClearMaskOutside(SAFEARRAY* mask, int64_t first_row, int64_t rows, int64_t first_column, int64_t columns) {
@@ -237,10 +250,36 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
       ChangeType(*value, VT_R8);
 
     FitChunkCache(var, start, count);
-    const HRESULT read =
-        ReadSliceUnpackedByType(var, plan.stored_type, start, count, static_cast<int32_t>(*n), buffers, record);
-    if (FAILED(read)) return read;
-    return CopySliceToBlockByType(plane, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
+    // Stored y first, the slice is read in bands of rows into one reused buffer: a band stays in
+    // the processor's caches from the read to the copy, and no buffer of the whole slice is
+    // allocated and touched for each read. Stored x first, a band of rows would be read as
+    // many short pieces, so that slice is read whole.
+    const size_t band_rows =
+        x_position == 0 ? static_cast<size_t>(rows) : SliceBandRows(var, plan.stored_type, columns);
+    const size_t chunk_rows = ChunkLength(var, y);
+    const size_t first_y = start[y], total_rows = static_cast<size_t>(rows);
+    for (size_t done = 0;;) {
+      size_t end = done + band_rows;
+      // A band of a chunked variable ends on a chunk boundary, so that no chunk is inflated
+      // for two bands when the cache cannot hold them all.
+      if (chunk_rows > 0) end = (first_y + end + chunk_rows - 1) / chunk_rows * chunk_rows - first_y;
+      end = std::min(end, total_rows);
+      const size_t height = end - done;
+      start[y] = first_y + done;
+      count[y] = height;
+      const auto values = static_cast<int32_t>(CheckedProduct(count).value_or(0));  // within n, checked above
+      const HRESULT read = ReadSliceUnpackedByType(var, plan.stored_type, start, count, values, buffers, record);
+      if (FAILED(read)) return read;
+      // Band rows from `done` on are block rows from there, or with the flip the rows that end
+      // where the rows already written from the bottom begin.
+      BlockPlane band = plane;
+      band.first_row += static_cast<int32_t>(plan.flip ? total_rows - end : done);
+      sizes[static_cast<size_t>(y_position)] = static_cast<int32_t>(height);
+      const HRESULT copied =
+          CopySliceToBlockByType(band, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
+      if (FAILED(copied) || end == total_rows) return copied;
+      done = end;
+    }
   });
 }
 

@@ -46,6 +46,16 @@ std::optional<ChunksTouched> ChunksOfHyperslab(const netCDF::NcVar& variable, co
   return ChunksTouched{touched, needed};
 }
 
+size_t ChunkLength(const netCDF::NcVar& variable, size_t dimension) {
+  const int ncid = variable.getParentGroup().getId();
+  const int varid = variable.getId();
+  int rank = 0, storage = 0;
+  if (nc_inq_varndims(ncid, varid, &rank) != NC_NOERR || dimension >= static_cast<size_t>(rank)) return 0;
+  std::vector<size_t> chunks(static_cast<size_t>(rank), 0);
+  if (nc_inq_var_chunking(ncid, varid, &storage, chunks.data()) != NC_NOERR || storage != NC_CHUNKED) return 0;
+  return chunks[dimension];
+}
+
 bool GrowChunkCache(const netCDF::NcVar& variable, const ChunksTouched& need) {
   const int ncid = variable.getParentGroup().getId();
   const int varid = variable.getId();

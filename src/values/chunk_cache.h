@@ -22,6 +22,10 @@ struct ChunksTouched {
 std::optional<ChunksTouched> ChunksOfHyperslab(const netCDF::NcVar& variable, const std::vector<size_t>& start,
                                                const std::vector<size_t>& count);
 
+/// The chunk length of dimension `dimension` of a chunked variable; 0 for a variable that is not
+/// chunked or a dimension it does not have. The caller holds NetCDFAccessLock.
+size_t ChunkLength(const netCDF::NcVar& variable, size_t dimension);
+
 /// Grows the variable's chunk cache to hold `need` when the cache it has is smaller and the
 /// bytes fit both the cache limit (256 MiB) and the memory budget; any failure leaves the cache
 /// as it was (no read depends on it). True when the cache then holds `need`. The caller holds
