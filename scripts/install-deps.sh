@@ -12,6 +12,8 @@ packages=(
   locales-all
   # CI's thread-safety build (clang -Wthread-safety) and clang's sanitizer runtimes
   clang libclang-rt-14-dev
+  # the peer reader the benchmark measures the module against (only the benchmark links it)
+  libgdal-dev
 )
 missing=()
 for p in "${packages[@]}"; do
