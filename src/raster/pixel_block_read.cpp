@@ -249,7 +249,22 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
          {&record.block_no_data, &record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
       ChangeType(*value, VT_R8);
 
-    FitChunkCache(var, start, count);
+    // The chunk cache holds the chunks of the rows read across the raster's whole width, so
+    // that the next tiles of those rows find theirs: of every row of the request when a chunk
+    // also holds the next plane (it is longer than 1 along another dimension), else of each
+    // band as it comes (the bands do not share chunks). Where that is more than the cache may
+    // take, it holds the request's own chunks.
+    bool planes_share_chunks = false;
+    for (size_t i = 0; i < start.size(); ++i)
+      planes_share_chunks = planes_share_chunks || (i != x && i != y && ChunkLength(var, i) > 1);
+    auto fit_rows = [&](const std::vector<size_t>& rows_start, const std::vector<size_t>& rows_count) {
+      std::vector<size_t> wide_start = rows_start, wide_count = rows_count;
+      wide_start[x] = plan.x_window.first;
+      wide_count[x] = std::max<size_t>(plan.x_window.count, 1);
+      const std::optional<ChunksTouched> wide = ChunksOfHyperslab(var, wide_start, wide_count);
+      if (!wide || !GrowChunkCache(var, *wide)) FitChunkCache(var, rows_start, rows_count);
+    };
+    if (planes_share_chunks) fit_rows(start, count);
     // Stored y first, the slice is read in bands of rows into one reused buffer: a band stays in
     // the processor's caches from the read to the copy, and no buffer of the whole slice is
     // allocated and touched for each read. Stored x first, a band of rows would be read as
@@ -267,6 +282,7 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
       const size_t height = end - done;
       start[y] = first_y + done;
       count[y] = height;
+      if (!planes_share_chunks) fit_rows(start, count);
       const auto values = static_cast<int32_t>(CheckedProduct(count).value_or(0));  // within n, checked above
       const HRESULT read = ReadSliceUnpackedByType(var, plan.stored_type, start, count, values, buffers, record);
       if (FAILED(read)) return read;

@@ -62,10 +62,13 @@ bool GrowChunkCache(const netCDF::NcVar& variable, const ChunksTouched& need) {
   size_t size = 0, slots = 0;
   float preemption = 0.0f;
   if (nc_get_var_chunk_cache(ncid, varid, &size, &slots, &preemption) != NC_NOERR) return false;
-  if (need.bytes <= size) return true;
-  if (need.bytes > kChunkCacheLimit || !FitsMemoryBudget(need.bytes, 1)) return false;
+  // A cache filled to the byte evicts a chunk before a pass over all of them comes back to it:
+  // an eighth more.
+  const uint64_t wanted = need.bytes + need.bytes / 8;
+  if (wanted <= size) return true;
+  if (wanted > kChunkCacheLimit || !FitsMemoryBudget(wanted, 1)) return false;
   const size_t wanted_slots = std::max<size_t>(slots, static_cast<size_t>(need.chunks) * 2 + 1);
-  return nc_set_var_chunk_cache(ncid, varid, static_cast<size_t>(need.bytes), wanted_slots, preemption) == NC_NOERR;
+  return nc_set_var_chunk_cache(ncid, varid, static_cast<size_t>(wanted), wanted_slots, preemption) == NC_NOERR;
 }
 
 void FitChunkCache(const netCDF::NcVar& variable, const std::vector<size_t>& start, const std::vector<size_t>& count) {

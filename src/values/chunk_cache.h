@@ -26,8 +26,8 @@ std::optional<ChunksTouched> ChunksOfHyperslab(const netCDF::NcVar& variable, co
 /// chunked or a dimension it does not have. The caller holds NetCDFAccessLock.
 size_t ChunkLength(const netCDF::NcVar& variable, size_t dimension);
 
-/// Grows the variable's chunk cache to hold `need` when the cache it has is smaller and the
-/// bytes fit both the cache limit (256 MiB) and the memory budget; any failure leaves the cache
+/// Grows the variable's chunk cache to hold `need` (and an eighth more) when the cache it has is
+/// smaller and the bytes fit both the cache limit (256 MiB) and the memory budget; any failure leaves the cache
 /// as it was (no read depends on it). True when the cache then holds `need`. The caller holds
 /// NetCDFAccessLock.
 bool GrowChunkCache(const netCDF::NcVar& variable, const ChunksTouched& need);

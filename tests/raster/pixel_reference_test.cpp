@@ -313,7 +313,7 @@ TEST(PixelReference, GeneratedFiles) {
 // Reads of narrow rows go in bands of 256 rows (fewer for wide rows): blocks of 1, 255, 256,
 // 257 and all 513 rows from rows around the band edges, north-up and south-up (the rows turned
 // over), through the one-pass copy and the step-by-step one, and of chunks of 100 rows (the
-// bands then end on chunk edges).
+// bands then end on chunk edges), also chunks that hold two planes.
 TEST(PixelReference, RowBandsOfTallReads) {
   constexpr size_t kRows = 513, kColumns = 6;
   TempDir dir;
@@ -348,6 +348,16 @@ TEST(PixelReference, RowBandsOfTallReads) {
     chunked.setCompression(true, true, 1);
     chunked.putAtt("_FillValue", netCDF::ncFloat, -1.0f);
     chunked.putVar(floats.data());
+    // Chunks that hold two planes: a read keeps every chunk of its rows for the next plane.
+    const auto band = file.addDim("band", 3);
+    netCDF::NcVar planes = file.addVar("planes_south", netCDF::ncFloat, {band, ylat, lon});
+    std::vector<size_t> plane_chunks{2, 100, kColumns};
+    planes.setChunking(netCDF::NcVar::nc_CHUNKED, plane_chunks);
+    planes.setCompression(true, true, 1);
+    planes.putAtt("_FillValue", netCDF::ncFloat, -1.0f);
+    std::vector<float> three(3 * cells);
+    for (size_t i = 0; i < three.size(); ++i) three[i] = floats[i % cells] + static_cast<float>(i / cells) * 1000.0f;
+    planes.putVar(three.data());
   }
   std::vector<BlockAt> blocks;
   for (const LONG height : {1, 255, 256, 257})
@@ -362,6 +372,7 @@ TEST(PixelReference, RowBandsOfTallReads) {
       {"south-up floats into a double block (step by step)", path, "south", "lon", "ylat", "", {}, 10},
       {"south-up packed shorts into a double block (step by step)", path, "packed_south", "lon", "ylat", "", {}, 10},
       {"south-up deflated chunks of 100 rows", path, "chunked_south", "lon", "ylat", "", {}},
+      {"south-up deflated chunks of two planes", path, "planes_south", "lon", "ylat", "band", {}},
   };
   for (const Case& c : cases) CheckCase(c, blocks);
 }
