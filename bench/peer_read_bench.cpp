@@ -37,13 +37,13 @@
 #include "host/raster_dataset.h"
 #include "host/statistics.h"
 #include "host/workspace.h"
+#include "module_raster.h"
 #include "nimbara/clsids.h"
 #include "nimbara/exports.h"
 #include "nimbara/interfaces.h"
 #include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
-#include "module_raster.h"
 
 #if defined(NIMBARA_TEST_API) && defined(NIMBARA_HAVE_GDAL)
 
@@ -116,8 +116,7 @@ bool WriteFile(const std::string& path, Storage storage) {
   for (size_t i = 0; i < g.rows; ++i) lats[i] = -60.0 + step * (static_cast<double>(i) + 0.5);
   for (size_t i = 0; i < g.columns; ++i) lons[i] = -100.0 + step * (static_cast<double>(i) + 0.5);
   ok = ok && Check(nc_put_var_double(ncid, time_var, days.data())) &&
-       Check(nc_put_var_double(ncid, lat_var, lats.data())) &&
-       Check(nc_put_var_double(ncid, lon_var, lons.data()));
+       Check(nc_put_var_double(ncid, lat_var, lats.data())) && Check(nc_put_var_double(ncid, lon_var, lons.data()));
   std::vector<float> values(g.rows * g.columns);
   for (size_t t = 0; ok && t < g.times; ++t) {
     for (size_t r = 0; r < g.rows; ++r)
@@ -238,8 +237,8 @@ class GdalRaster {
   GDALDatasetH dataset_ = nullptr;
 };
 
-bool GdalRead(GDALRasterBandH band, std::vector<float>& buffer, size_t column, size_t row, size_t width,
-              size_t height, Outcome& out) {
+bool GdalRead(GDALRasterBandH band, std::vector<float>& buffer, size_t column, size_t row, size_t width, size_t height,
+              Outcome& out) {
   if (band == nullptr) return false;
   if (GDALRasterIO(band, GF_Read, static_cast<int>(column), static_cast<int>(row), static_cast<int>(width),
                    static_cast<int>(height), buffer.data(), static_cast<int>(width), static_cast<int>(height),
@@ -319,8 +318,8 @@ bool RunOnce(Engine engine, Work work, const std::string& path, double& seconds,
       // The block's pages are touched before the timing, as the other readers' buffers are.
       VARIANT data;  // the block's own array
       if (FAILED(QueryAs<IPixelBlock3>(block.get())->get_PixelData(0, &data))) return false;
-      std::memset(data.parray->pvData, 0, data.parray->cbElements * data.parray->rgsabound[0].cElements *
-                                              data.parray->rgsabound[1].cElements);
+      std::memset(data.parray->pvData, 0,
+                  data.parray->cbElements * data.parray->rgsabound[0].cElements * data.parray->rgsabound[1].cElements);
       t0 = Clock::now();
       if (work == Work::kStatistics) {
         ok = ModuleStatistics(raster.bands[0].get(), out);
@@ -346,8 +345,7 @@ bool RunOnce(Engine engine, Work work, const std::string& path, double& seconds,
           return GdalRead(raster.Band(0), buffer, column, row, width, height, out);
         });
       } else {
-        for (size_t t = 0; ok && t < times; ++t)
-          ok = GdalRead(raster.Band(t), buffer, 0, 0, g.columns, g.rows, out);
+        for (size_t t = 0; ok && t < times; ++t) ok = GdalRead(raster.Band(t), buffer, 0, 0, g.columns, g.rows, out);
       }
       break;
     }
@@ -423,10 +421,9 @@ void BM_Peer(benchmark::State& state, Storage storage, Work work, Engine engine)
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(g.columns * g.rows * slices));
 }
 
-#define NIMBARA_PEER_BENCH(storage, work, engine)                                                  \
-  BENCHMARK_CAPTURE(BM_Peer, storage##_##work##_##engine, Storage::k##storage, Work::k##work, \
-                    Engine::k##engine)                                                             \
-      ->UseManualTime()                                                                            \
+#define NIMBARA_PEER_BENCH(storage, work, engine)                                                                \
+  BENCHMARK_CAPTURE(BM_Peer, storage##_##work##_##engine, Storage::k##storage, Work::k##work, Engine::k##engine) \
+      ->UseManualTime()                                                                                          \
       ->Unit(benchmark::kMillisecond)
 #define NIMBARA_PEER_BENCH_ALL(storage, work) \
   NIMBARA_PEER_BENCH(storage, work, Module);  \

@@ -37,12 +37,12 @@
 #include "host/point.h"
 #include "host/property_set.h"
 #include "host/workspace.h"
+#include "module_raster.h"
 #include "nimbara/clsids.h"
 #include "nimbara/exports.h"
 #include "nimbara/interfaces.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
-#include "module_raster.h"
 
 namespace {
 

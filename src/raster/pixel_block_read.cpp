@@ -15,9 +15,11 @@
 #include "host/pixel_block.h"
 #include "server/boundary.h"
 #include "values/chunk_cache.h"
+#include "values/element_types.h"
 #include "values/element_variant.h"
 #include "values/memory_budget.h"
 #include "values/narrowing.h"
+#include "values/stored_read.h"
 #include "values/typed_read.h"
 #include "workspace/display_text.h"
 #include "workspace/type_maps.h"
@@ -77,6 +79,78 @@ size_t SliceBandRows(const netCDF::NcVar& variable, int stored_type, int32_t col
     element_size = 8;
   const size_t row_bytes = std::max<size_t>(static_cast<size_t>(std::max(columns, 1)) * element_size, 1);
   return std::clamp<size_t>(kBandBytes / row_bytes, 1, kMostRows);
+}
+
+// Rows of the raster's whole width, read for a tile of a variable stored without chunks and
+// kept by the dataset: the next tiles of those rows are served from them, where the file would
+// be read one short row piece per tile row. The rows of one band of rows are kept, one set per
+// plane; only for tiles of at least 64 x 64 cells (a single small read reads its own cells), at
+// most 64 MiB and eight sets of rows per dataset.
+constexpr size_t kKeptRowsBytes = size_t{64} << 20;
+constexpr size_t kKeptRowSets = 8;
+constexpr int64_t kKeptRowsLeastCells = 64 * 64;
+
+// The kept rows of the request's rows across the whole width: those kept already, or read now
+// and kept; null where they would pass the limits or the budget, or cannot be read (the
+// request is then read as it stands and answers for itself).
+const KeptRows* KeptRowsFor(NetCDFWorkspace& workspace, const netCDF::NcVar& var, const RasterReadPlan& plan,
+                            const std::vector<size_t>& start, const std::vector<size_t>& count, SliceBuffers& buffers) {
+  const auto x = static_cast<size_t>(plan.x_position);
+  std::vector<size_t> wide_start = start, wide_count = count;
+  wide_start[x] = plan.x_window.first;
+  wide_count[x] = plan.x_window.count;
+  std::vector<KeptRows>& kept = buffers.kept_rows;
+  const uint64_t serial = workspace.FilesSerial();
+  // Rows of files since closed are stale.
+  std::erase_if(kept, [serial](const KeptRows& rows) { return rows.files_serial != serial; });
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (it->variable != plan.variable || it->stored_type != plan.stored_type || it->start != wide_start ||
+        it->count != wide_count)
+      continue;
+    std::rotate(it, it + 1, kept.end());  // the newest last
+    return &kept.back();
+  }
+  const std::optional<uint64_t> values = CheckedProduct(wide_count);
+  size_t element_size = 0;
+  if (!values || !DispatchOnType(plan.stored_type, [&]<class S>() { element_size = sizeof(S); })) return nullptr;
+  const uint64_t bytes = *values * element_size;
+  if (bytes > kKeptRowsBytes || !FitsMemoryBudget(bytes, 1)) return nullptr;
+  // The rows of another band of rows go (a pass of tiles has moved on), and the oldest go to
+  // keep to the limits; the room of one that goes takes the new rows.
+  const auto y = static_cast<size_t>(plan.y_position);
+  std::vector<unsigned char> room;
+  uint64_t held = bytes;
+  for (const KeptRows& k : kept) held += k.bytes.size();
+  for (size_t i = 0; i < kept.size();) {
+    const bool other_rows = kept[i].start[y] != wide_start[y] || kept[i].count[y] != wide_count[y];
+    if (!other_rows && kept.size() < kKeptRowSets && held <= kKeptRowsBytes) {
+      ++i;
+      continue;
+    }
+    held -= kept[i].bytes.size();
+    if (kept[i].bytes.capacity() > room.capacity()) room = std::move(kept[i].bytes);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  KeptRows rows;
+  rows.files_serial = serial;
+  rows.variable = plan.variable;
+  rows.stored_type = plan.stored_type;
+  rows.start = wide_start;
+  rows.count = wide_count;
+  rows.row_length = plan.x_window.count;
+  rows.bytes = std::move(room);
+  const HRESULT read = Boundary([&]() -> HRESULT {
+    (void)DispatchOnType(plan.stored_type, [&]<class S>() {
+      std::vector<S>& stored = buffers.Of<S>();  // the slice buffer, refilled by the tile after this
+      ReadStoredHyperslab(var, wide_start, wide_count, stored);
+      rows.bytes.resize(stored.size() * sizeof(S));
+      std::memcpy(rows.bytes.data(), stored.data(), rows.bytes.size());
+    });
+    return rows.bytes.size() == bytes ? S_OK : E_FAIL;
+  });
+  if (FAILED(read)) return nullptr;
+  kept.push_back(std::move(rows));
+  return &kept.back();
 }
 
 // Marks no data in the cells of a mask outside the rectangle of `rows` rows from `first_row`
@@ -248,6 +322,16 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
     for (qm::Variant* value :
          {&record.block_no_data, &record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
       ChangeType(*value, VT_R8);
+
+    if (x_position == 1 && ChunkLength(var, y) == 0 && static_cast<size_t>(columns) < plan.x_window.count &&
+        int64_t{rows} * columns >= kKeptRowsLeastCells) {
+      if (const KeptRows* kept = KeptRowsFor(workspace, var, plan, start, count, buffers)) {
+        const HRESULT read = SliceFromKeptRowsByType(*kept, start[x] - plan.x_window.first,
+                                                     static_cast<size_t>(columns), buffers, record);
+        if (FAILED(read)) return read;
+        return CopySliceToBlockByType(plane, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
+      }
+    }
 
     // The chunk cache holds the chunks of the rows read across the raster's whole width, so
     // that the next tiles of those rows find theirs: of every row of the request when a chunk

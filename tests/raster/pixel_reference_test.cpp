@@ -377,6 +377,50 @@ TEST(PixelReference, RowBandsOfTallReads) {
   for (const Case& c : cases) CheckCase(c, blocks);
 }
 
+// A pass of tiles over a classic file, whose tiles are served from rows kept across the width:
+// north-up and south-up, packed, every band of a band dimension, tiles at the edges and off the
+// raster, and a small block between them (read on its own).
+TEST(PixelReference, TilePassesOfAClassicFile) {
+  constexpr size_t kRows = 300, kColumns = 280;
+  TempDir dir;
+  const fs::path path = dir / "classic.nc";
+  {
+    netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::classic);
+    const auto band = file.addDim("band", 3);
+    const auto lat = file.addDim("lat", kRows);
+    const auto ylat = file.addDim("ylat", kRows);
+    const auto lon = file.addDim("lon", kColumns);
+    AddAxis(file, lat, "degrees_north", Axis(kRows, 74.875, -0.25));
+    AddAxis(file, ylat, "degrees_north", Axis(kRows, 0.125, 0.25));
+    AddAxis(file, lon, "degrees_east", Axis(kColumns, -10.0, 0.25));
+    const size_t cells = kRows * kColumns;
+    std::vector<float> floats(cells);
+    for (size_t i = 0; i < cells; ++i) floats[i] = i % 31 == 0 ? -1.0f : static_cast<float>(i) * 0.25f;
+    netCDF::NcVar north = file.addVar("north", netCDF::ncFloat, {lat, lon});
+    north.putAtt("_FillValue", netCDF::ncFloat, -1.0f);
+    std::vector<short> shorts(3 * cells);
+    for (size_t i = 0; i < shorts.size(); ++i) shorts[i] = i % 37 == 0 ? short{-32767} : static_cast<short>(i % 30011);
+    netCDF::NcVar packed = file.addVar("packed_south", netCDF::ncShort, {band, ylat, lon});
+    packed.putAtt("_FillValue", netCDF::ncShort, short{-32767});
+    packed.putAtt("scale_factor", netCDF::ncFloat, 0.5f);
+    packed.putAtt("add_offset", netCDF::ncFloat, -3.0f);
+    north.putVar(floats.data());
+    packed.putVar(shorts.data());
+  }
+  std::vector<BlockAt> blocks;
+  for (LONG y = 0; y < static_cast<LONG>(kRows); y += 100)
+    for (LONG x = 0; x < static_cast<LONG>(kColumns); x += 100) blocks.push_back({x, y, 100, 100});
+  blocks.push_back({-30, -20, 100, 100});
+  blocks.push_back({150, 120, 8, 8});
+  blocks.push_back({0, 100, 100, 100});  // a band read before, again
+  const Case cases[] = {
+      {"north-up floats", path, "north", "lon", "lat", "", {}},
+      {"south-up packed shorts, every band", path, "packed_south", "lon", "ylat", "band", {}},
+      {"south-up packed shorts into a double block", path, "packed_south", "lon", "ylat", "band", {}, 10},
+  };
+  for (const Case& c : cases) CheckCase(c, blocks);
+}
+
 // Every raster view of the real files with grid mappings: their data variables over at least two
 // dimensions, with x and y as the module proposes them and index 0 of every other dimension.
 TEST(PixelReference, RealProjectedFiles) {
