@@ -16,6 +16,8 @@ packages=(
   clang libclang-rt-14-dev
   # llvm-symbolizer: the sanitizers' stacks get function names, which the leak suppressions match
   llvm
+  # the peer reader the benchmark measures the module against (only the benchmark links it)
+  libgdal-dev
 )
 missing=()
 for p in "${packages[@]}"; do

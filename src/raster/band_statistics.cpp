@@ -16,6 +16,7 @@
 #include "qmbase/string.h"
 #include "server/boundary.h"
 #include "units/netcdf_util.h"
+#include "values/chunk_cache.h"
 #include "values/element_types.h"
 #include "values/memory_budget.h"
 #include "values/stored_read.h"
@@ -138,6 +139,40 @@ size_t TileBytesPerValue(LONG stored_type) {
   size_t bytes = 0;
   (void)DispatchOnType(stored_type, [&]<class S>() { bytes = sizeof(S); });
   return bytes;
+}
+
+// Grows the chunk cache to hold every chunk that one row band of the scan touches across the
+// width, so that each chunk is inflated once however many tiles share it; where a band's
+// chunks are more than the cache may take, to the chunks of one tile (tiles side by side then
+// share the chunks wider than a tile). The worst band counts: a band can straddle two rows of
+// chunks.
+void FitChunkCacheToScan(NetCDFWorkspace& workspace, const BandScanPlan& plan) {
+  (void)Boundary([&]() -> HRESULT {
+    return WithConnectedVariable(workspace, plan.variable, [&](const netCDF::NcVar& variable) -> HRESULT {
+      // The most chunks any request of `width` columns from the scan's column steps touches.
+      auto worst = [&](int64_t width, int64_t column_step) {
+        std::vector<size_t> start = plan.start, count = plan.count;
+        ChunksTouched most;
+        for (int64_t r = 0; r < plan.rows; r += kTileRows) {
+          start[plan.y_position] = static_cast<size_t>(r);
+          count[plan.y_position] = static_cast<size_t>(std::min<int64_t>(kTileRows, plan.rows - r));
+          for (int64_t c = 0; c < plan.columns; c += column_step) {
+            start[plan.x_position] = static_cast<size_t>(c);
+            count[plan.x_position] = static_cast<size_t>(std::min<int64_t>(width, plan.columns - c));
+            const std::optional<ChunksTouched> touched = ChunksOfHyperslab(variable, start, count);
+            if (!touched) return std::optional<ChunksTouched>();  // not chunked, or nothing to read
+            if (touched->bytes > most.bytes) most = *touched;
+          }
+        }
+        return std::optional<ChunksTouched>(most);
+      };
+      const std::optional<ChunksTouched> band = worst(plan.columns, std::max<int64_t>(plan.columns, 1));
+      if (!band || GrowChunkCache(variable, *band)) return S_OK;
+      if (const std::optional<ChunksTouched> tile = worst(kTileColumns, kTileColumns))
+        (void)GrowChunkCache(variable, *tile);  // a cache it cannot grow only costs time
+      return S_OK;
+    });
+  });
 }
 
 // ---- progress ----
@@ -307,6 +342,7 @@ HRESULT RunBandScan(NetCDFWorkspace& workspace, const BandScanPlan& plan, BandSc
 
     const TileAccumulator accumulate =
         MakeTileAccumulator(workspace, plan, made.accumulator.get(), made.unique_values.get());
+    if (accumulate) FitChunkCacheToScan(workspace, plan);
     std::vector<size_t> start = plan.start, count = plan.count;
     // Row bands of 256 rows from the top, each read left to right in tiles of 1024 columns.
     for (int64_t r = 0; r < plan.rows; r += kTileRows) {

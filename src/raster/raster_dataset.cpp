@@ -340,6 +340,7 @@ HRESULT NetCDFRasterDataset::Reinitialize() {
     CriticalSectionLock access(NetCDFAccessLock);
     CriticalSectionLock open(RasterOpenLock);
     (void)gridkit::InitializeSpatialDomain(SpatialReference().get(), Extent().get());  // the set-up sets it again
+    TakeSliceBuffers().reset();  // rows kept by earlier reads are read again
     return InitializeRasterDataset();
   });
 }

@@ -13,6 +13,7 @@
 #include <netcdf>
 #include <vector>
 
+#include "host/raster_dataset.h"
 #include "raster_fixture.h"
 
 #ifdef NIMBARA_HAVE_HDF5
@@ -331,6 +332,57 @@ TEST_F(PixelBlockRead, BadArguments) {
   EXPECT_EQ(file_.impl->ReadPixelBlock(marker.get(), &index, nullptr, block.get()), E_FAIL);
   EXPECT_EQ(file_.impl->ReadPixelBlock(marker.get(), &index, Point(0, 0).get(), nullptr), E_FAIL);
   EXPECT_EQ(file_.impl->ReadPixelBlock(marker.get(), &index, Point(NAN, 0).get(), block.get()), E_FAIL);
+}
+
+// Tiles of a classic file are served from the rows the first tile of their band read across
+// the whole width: a file replaced while the workspace was disconnected is read anew, and so
+// is a dataset set up again.
+TEST(PixelBlockReadKeptRows, TilesAfterADisconnectReadTheFileAsItIsNow) {
+  constexpr size_t kRows = 128, kColumns = 200;
+  TempDir dir;
+  const fs::path path = dir / "classic.nc";
+  auto write = [&](float version) {
+    netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::classic);
+    const auto y = file.addDim("y", kRows);
+    const auto x = file.addDim("x", kColumns);
+    std::vector<double> ys(kRows), xs(kColumns);
+    for (size_t i = 0; i < kRows; ++i) ys[i] = 90.0 - static_cast<double>(i);
+    for (size_t i = 0; i < kColumns; ++i) xs[i] = static_cast<double>(i);
+    file.addVar("y", netCDF::ncDouble, y).putVar(ys.data());
+    file.addVar("x", netCDF::ncDouble, x).putVar(xs.data());
+    std::vector<float> cells(kRows * kColumns);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = version * 100000.0f + static_cast<float>(i);
+    file.addVar("v", netCDF::ncFloat, {y, x}).putVar(cells.data());
+  };
+  write(1.0f);
+  OpenedFile file = OpenThroughFactory(path);
+  ASSERT_TRUE(file.workspace);
+  const auto dataset = OpenRaster(file, ViewRequest(u"v", u"x", u"y"));
+  ASSERT_TRUE(dataset);
+  // The tile of 64 x 64 cells at column `column` of the top band, as the file holds it.
+  auto expect_tile = [&](LONG column, float version) {
+    SCOPED_TRACE("the tile at column " + std::to_string(column) + ", version " + std::to_string(version));
+    const auto block = NewBlock(1, 64, 64, PixelTypeOf(dataset.get()));
+    ASSERT_EQ(ReadBand(dataset.get(), 0, column, 0, block.get()), S_OK);
+    const std::vector<double> values = PlaneValues(block.get(), 0);
+    for (size_t r = 0; r < 64; ++r)
+      for (size_t c = 0; c < 64; ++c)
+        ASSERT_EQ(values[r * 64 + c], version * 100000.0 + static_cast<double>(r * kColumns + c + column));
+  };
+  expect_tile(0, 1.0f);
+  expect_tile(64, 1.0f);
+  const auto connection = QueryAs<IWorkspaceConnection>(file.workspace.get());
+  ASSERT_TRUE(connection);
+  ASSERT_EQ(connection->Disconnect(), S_OK);
+  write(2.0f);
+  expect_tile(128, 2.0f);  // the read connects again
+  expect_tile(0, 2.0f);
+
+  ASSERT_EQ(connection->Disconnect(), S_OK);
+  write(3.0f);
+  ASSERT_EQ(connection->Connect(), S_OK);
+  ASSERT_EQ(QueryAs<IRasterDataset3>(dataset.get())->Reinitialize(), S_OK);
+  expect_tile(64, 3.0f);
 }
 
 TEST(SliceCopy, RefusalsAndLayouts) {
