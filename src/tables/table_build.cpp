@@ -455,14 +455,26 @@ HRESULT BuildTableRows(const TableSource& source, TableRows& rows, RowInsertion 
       ComPtr<IStringArray> dimensions;
       if (FAILED(source.workspace->GetVariableDimensions(name.get(), dimensions.put())) || !dimensions) return E_FAIL;
       first.names = NameListElements(dimensions.get());
+      // A text's rows are its strings: every dimension but the one of its characters (the
+      // workspace lists only the first).
+      const netCDF::NcVar first_variable = build.workspace->LookupVariable(variable_names.front());
+      const bool text = !first_variable.isNull() && first_variable.getType().getId() == NC_CHAR &&
+                        first_variable.getDimCount() >= 2;
+      if (text) {
+        first.names.clear();
+        for (int k = 0; k + 1 < first_variable.getDimCount(); ++k)
+          first.names.push_back(qm::Utf8ToUtf16(first_variable.getDim(k).getName()));
+      }
       const size_t n = std::max<size_t>(first.names.size(), 1);
       std::vector<size_t> start(n, 0);
       first.extent.assign(n, 1);
       first.fixed_mask.assign(n, true);
       first.fixed_index.assign(n, 0);
-      if (FAILED(indexer.SetupSliceDimensionsNonEmpty(variable_names.front(), start, first.extent, first.fixed_mask,
-                                                      first.fixed_index)))
-        return E_FAIL;
+      const HRESULT set_up =
+          text ? indexer.SetupNamedDimensions(first.names, start, first.extent, first.fixed_mask, first.fixed_index)
+               : indexer.SetupSliceDimensionsNonEmpty(variable_names.front(), start, first.extent, first.fixed_mask,
+                                                      first.fixed_index);
+      if (FAILED(set_up)) return E_FAIL;
       uint64_t count = 1;
       first.radices.assign(n, 0);
       for (size_t k = 0; k < n; ++k) {
