@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <new>
 #include <utility>
 
@@ -62,8 +64,20 @@ std::u16string Statement::Text(int column) const {
   return std::u16string(text, static_cast<size_t>(bytes) / sizeof(char16_t));
 }
 
+namespace {
+long long DefaultStoreLimit() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page_size > 0 ? static_cast<long long>(pages) * page_size / 4 : 0;
+}
+// Every store of the process shares one limit, set when the platform is loaded: a table view
+// larger than memory fails its inserts instead of exhausting the machine.
+const bool limited = (sqlite3_hard_heap_limit64(DefaultStoreLimit()), true);
+}  // namespace
+
 HRESULT Database::Open(std::shared_ptr<Database>& out) {
   out.reset();
+
   sqlite3* connection = nullptr;
   // Each ":memory:" open is a database of its own; this object's mutex serialises its use.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX;
@@ -73,6 +87,19 @@ HRESULT Database::Open(std::shared_ptr<Database>& out) {
     return code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL;
   }
   sqlite3_extended_result_codes(connection, 1);
+  // Searches take where clauses from outside: double-quoted texts are names only, no extension
+  // loads, bounded statements, and LIKE compares exactly, as '=' does.
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_limit(connection, SQLITE_LIMIT_SQL_LENGTH, 1 << 20);
+  sqlite3_limit(connection, SQLITE_LIMIT_EXPR_DEPTH, 256);
+  sqlite3_limit(connection, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 50000);
+  sqlite3_limit(connection, SQLITE_LIMIT_ATTACHED, 0);
+  if (sqlite3_exec(connection, "PRAGMA case_sensitive_like = 1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(connection);
+    return E_FAIL;
+  }
   try {
     out.reset(new Database(connection));
   } catch (const std::bad_alloc&) {
@@ -97,6 +124,49 @@ HRESULT Database::Prepare(const std::string& sql, Statement& out) {
   return S_OK;
 }
 
+namespace {
+struct SearchRules {
+  const std::string* table;
+  const std::vector<std::string>* functions;
+};
+
+int AuthorizeSearch(void* data, int action, const char* first, const char* second, const char*, const char*) {
+  const auto* rules = static_cast<const SearchRules*>(data);
+  switch (action) {
+    case SQLITE_SELECT:
+      return SQLITE_OK;
+    case SQLITE_READ:
+      return first != nullptr && *rules->table == first ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_FUNCTION: {
+      if (second == nullptr) return SQLITE_DENY;
+      std::string name(second);
+      for (char& c : name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      if (name == "LIKE") return SQLITE_OK;
+      for (const std::string& allowed : *rules->functions)
+        if (allowed == name) return SQLITE_OK;
+      return SQLITE_DENY;
+    }
+    default:
+      return SQLITE_DENY;
+  }
+}
+}  // namespace
+
+HRESULT Database::PrepareSearch(const std::string& sql, const std::string& table,
+                                const std::vector<std::string>& functions, Statement& out) {
+  SearchRules rules{&table, &functions};
+  sqlite3_set_authorizer(connection_, AuthorizeSearch, &rules);
+  Statement prepared;
+  const char* tail = nullptr;
+  const int code = sqlite3_prepare_v3(connection_, sql.c_str(), static_cast<int>(sql.size()), 0,
+                                      &prepared.statement_, &tail);
+  sqlite3_set_authorizer(connection_, nullptr, nullptr);
+  if (code == SQLITE_AUTH || (code == SQLITE_OK && (tail == nullptr || *tail != '\0'))) return E_INVALIDARG;
+  if (code != SQLITE_OK) return code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_INVALIDARG;
+  out = std::move(prepared);
+  return S_OK;
+}
+
 int64_t Database::LastInsertRowid() const { return sqlite3_last_insert_rowid(connection_); }
 
 HRESULT Database::BeginBuffered() {
@@ -110,3 +180,7 @@ HRESULT Database::Commit() {
 }
 
 }  // namespace platform::sqlite
+
+namespace platform {
+void SetStoreMemoryLimit(long long bytes) { sqlite3_hard_heap_limit64(bytes > 0 ? bytes : sqlite::DefaultStoreLimit()); }
+}  // namespace platform

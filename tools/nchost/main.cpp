@@ -26,6 +26,7 @@
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 #include "raster_command.h"
+#include "table_command.h"
 #include "views_command.h"
 #include "win/registry.h"
 
@@ -165,6 +166,7 @@ int RunViews(const std::vector<std::string>& arguments) {
   return 2;
 }
 int RunRaster(const std::vector<std::string>& arguments) { return Raster(arguments); }
+int RunTable(const std::vector<std::string>& arguments) { return Table(arguments); }
 
 constexpr size_t kAny = static_cast<size_t>(-1);
 
@@ -205,6 +207,17 @@ const std::vector<Command>& Commands() {
        1,
        kAny,
        RunRaster},
+      {"table",
+       "FILE [VARIABLE ...] [OPTIONS]",
+       "a table view of a file (the default one, or that of the VARIABLEs) built as the host builds it, "
+       "with its progress: its fields, its row count, the rows a where clause selects and the first of them",
+       {{"--rows DIM,...", "the row dimensions (default: every dimension of the first variable)"},
+        {"--select DIM=INDEX", "show index INDEX of dimension DIM (repeatable); every other dimension at index 0"},
+        {"--where CLAUSE", "an SQL where clause over the fields, as the host's query filter takes it"},
+        {"--head N", "print the first N selected rows (default 10)"}},
+       1,
+       kAny,
+       RunTable},
   };
   return commands;
 }
