@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "com/object.h"
+#include "host/table.h"
 #include "host/coordinate_systems.h"
 #include "raster_fixture.h"
 
@@ -420,7 +421,9 @@ TEST_F(OpenViewTest, OpenDefaultViewOfARaster) {
   EXPECT_EQ(BandNames(dataset.get()), std::vector<std::string>{"SelfBand"});
 
   EXPECT_EQ(file_.impl->OpenDefaultView(1, nullptr), E_POINTER);
-  for (const LONG kind : {2, 3}) EXPECT_EQ(file_.impl->OpenDefaultView(kind, dataset.put()), E_NOTIMPL);
+  EXPECT_EQ(file_.impl->OpenDefaultView(2, dataset.put()), E_NOTIMPL) << "no feature-class views yet";
+  ASSERT_EQ(file_.impl->OpenDefaultView(3, dataset.put()), S_OK);
+  EXPECT_TRUE(dataset.As<ITable>()) << "the default table view opens as a table";
   EXPECT_EQ(file_.impl->OpenDefaultView(9, dataset.put()), E_FAIL);
   EXPECT_EQ(dataset.get(), nullptr);
 }

@@ -73,8 +73,13 @@ data: time = 0, 1 ; lat = 0, 1, 2 ; lon = 0, 1, 2, 3 ;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     ComPtr<IDataset> dataset;
-    EXPECT_EQ(file.impl->OpenDefaultView(row.kind, dataset.put()), E_NOTIMPL) << "OpenView's answer";
-    EXPECT_EQ(dataset.get(), nullptr);
+    if (row.kind == kTableView) {
+      EXPECT_EQ(file.impl->OpenDefaultView(row.kind, dataset.put()), S_OK);
+      EXPECT_TRUE(dataset.As<ITable>());
+    } else {
+      EXPECT_EQ(file.impl->OpenDefaultView(row.kind, dataset.put()), E_NOTIMPL) << "OpenView's answer";
+      EXPECT_EQ(dataset.get(), nullptr);
+    }
     EXPECT_EQ(ViewNameOf(file), row.expected);
   }
   // The view name lists the name, the roles, the variables and the selections.
@@ -124,7 +129,7 @@ TEST(DefaultNamedViews, RealFiles) {
         EXPECT_EQ(hr, E_FAIL);
         continue;
       }
-      EXPECT_EQ(hr, E_NOTIMPL);
+      EXPECT_EQ(hr, kind == kTableView ? S_OK : E_NOTIMPL);
       EXPECT_EQ(ViewNameOf(file), ExpectedViewName(file, kind));
       ++opened;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/table.h"
 #include "host/metadata.h"
 #include "host/persist.h"
 #include "view_fixture.h"
@@ -296,8 +297,14 @@ TEST(FeatureAndTableNames, OpeningGoesToOpenViewAndDisconnectsTheWorkspace) {
       name.As<IMDTableView>()->put_RowDimensions(StringList({u"time"}).get());
     }
     QueryAs<IWorkspaceConnection>(file.workspace.get())->Connect();
-    EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), E_NOTIMPL) << "OpenView's answer";
-    EXPECT_EQ(dataset.get(), nullptr);
+    if (c.type == 5) {
+      EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), E_NOTIMPL) << "OpenView's answer";
+      EXPECT_EQ(dataset.get(), nullptr);
+    } else {
+      EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), S_OK) << "the table view OpenView opens";
+      EXPECT_TRUE(QueryAs<ITable>(dataset.get()));
+      dataset.reset();
+    }
     VARIANT_BOOL connected = VARIANT_TRUE;
     QueryAs<IWorkspaceConnection>(file.workspace.get())->IsConnected(&connected);
     EXPECT_EQ(connected, VARIANT_FALSE) << "the open disconnects the workspace whatever the outcome";
