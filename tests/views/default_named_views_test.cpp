@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/table.h"
 #include "view_fixture.h"
 
 namespace {
