@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "win/locale_profile.h"
 #include "win/module.h"
@@ -60,4 +62,31 @@ std::vector<std::u16string> VEXOUserExperienceLog::Events() {
 void VEXOUserExperienceLog::ClearEvents() {
   std::lock_guard lock(g_mutex);
   ::Events().clear();
+}
+
+namespace {
+std::vector<std::u16string>& ConversionEntries() {
+  static auto* entries = new std::vector<std::u16string>;
+  return *entries;
+}
+void LogConversion(const char16_t* what, long long value) {
+  const std::string digits = std::to_string(value);
+  std::u16string entry(what);
+  entry.append(digits.begin(), digits.end());
+  std::lock_guard lock(g_mutex);
+  ConversionEntries().push_back(std::move(entry));
+}
+}  // namespace
+
+void VEXOConversionLog::LogOIDConversionError(long long value) { LogConversion(u"OID ", value); }
+void VEXOConversionLog::LogCountConversionError(long long value) { LogConversion(u"count ", value); }
+
+std::vector<std::u16string> VEXOConversionLog::Entries() {
+  std::lock_guard lock(g_mutex);
+  return ConversionEntries();
+}
+
+void VEXOConversionLog::ClearEntries() {
+  std::lock_guard lock(g_mutex);
+  ConversionEntries().clear();
 }

@@ -34,3 +34,14 @@ class NIMBARA_PLATFORM_API VEXOUserExperienceLog {
   static std::vector<std::u16string> Events();
   static void ClearEvents();
 };
+
+/// The log of values that did not fit the 32 bits a caller hands on: an object id or a row
+/// count. Each entry is "OID <value>" or "count <value>".
+class NIMBARA_PLATFORM_API VEXOConversionLog {
+ public:
+  static void LogOIDConversionError(long long value);
+  static void LogCountConversionError(long long value);
+  /// Tests: the entries logged so far, oldest first.
+  static std::vector<std::u16string> Entries();
+  static void ClearEntries();
+};

@@ -1,0 +1,55 @@
+// Building a table view: its fields, and one row per index combination of the first
+// variable's row dimensions, inserted into the scratch table "nctab" of a new in-memory
+// workspace. The buffered insertion reads each column once; when the columns do not fit the
+// memory budget or a read fails, the row-by-row insertion reads each cell by itself. Both give
+// the same rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "com/com_ptr.h"
+#include "host/arrays.h"
+#include "host/fields.h"
+#include "host/table.h"
+#include "nimbara/interfaces.h"
+
+namespace vexo {
+
+/// The view a table is built from (the table's own copies of the view's lists).
+struct TableSource {
+  ComPtr<INetCDFWorkspace> workspace;
+  ComPtr<IStringArray> variables;
+  ComPtr<IStringArray> row_dimensions;
+  ComPtr<IStringArray> selection_names;
+  ComPtr<ILongArray> selection_indices;
+  std::u16string oid_field_name = u"OID";
+};
+
+/// What a build leaves in the table.
+struct TableRows {
+  ComPtr<IFields> fields;
+  /// One flag per planned field (object id, row dimensions, variables): set when the name
+  /// already had a field.
+  std::vector<bool> skip;
+  ComPtr<ITable> scratch;
+  int32_t row_count = 0;
+};
+
+/// How the rows are inserted: buffered first (the default), or row by row only.
+enum class RowInsertion { kBufferedFirst, kRowByRow };
+
+/// The fields: "OID" (or the source's object-id name), then one per row dimension and one per
+/// variable, a repeated name once by its first place. E_FAIL without a workspace.
+[[nodiscard]] HRESULT BuildTableFields(const TableSource& source, TableRows& rows);
+
+/// Builds the fields and every row. The caller holds NetCDFAccessLock; TableLock is held for
+/// the call. S_OK; E_FAIL without a workspace or variables, for a row dimension that is
+/// neither variable nor dimension, a variable the file lacks, or a failed scratch table;
+/// E_ABORT when the tracker cancels (the scratch table deleted); 0x80040959 for more than
+/// 2^31 - 1 rows (logged); a refused value's or insert's code (the scratch table deleted).
+[[nodiscard]] HRESULT BuildTableRows(const TableSource& source, TableRows& rows,
+                                     RowInsertion insertion = RowInsertion::kBufferedFirst);
+
+}  // namespace vexo
