@@ -305,6 +305,8 @@ NIMBARA_TEST_EXPORT bool WritePixelBufferOfPixelType(int32_t pixel_type, const v
 template <class T>
 NIMBARA_TEST_EXPORT HRESULT PutFieldValues(const std::vector<qm::Variant>& values, std::vector<T>& buffer,
                                            const netCDF::NcVar& variable, const std::vector<size_t>& count, T fill);
+}  // namespace vexo::testing
+
 struct ITable;
 struct IStringArray;
 struct ILongArray;
