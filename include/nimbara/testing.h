@@ -332,3 +332,28 @@ NIMBARA_TEST_EXPORT HRESULT BuildTable(IUnknown* workspace, IStringArray* variab
                                        IStringArray* selection_names, ILongArray* selection_indices, bool row_by_row,
                                        ITable** scratch, int32_t* row_count);
 }  // namespace vexo::testing
+
+namespace netCDF {
+class NcGroup;
+}  // namespace netCDF
+namespace qm {
+class BString;
+}  // namespace qm
+struct ISpatialReference;
+struct IGeoDataset;
+namespace vexo::testing {
+// The CF writers (src/crs/cf_writers.h); `workspace` is a NetCDFWorkspace of this module (its
+// attribute names and export no-data value), another object throws std::invalid_argument.
+NIMBARA_TEST_EXPORT double ExportNoDataValue(IUnknown* workspace);
+NIMBARA_TEST_EXPORT HRESULT WriteCoordinateAttributes(IUnknown* workspace, const netCDF::NcGroup& group,
+                                                      const netCDF::NcVar& variable, std::u16string_view name,
+                                                      std::u16string_view units, std::u16string_view x_name,
+                                                      std::u16string_view y_name, ISpatialReference* reference,
+                                                      int32_t kind);
+NIMBARA_TEST_EXPORT HRESULT WriteRasterCoordinateAttributes(IUnknown* workspace, const netCDF::NcGroup& group,
+                                                            const netCDF::NcVar& data, const netCDF::NcVar& x,
+                                                            const netCDF::NcVar& y, IGeoDataset* source,
+                                                            int32_t* georeferenced, ISpatialReference** reference);
+NIMBARA_TEST_EXPORT void WriteMissingValue(IUnknown* workspace, const netCDF::NcVar& variable, int32_t type_id);
+NIMBARA_TEST_EXPORT void GetCoordinateUnitName(ISpatialReference* reference, qm::BString& unit_name);
+}  // namespace vexo::testing

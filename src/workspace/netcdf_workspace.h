@@ -243,6 +243,8 @@ class NetCDFWorkspace final : public Unknown,
     StateLock state(state_mutex_);
     return second_path_;
   }
+  /// The no-data value the exports write as missing_value and hand as the fill of field values.
+  double ExportNoDataValue() const { return export_no_data_; }
   LONG DeflateLevel() const { return deflate_level_; }
 
   /// Connects unless connected; the connect's failure code otherwise S_OK.
@@ -317,6 +319,7 @@ class NetCDFWorkspace final : public Unknown,
   ComPtr<IWorkspaceFactory> workspace_factory_ GUARDED_BY(state_mutex_);
   ComPtr<IUnknown> progress_tracker_;
   ComPtr<IUnknown> aux_object_;
+  double export_no_data_ = -9999.0;
   LONG deflate_level_ = 0;
   qm::String view_name_ GUARDED_BY(state_mutex_);  // set by OpenView, read by get_ViewName on any thread
   ViewCache view_cache_ GUARDED_BY(NetCDFAccessLock);
