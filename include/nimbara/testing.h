@@ -357,3 +357,18 @@ NIMBARA_TEST_EXPORT HRESULT WriteRasterCoordinateAttributes(IUnknown* workspace,
 NIMBARA_TEST_EXPORT void WriteMissingValue(IUnknown* workspace, const netCDF::NcVar& variable, int32_t type_id);
 NIMBARA_TEST_EXPORT void GetCoordinateUnitName(ISpatialReference* reference, qm::BString& unit_name);
 }  // namespace vexo::testing
+
+namespace vexo::testing {
+// The record writers of the exports (src/export/record_dimensions.h, value_grids.h); `workspace`
+// is a NetCDFWorkspace of this module, another object throws std::invalid_argument.
+/// The finished value set of a field (CollectFieldValues, or CollectObjectIds for an empty name).
+NIMBARA_TEST_EXPORT HRESULT CollectRecordValues(IUnknown* source, std::u16string_view field,
+                                                std::vector<double>& values);
+/// UpdateVariableValues over value sets collected from the dimension fields of `dim_fields`.
+NIMBARA_TEST_EXPORT HRESULT UpdateVariableValues(IUnknown* workspace, IUnknown* source, IStringArray* dim_fields,
+                                                 std::u16string_view field, int32_t type_id,
+                                                 bool record_number_layout, std::vector<qm::Variant>& grid,
+                                                 int32_t* text_width);
+NIMBARA_TEST_EXPORT HRESULT WriteFieldValues(IUnknown* workspace, const netCDF::NcVar& variable,
+                                             std::vector<qm::Variant>& grid);
+}  // namespace vexo::testing
