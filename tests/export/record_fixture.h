@@ -45,7 +45,7 @@ inline ComPtr<ITable> SourceTable(std::initializer_list<FieldSpec> fields, const
   return table;
 }
 
-inline ComPtr<IStringArray> Strings(std::initializer_list<std::u16string> texts) {
+inline ComPtr<IStringArray> Strings(const std::vector<std::u16string>& texts) {
   ComPtr<IStringArray> array;
   EXPECT_EQ(qm::QmCreateInstance(CLSID_StringArray, array.put()), S_OK);
   for (const std::u16string& text : texts) EXPECT_EQ(array->Add(qm::BString(text).get()), S_OK);
