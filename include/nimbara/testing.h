@@ -331,3 +331,10 @@ NIMBARA_TEST_EXPORT HRESULT WriteRasterCoordinateAttributes(IUnknown* workspace,
 NIMBARA_TEST_EXPORT void WriteMissingValue(IUnknown* workspace, const netCDF::NcVar& variable, int32_t type_id);
 NIMBARA_TEST_EXPORT void GetCoordinateUnitName(ISpatialReference* reference, qm::BString& unit_name);
 }  // namespace vexo::testing
+
+namespace vexo::testing {
+// The export frame (src/export/export_file.h) on a NetCDFWorkspace of this module (another
+// object throws std::invalid_argument): creates the file, writes the global attributes and
+// closes it again.
+NIMBARA_TEST_EXPORT HRESULT CreateExportFile(IUnknown* workspace);
+}  // namespace vexo::testing
