@@ -359,6 +359,11 @@ NIMBARA_TEST_EXPORT void GetCoordinateUnitName(ISpatialReference* reference, qm:
 }  // namespace vexo::testing
 
 namespace vexo::testing {
+// The export frame (src/export/export_file.h) on a NetCDFWorkspace of this module (another
+// object throws std::invalid_argument): creates the file, writes the global attributes and
+// closes it again.
+NIMBARA_TEST_EXPORT HRESULT CreateExportFile(IUnknown* workspace);
+
 // The record writers of the exports (src/export/record_dimensions.h, value_grids.h); `workspace`
 // is a NetCDFWorkspace of this module, another object throws std::invalid_argument.
 /// The finished value set of a field (CollectFieldValues, or CollectObjectIds for an empty name).

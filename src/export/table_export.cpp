@@ -10,13 +10,15 @@
 
 #include "crs/cf_writers.h"
 #include "export/record_dimensions.h"
-#include "export/record_file.h"
+#include "export/export_file.h"
 #include "export/value_grids.h"
 #include "host/arrays.h"
 #include "host/query_filter.h"
 #include "host/table.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/vexo_services.h"
+#include "server/critical_section_lock.h"
+#include "server/locks.h"
 #include "workspace/netcdf_workspace.h"
 #include "workspace/type_maps.h"
 
@@ -136,8 +138,11 @@ HRESULT ExportTable(NetCDFWorkspace& workspace, IUnknown* table, IStringArray* v
   if (table == nullptr || var_fields == nullptr || var_units == nullptr || dim_fields == nullptr ||
       dim_units == nullptr)
     return E_FAIL;
+  // netCDF-C is not thread-safe: the export's library calls, the file's closing included, run
+  // under the module's lock (declared before the file, so it is released after the file closes).
+  CriticalSectionLock lock(NetCDFAccessLock);
   std::unique_ptr<netCDF::NcFile> file;
-  if (HRESULT hr = CreateRecordExportFile(workspace, file); FAILED(hr)) return hr;
+  if (HRESULT hr = CreateExportFile(workspace, file); FAILED(hr)) return hr;
   HRESULT result = E_FAIL;
   try {
     result = WriteTable(workspace, *file, table, var_fields, var_units, dim_fields, dim_units);
