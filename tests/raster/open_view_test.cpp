@@ -257,11 +257,12 @@ TEST_F(OpenViewTest, FailuresOfOpenView) {
   EXPECT_EQ(dataset.get(), nullptr);
   EXPECT_EQ(ViewName(), u"bare") << "the view name is set before the kind is looked at";
 
-  for (const LONG kind : {2, 3}) {
+  const std::pair<LONG, HRESULT> kinds[] = {{2, E_NOTIMPL}, {3, E_FAIL}};
+  for (const auto& [kind, answer] : kinds) {
     SCOPED_TRACE(kind);
     const auto list_view = ListView(kind, file_.name.get());
-    EXPECT_EQ(workspace->OpenView(Bstr(u"t").get(), list_view.get(), dataset.put()), E_NOTIMPL)
-        << "feature classes and tables come with their classes";
+    // Feature classes come with their class; a table view without variables opens nothing.
+    EXPECT_EQ(workspace->OpenView(Bstr(u"t").get(), list_view.get(), dataset.put()), answer);
     EXPECT_EQ(dataset.get(), nullptr);
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/memory_workspace.h"
 #include "host/progress.h"
 #include "qmbase/vexo_services.h"
 #include "table_fixture.h"
@@ -212,6 +213,29 @@ TEST_F(TableBuild, MoreRowsThanThirtyTwoBitsHoldIsRefusedAndLogged) {
             static_cast<HRESULT>(0x80040959));
   EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"count 2147483648"});
   EXPECT_FALSE(table);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableBuild, AStoreBeyondItsLimitRefusesTheRowsAndKeepsNothing) {
+  Ncgen("netcdf m { dimensions: a = 400 ; b = 500 ; variables: double v(a, b) ; }", dir_.path() / "m.nc");
+  OpenedFile opened = OpenThroughFactory(dir_.path() / "m.nc");
+  platform::SetStoreMemoryLimit(4 << 20);
+  ComPtr<ITable> table;
+  int32_t count = -1;
+  const HRESULT hr = vexo::testing::BuildTable(opened.workspace.get(), StringList({u"v"}).get(),
+                                               StringList({u"a", u"b"}).get(), nullptr, nullptr, false, table.put(),
+                                               &count);
+  platform::SetStoreMemoryLimit(0);
+  EXPECT_EQ(hr, E_OUTOFMEMORY);
+  EXPECT_FALSE(table);
+  // Within the limit the same view is built.
+  EXPECT_EQ(vexo::testing::BuildTable(opened.workspace.get(), StringList({u"v"}).get(), StringList({u"a", u"b"}).get(),
+                                      nullptr, nullptr, false, table.put(), &count),
+            S_OK);
+  EXPECT_EQ(count, 200000);
 }
 
 }  // namespace

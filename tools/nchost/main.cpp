@@ -25,13 +25,14 @@
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 #include "raster_command.h"
+#include "table_command.h"
 #include "views_command.h"
 #include "win/registry.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: nchost describe FILE | views FILE | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table]\n");
+  std::fprintf(stderr, "usage: nchost describe FILE | views FILE | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table] | table FILE [VARIABLE ...] [--rows DIM,...] [--select DIM=INDEX ...] [--where CLAUSE] [--head N]\n");
   return 2;
 }
 
@@ -155,5 +156,6 @@ int main(int argc, char** argv) {
   if (command == "describe" && argc == 3) return Describe(argv[2]);
   if (command == "views" && argc == 3) return EnsureRegistered() ? Views(argv[2]) : Fail("the netCDF module could not be registered");
   if (command == "raster" && argc >= 3) return EnsureRegistered() ? Raster(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
+  if (command == "table" && argc >= 3) return EnsureRegistered() ? Table(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   return Usage();
 }
