@@ -256,6 +256,38 @@ TEST_F(TableExport, FailuresEndTheExportAndLeaveWhatWasWritten) {
   EXPECT_EQ(Ncdump(out_).find("dimensions:"), std::string::npos);
 }
 
+TEST_F(TableExport, CountsBeyond32BitsAndFailedSearchesEndTheExport) {
+  const ComPtr<ITable> source =
+      SourceTable({{u"YEAR", kFieldTypeInteger}, {u"POP", kFieldTypeInteger}}, {{V::I4(2000), V::I4(1)}});
+  struct Case {
+    const char* label;
+    LONGLONG count;
+    int searches;
+    std::vector<std::u16string> dims;
+    HRESULT result;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const std::vector<Case> cases = {
+      {"a row count of 2^31", 2147483648LL, -1, {}, static_cast<HRESULT>(0x80040959), {}, {"dimensions:"}},
+      {"the search of a dimension field fails", -1, 0, {u"YEAR"}, E_FAIL, {}, {"YEAR"}},
+      {"the search of a variable field fails", -1, 1, {u"YEAR"}, E_FAIL, {"int YEAR(YEAR)"}, {"POP"}},
+  };
+  for (const Case& c : cases) {
+    VEXOConversionLog::ClearEntries();
+    EXPECT_EQ(Export(Hooked(source, c.count, c.searches).get(), {u"POP"}, c.dims), c.result) << c.label;
+    EXPECT_EQ(VEXOConversionLog::Entries().size(), c.count > 0 ? 1u : 0u) << c.label;
+    const std::string header = Ncdump(out_);
+    EXPECT_NE(header.find(":Source_Software"), std::string::npos) << c.label;
+    for (const std::string& text : c.present) EXPECT_NE(header.find(text), std::string::npos) << c.label << ": " << text;
+    for (const std::string& text : c.absent) EXPECT_EQ(header.find(text), std::string::npos) << c.label << ": " << text;
+  }
+  EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{});
+  VEXOConversionLog::ClearEntries();
+  EXPECT_EQ(Export(Hooked(source, 2147483648LL, -1).get(), {u"POP"}, {}), static_cast<HRESULT>(0x80040959));
+  EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"count 2147483648"});
+}
+
 TEST_F(TableExport, RefusalsBeforeTheFileCreateNothing) {
   const ComPtr<ITable> table = SourceTable({{u"A", kFieldTypeInteger}}, {{V::I4(7)}});
   ComPtr<IStringArray> a = Strings({u"A"}), empty = Strings({});
