@@ -16,6 +16,7 @@
 #include "com/safearray.h"
 #include "describe_crs.h"
 #include "describe_time.h"
+#include "export_command.h"
 #include "host/arrays.h"
 #include "host/property_set.h"
 #include "host/workspace.h"
@@ -32,7 +33,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: nchost describe FILE | views FILE | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table] | table FILE [VARIABLE ...] [--rows DIM,...] [--select DIM=INDEX ...] [--where CLAUSE] [--head N]\n");
+  std::fprintf(stderr, "usage: nchost describe FILE | views FILE | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table] | table FILE [VARIABLE ...] [--rows DIM,...] [--select DIM=INDEX ...] [--where CLAUSE] [--head N] | export table FILE [VARIABLE ...] [--rows DIM,...] [--select DIM=INDEX ...] [--dims F,...] [--vars F,...] --out OUT.nc\n");
   return 2;
 }
 
@@ -157,5 +158,6 @@ int main(int argc, char** argv) {
   if (command == "views" && argc == 3) return EnsureRegistered() ? Views(argv[2]) : Fail("the netCDF module could not be registered");
   if (command == "raster" && argc >= 3) return EnsureRegistered() ? Raster(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   if (command == "table" && argc >= 3) return EnsureRegistered() ? Table(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
+  if (command == "export" && argc >= 3) return EnsureRegistered() ? Export(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   return Usage();
 }
