@@ -163,6 +163,49 @@ TEST_F(RecordWriters, GridsAnswerTheirFailuresAndACancelLeavesThePrefill) {
   EXPECT_EQ(Describe(grid), (std::vector<std::string>{"R8:-9999", "R8:-9999"}));
 }
 
+TEST_F(RecordWriters, GridsReportTheirProgressAndACancelClosesTheTracker) {
+  const ComPtr<ITable> table =
+      SourceTable({{u"A", kFieldTypeInteger}}, {{qm::Variant::I4(1)}, {qm::Variant::I4(2)}, {qm::Variant::I4(3)}});
+  struct Case {
+    LONG cancel_after;
+    HRESULT result;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {-1, S_OK, {"message Updating variable values...", "step 1", "min 0", "max 2", "show", "continue 1",
+                  "position 0", "continue 1", "position 1", "continue 1", "position 2"}},
+      {1, E_ABORT, {"message Updating variable values...", "step 1", "min 0", "max 2", "show", "continue 1",
+                    "position 0", "continue 0", "message  ", "hide", "close"}},
+  };
+  for (const Case& c : cases) {
+    const ComPtr<IUnknown> tracker = CancelAfterQueries(workspace_.get(), c.cancel_after);
+    std::vector<std::string> events;
+    ASSERT_EQ(platform::SetProgressObserver(tracker.get(), [&](const platform::ProgressEvent& e) {
+                using K = platform::ProgressEvent;
+                const std::string n = std::to_string(e.number);
+                switch (e.kind) {
+                  case K::kMessage: events.push_back("message " + qm::Utf16ToUtf8(e.text)); break;
+                  case K::kMinRange: events.push_back("min " + n); break;
+                  case K::kMaxRange: events.push_back("max " + n); break;
+                  case K::kStepValue: events.push_back("step " + n); break;
+                  case K::kPosition: events.push_back("position " + n); break;
+                  case K::kShow: events.push_back("show"); break;
+                  case K::kHide: events.push_back("hide"); break;
+                  case K::kContinue: events.push_back("continue " + n); break;
+                  case K::kCancel: events.push_back("cancel"); break;
+                  case K::kClose: events.push_back("close"); break;
+                }
+              }),
+              S_OK);
+    std::vector<qm::Variant> grid;
+    EXPECT_EQ(vexo::testing::UpdateVariableValues(workspace_.get(), table.get(), Strings({u"OBJECTID"}).get(), u"A",
+                                                  NC_INT, true, grid, nullptr),
+              c.result);
+    EXPECT_EQ(events, c.events) << c.cancel_after;
+    ASSERT_EQ(platform::SetProgressObserver(tracker.get(), nullptr), S_OK);
+  }
+}
+
 TEST_F(RecordWriters, AGridBeyondTwoToThe31CellsIsLoggedAndRefusedBeforeItIsAllocated) {
   // Three dimensions of 1291 values each: 1291^3 cells, just beyond 2^31 - 1.
   std::vector<Row> rows;

@@ -93,6 +93,10 @@ TEST_F(TableExport, WithoutDimensionFieldsTheRecordsLieOnRecordIdAndTheArraysKee
   EXPECT_EQ(record_id.at("values"), Json::array({1, 2, 3}));
   EXPECT_EQ(Variable(again, "POP").at("values"), Json::array({10, -9999, 30}));
   EXPECT_EQ(again.at("xarray").at("indexes"), Json::array({"RecordID"}));
+
+  // The object-id field named in another case is still the object-id field.
+  ASSERT_EQ(Export(table.get(), {u"POP"}, {u"objectid"}), S_OK);
+  EXPECT_EQ(Variable(ReadersOf(out_), "RecordID").at("values"), Json::array({1, 2, 3}));
 }
 
 TEST_F(TableExport, DimensionFieldsMakeAGridOfTheirDistinctValues) {
