@@ -53,10 +53,10 @@ std::optional<double> RecordNumber(const VARIANT& value) {
 
 namespace {
 
-// A search over all rows without a filter; null when the source has no table or no cursor.
-ComPtr<ICursor> SearchAll(ITable* table, bool recycling) {
+// A recycling search over all rows without a filter; null when it fails or gives no cursor.
+ComPtr<ICursor> SearchAll(ITable* table) {
   ComPtr<ICursor> cursor;
-  if (FAILED(table->SearchRows(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, cursor.put()))) return nullptr;
+  if (FAILED(table->SearchRows(nullptr, VARIANT_TRUE, cursor.put()))) return nullptr;
   return cursor;
 }
 
@@ -65,7 +65,8 @@ ComPtr<ICursor> SearchAll(ITable* table, bool recycling) {
 HRESULT CollectObjectIds(IUnknown* source, ValueSet& set) {
   const ComPtr<ITable> table = QueryAs<ITable>(source);
   if (!table) return E_FAIL;
-  const ComPtr<ICursor> cursor = SearchAll(table.get(), false);
+  // A recycling cursor: each id is read before the next row, so one row object serves all.
+  const ComPtr<ICursor> cursor = SearchAll(table.get());
   if (!cursor) return E_FAIL;
   HRESULT result = S_OK;
   for (;;) {
@@ -85,7 +86,7 @@ HRESULT CollectObjectIds(IUnknown* source, ValueSet& set) {
 HRESULT CollectFieldValues(IUnknown* source, std::u16string_view field, ValueSet& set) {
   const ComPtr<ITable> table = QueryAs<ITable>(source);
   if (!table || field.empty()) return E_FAIL;
-  const ComPtr<ICursor> cursor = SearchAll(table.get(), true);
+  const ComPtr<ICursor> cursor = SearchAll(table.get());
   if (!cursor) return E_FAIL;
   LONG index = -1;
   (void)table->FindField(qm::BString(field).get(), &index);  // a missing field reads as no value
