@@ -1,79 +1,81 @@
-// nchost export table: a table view of the bundled sample written as a new file, on RecordID
-// and on the view's own dimensions, and what it refuses.
+// nchost export raster: a selected slice written with its deflate level and units, and the
+// arguments it refuses without touching any file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "export/record_fixture.h"
+#include "export/export_fixture.h"
 
 namespace {
 
 using namespace nimbara::test;
 
-std::string Nchost() {
+std::string ExportCommand(const std::string& arguments, int* code) {
   const char* path = std::getenv("NIMBARA_NCHOST");
-  return path && *path ? path : "nchost";
+  return RunCommand(std::string(path && *path ? path : "nchost") + " export raster " + arguments + " 2>&1", code);
 }
 
-std::string Sample() {
-  const char* sample = std::getenv("NIMBARA_SAMPLE");
-  return sample ? sample : "";
-}
-
-std::string RunExport(const std::string& arguments, int& code) {
-  return RunCommand(Nchost() + " export table " + arguments + " 2>&1", &code);
-}
-
-TEST(NchostExport, TheSampleOnRecordIdAndOnItsOwnDimensions) {
-  NIMBARA_REQUIRE_RECORD_READERS();
-  ASSERT_TRUE(fs::exists(Sample()));
+// The slice time=2 of a three-dimensional variable becomes a (y, x) variable holding exactly
+// that slice, deflated at the level given, with the source variable's units.
+TEST(NchostExport, ASelectedSliceWithDeflate) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
+  const fs::path source = TestDataFile("projections/lcc_test.nc");
+  if (!fs::exists(source)) FAIL() << TestDataAbsent("projections/lcc_test.nc");
   TempDir dir;
+  const fs::path out = dir / "slice.nc";
   int code = -1;
-  std::string out = RunExport(ShellQuote(Sample()) + " --out " + ShellQuote((dir / "records.nc").string()), code);
-  EXPECT_EQ(code, 0) << out;
-  EXPECT_NE(out.find("Updating variable values..."), std::string::npos) << out;
-  EXPECT_NE(out.find("wrote "), std::string::npos) << out;
-  const Json records = ReadersOf(dir / "records.nc");
-  ASSERT_TRUE(records.is_object());
-  EXPECT_EQ(records.at("netcdf4").at("dimensions").at("RecordID").at("size"), 48);
-  for (const char* name : {"time", "lat", "lon", "air_temperature"})
-    EXPECT_EQ(records.at("netcdf4").at("variables").at(name).at("dimensions"), Json::array({"RecordID"})) << name;
-
-  // On the view's own dimensions the grid is the file's variable again.
-  out = RunExport(ShellQuote(Sample()) + " air_temperature --dims time,lat,lon --vars air_temperature --out " +
-                      ShellQuote((dir / "grid.nc").string()),
-                  code);
-  EXPECT_EQ(code, 0) << out;
-  const Json grid = ReadersOf(dir / "grid.nc");
-  const Json original = ReadersOf(Sample());
-  ASSERT_TRUE(grid.is_object() && original.is_object());
-  for (const char* name : {"air_temperature", "lat", "lon"})
-    EXPECT_EQ(grid.at("netcdf4").at("variables").at(name).at("values"),
-              original.at("netcdf4").at("variables").at(name).at("values"))
-        << name;
-  EXPECT_EQ(grid.at("xarray").at("variables").at("time").at("values"),
-            original.at("xarray").at("variables").at("time").at("values"));
+  const std::string said =
+      ExportCommand(ShellQuote(source.string()) + " tas --select time=2 --deflate 1 --out " + ShellQuote(out.string()),
+                    &code);
+  ASSERT_EQ(code, 0) << said;
+  EXPECT_NE(said.find("exported tas to"), std::string::npos) << said;
+  const std::string header = Ncdump(out, "-hs");
+  EXPECT_NE(header.find("double tas(y, x) ;"), std::string::npos) << header;
+  EXPECT_NE(header.find("tas:units = \"Celsius\" ;"), std::string::npos) << header;
+  EXPECT_NE(header.find("tas:_DeflateLevel = 1 ;"), std::string::npos) << header;
+  // The exported rows run from the top; the source's y axis ascends.
+  const std::string check = Python3() +
+                            " -c \"import netCDF4, numpy, sys; s = netCDF4.Dataset(sys.argv[1]); o = netCDF4.Dataset(sys.argv[2]);"
+                            " a = s['tas'][2]; a = a if s['y'][0] > s['y'][-1] else a[::-1];"
+                            " sys.exit(0 if numpy.array_equal(numpy.ma.filled(a, -1), numpy.ma.filled(o['tas'][:], -1)) else 1)\" " +
+                            ShellQuote(source.string()) + " " + ShellQuote(out.string());
+  RunCommand(check, &code);
+  EXPECT_EQ(code, 0) << "the exported slice differs from the source's";
 }
 
-TEST(NchostExport, RefusalsAndAFailedExport) {
+// Refused arguments change no file: an output naming the source, no output, a level beyond 9.
+TEST(NchostExport, RefusedArguments) {
   TempDir dir;
+  const fs::path source = dir / "source.nc";
+  Ncgen("netcdf s { dimensions: x = 2 ; y = 2 ; variables: double x(x) ; double y(y) ; float v(y, x) ;"
+        " data: x = 0, 1 ; y = 0, 1 ; v = 1, 2, 3, 4 ; }",
+        source);
+  const auto before = fs::file_size(source);
+  struct Case {
+    std::string arguments;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {ShellQuote(source.string()) + " v --out " + ShellQuote(source.string()), 1, "names the file exported from"},
+      {ShellQuote(source.string()) + " v --out " + ShellQuote((dir / "." / "source.nc").string()), 1,
+       "names the file exported from"},
+      {ShellQuote(source.string()) + " v", 2, "needs --out"},
+      {ShellQuote(source.string()) + " v --deflate 10 --out " + ShellQuote((dir / "o.nc").string()), 2,
+       "--deflate wants a level from 0 to 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    int code = -1;
+    const std::string said = ExportCommand(c.arguments, &code);
+    EXPECT_EQ(code, c.code) << said;
+    EXPECT_NE(said.find(c.message), std::string::npos) << said;
+  }
+  EXPECT_EQ(fs::file_size(source), before);
+  EXPECT_FALSE(fs::exists(dir / "o.nc"));
   int code = -1;
-  const std::string sample = ShellQuote(Sample());
-  std::string out = RunExport(sample + " --out " + sample, code);
-  EXPECT_EQ(code, 2);
-  EXPECT_NE(out.find("--out names the file being exported"), std::string::npos) << out;
-  out = RunExport(sample, code);
-  EXPECT_EQ(code, 2);
-  EXPECT_NE(out.find("export needs --out"), std::string::npos) << out;
-  out = RunExport(sample + " --where x --out " + ShellQuote((dir / "o.nc").string()), code);
-  EXPECT_EQ(code, 2) << out;
-
-  const fs::path failed = dir / "failed.nc";
-  out = RunExport(sample + " --vars air_temperature,nosuch --out " + ShellQuote(failed.string()), code);
-  EXPECT_EQ(code, 1);
-  EXPECT_NE(out.find("the export failed; " + failed.string() + " holds what was written"), std::string::npos) << out;
-  EXPECT_NE(Ncdump(failed).find("float air_temperature(RecordID)"), std::string::npos);
+  RunCommand("ncdump " + ShellQuote(source.string()) + " > /dev/null", &code);
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace

@@ -1,14 +1,10 @@
-// nchost export table FILE [VARIABLE ...] [--rows DIM,...] [--select DIM=INDEX ...]
-// [--dims F,...] [--vars F,...] --out OUT.nc
+// nchost export raster FILE [VARIABLE] [--select DIM=INDEX ...] [--deflate N] --out OUT.nc
 #pragma once
 
 #include <string>
 #include <vector>
 
-/// Exports a table view of FILE (as `nchost table` opens it) into the new file OUT: the records
-/// on the dimension fields (by default RecordID), the variable fields (by default every field
-/// but the object id) as data variables, the progress on the terminal; Ctrl-C cancels. 0; 1 with
-/// a line on standard error when the view cannot be opened or the export fails (OUT then holds
-/// what was written); 2 for arguments it does not take, an OUT naming FILE included. `args`
-/// starts with the kind ("table"). The module is registered already.
+/// Exports a raster view of a file into a new netCDF-4 file with the progress on the terminal;
+/// Ctrl-C cancels. 0 when the file was written, 1 with a line on standard error otherwise (2 for
+/// arguments it does not take). The module is registered already.
 int Export(const std::vector<std::string>& args);

@@ -17,6 +17,7 @@
 #include "describe_crs.h"
 #include "describe_time.h"
 #include "export_command.h"
+#include "export_table_command.h"
 #include "host/arrays.h"
 #include "host/property_set.h"
 #include "host/workspace.h"
@@ -33,7 +34,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: nchost describe FILE | views FILE | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table] | table FILE [VARIABLE ...] [--rows DIM,...] [--select DIM=INDEX ...] [--where CLAUSE] [--head N] | export table FILE [VARIABLE ...] [--rows DIM,...] [--select DIM=INDEX ...] [--dims F,...] [--vars F,...] --out OUT.nc\n");
+  std::fprintf(stderr, "usage: nchost describe FILE | views FILE | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table] | export raster FILE [VARIABLE] [--select DIM=INDEX ...] [--deflate N] --out OUT.nc | table FILE [VARIABLE ...] [--rows DIM,...] [--select DIM=INDEX ...] [--where CLAUSE] [--head N] | export table FILE [VARIABLE ...] [--rows DIM,...] [--select DIM=INDEX ...] [--dims F,...] [--vars F,...] --out OUT.nc\n");
   return 2;
 }
 
@@ -156,8 +157,9 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "describe" && argc == 3) return Describe(argv[2]);
   if (command == "views" && argc == 3) return EnsureRegistered() ? Views(argv[2]) : Fail("the netCDF module could not be registered");
+  if (command == "export" && argc >= 3 && std::strcmp(argv[2], "table") == 0) return EnsureRegistered() ? ExportTable(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
+  if (command == "export" && argc >= 3) return EnsureRegistered() ? Export(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   if (command == "raster" && argc >= 3) return EnsureRegistered() ? Raster(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   if (command == "table" && argc >= 3) return EnsureRegistered() ? Table(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
-  if (command == "export" && argc >= 3) return EnsureRegistered() ? Export(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   return Usage();
 }
