@@ -188,9 +188,10 @@ qm::Variant CellValue(Build& build, ColumnPlan& plan, size_t offset) {
   const VARTYPE vt = value.vt;
   const LONGLONG bits = value.llVal;
   qm::Variant date;
-  // A value that names no date keeps its number (ValueToDate copies it first).
+  // A value that names no date the field can hold is null: kept as a number it would read as
+  // another date, or be refused and end the build.
   (void)build.util->ValueToDate(plan.time.get(), value, &date);
-  if (date.vt != VT_EMPTY) value = std::move(date);
+  value = date.vt == VT_DATE ? std::move(date) : qm::Variant::Null();
   plan.last_vt = vt;
   plan.last_bits = bits;
   plan.last_date = value;

@@ -32,6 +32,7 @@ variables:
   int deep(level, station) ;
   int miss(time, station) ; miss:missing_value = 3.7 ;
   int e(empty) ;
+  double late(time) ; late:units = "days since 2000-01-01" ;
 data:
   time = 0, 1.5, 31 ;
   station = 10.5, 20.5 ;
@@ -44,6 +45,7 @@ data:
   flag = "ab" ;
   deep = 1, 2, 3, 4 ;
   miss = 3, 4, 3, 4, 3, 4 ;
+  late = 0, 1e300, 2 ;
 }
 )";
 
@@ -149,6 +151,7 @@ TEST_F(TableBuild, ViewShapes) {
       {"a text over one dimension is null", {u"packed", u"flag"}, {u"station"}, {}, {},
        {"I4:1 | R4:10.5 | R4:12.34 | null", "I4:2 | R4:20.5 | null | null"}},
       {"a size-0 dimension gives no rows", {u"e"}, {u"empty"}, {}, {}, {}},
+      {"a time that names no date is null", {u"late"}, {u"time"}, {}, {}, {"I4:1 | DATE:36526 | DATE:36526", "I4:2 | DATE:36527.5 | null", "I4:3 | DATE:36557 | DATE:36528"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
