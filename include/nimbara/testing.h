@@ -297,6 +297,32 @@ NIMBARA_TEST_EXPORT HRESULT PutFieldValues(const std::vector<qm::Variant>& value
                                            const netCDF::NcVar& variable, const std::vector<size_t>& count, T fill);
 }  // namespace vexo::testing
 
+struct ITable;
+struct IStringArray;
+struct ILongArray;
+namespace vexo::testing {
+/// The slice indexer's arithmetic (see src/tables/slice_indexer.h).
+NIMBARA_TEST_EXPORT void ComputeStrides(const std::vector<size_t>& sizes, const std::vector<bool>& mask,
+                                        std::vector<size_t>& strides);
+NIMBARA_TEST_EXPORT int64_t LinearOffset(const std::vector<size_t>& index, const std::vector<size_t>& strides);
+NIMBARA_TEST_EXPORT void RowToIndices(int64_t row, const std::vector<size_t>& sizes, std::vector<size_t>& indices,
+                                      const std::vector<size_t>& fixed_index);
+NIMBARA_TEST_EXPORT bool NextIndex(const std::vector<size_t>& limits, std::vector<size_t>& index, int32_t n);
+NIMBARA_TEST_EXPORT void MapNamesToIndices(IStringArray* list, IStringArray* names, std::vector<size_t>& out);
+/// The slice set-up of `variable` for a view over `workspace` (the non-empty form when
+/// `non_empty`); the vectors are sized by the caller.
+NIMBARA_TEST_EXPORT HRESULT SetupSliceDimensions(IUnknown* workspace, IStringArray* row_dimensions,
+                                                 IStringArray* selection_names, ILongArray* selection_indices,
+                                                 std::u16string_view variable, bool non_empty,
+                                                 std::vector<size_t>& start, std::vector<size_t>& count,
+                                                 std::vector<bool>& mask, std::vector<size_t>& fixed_index);
+/// Builds the rows of a table view (under NetCDFAccessLock) and hands out its scratch table
+/// and row count; `row_by_row` skips the buffered insertion. The build's answer.
+NIMBARA_TEST_EXPORT HRESULT BuildTable(IUnknown* workspace, IStringArray* variables, IStringArray* row_dimensions,
+                                       IStringArray* selection_names, ILongArray* selection_indices, bool row_by_row,
+                                       ITable** scratch, int32_t* row_count);
+}  // namespace vexo::testing
+
 namespace netCDF {
 class NcGroup;
 }  // namespace netCDF
@@ -350,4 +376,24 @@ NIMBARA_TEST_EXPORT HRESULT SetupSliceDimensions(IUnknown* workspace, IStringArr
 NIMBARA_TEST_EXPORT HRESULT BuildTable(IUnknown* workspace, IStringArray* variables, IStringArray* row_dimensions,
                                        IStringArray* selection_names, ILongArray* selection_indices, bool row_by_row,
                                        ITable** scratch, int32_t* row_count);
+}  // namespace vexo::testing
+
+namespace vexo::testing {
+// The export frame (src/export/export_file.h) on a NetCDFWorkspace of this module (another
+// object throws std::invalid_argument): creates the file, writes the global attributes and
+// closes it again.
+NIMBARA_TEST_EXPORT HRESULT CreateExportFile(IUnknown* workspace);
+
+// The record writers of the exports (src/export/record_dimensions.h, value_grids.h); `workspace`
+// is a NetCDFWorkspace of this module, another object throws std::invalid_argument.
+/// The finished value set of a field (CollectFieldValues, or CollectObjectIds for an empty name).
+NIMBARA_TEST_EXPORT HRESULT CollectRecordValues(IUnknown* source, std::u16string_view field,
+                                                std::vector<double>& values);
+/// UpdateVariableValues over value sets collected from the dimension fields of `dim_fields`.
+NIMBARA_TEST_EXPORT HRESULT UpdateVariableValues(IUnknown* workspace, IUnknown* source, IStringArray* dim_fields,
+                                                 std::u16string_view field, int32_t type_id,
+                                                 bool record_number_layout, std::vector<qm::Variant>& grid,
+                                                 int32_t* text_width);
+NIMBARA_TEST_EXPORT HRESULT WriteFieldValues(IUnknown* workspace, const netCDF::NcVar& variable,
+                                             std::vector<qm::Variant>& grid);
 }  // namespace vexo::testing

@@ -17,6 +17,8 @@
 #include "describe_crs.h"
 #include "describe_geometry.h"
 #include "describe_time.h"
+#include "export_command.h"
+#include "export_table_command.h"
 #include "host/arrays.h"
 #include "host/property_set.h"
 #include "host/workspace.h"
@@ -167,6 +169,9 @@ int RunViews(const std::vector<std::string>& arguments) {
 }
 int RunRaster(const std::vector<std::string>& arguments) { return Raster(arguments); }
 int RunTable(const std::vector<std::string>& arguments) { return Table(arguments); }
+int RunExport(const std::vector<std::string>& arguments) {
+  return arguments[0] == "table" ? ExportTable(arguments) : Export(arguments);
+}
 
 constexpr size_t kAny = static_cast<size_t>(-1);
 
@@ -218,6 +223,19 @@ const std::vector<Command>& Commands() {
        1,
        kAny,
        RunTable},
+      {"export",
+       "raster FILE [VARIABLE] [OPTIONS] --out OUT.nc | table FILE [VARIABLE ...] [OPTIONS] --out OUT.nc",
+       "a raster view (every band) or a table view of a file written as a new CF netCDF-4 file, with its "
+       "progress; Ctrl-C cancels and leaves what was written",
+       {{"--select DIM=INDEX", "show index INDEX of dimension DIM (repeatable); every other dimension at index 0"},
+        {"--deflate N", "raster: compress the data variable at deflate level N (1 to 9)"},
+        {"--rows DIM,...", "table: the row dimensions of the view (default: every dimension of the first variable)"},
+        {"--dims F,...", "table: the fields that become the file's record dimensions (default: one RecordID)"},
+        {"--vars F,...", "table: the fields written as data variables (default: every field)"},
+        {"--out OUT.nc", "the file to write (replaced when it exists; never the file read)"}},
+       2,
+       kAny,
+       RunExport},
   };
   return commands;
 }

@@ -21,7 +21,33 @@
 #include "qmbase/string.h"
 #include "raster_statistics.h"
 
+namespace nchost {
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t begin = 0;
+  for (;;) {
+    const size_t comma = text.find(',', begin);
+    const std::string part = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+    if (!part.empty()) parts.push_back(part);
+    if (comma == std::string::npos) return parts;
+    begin = comma + 1;
+  }
+}
+
+ComPtr<IStringArray> List(const std::vector<std::string>& texts) {
+  ComPtr<IStringArray> list;
+  if (FAILED(qm::QmCreateInstance(CLSID_StringArray, list.put()))) return nullptr;
+  for (const std::string& text : texts) list->Add(qm::BString(qm::Utf8ToUtf16(text)).get());
+  return list;
+}
+
+}  // namespace nchost
+
 namespace {
+
+using nchost::List;
+using nchost::Split;
 
 constexpr LONG kTableView = 3;
 
@@ -39,18 +65,6 @@ struct Options {
   std::string where;
   long head = 10;
 };
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t begin = 0;
-  for (;;) {
-    const size_t comma = text.find(',', begin);
-    const std::string part = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
-    if (!part.empty()) parts.push_back(part);
-    if (comma == std::string::npos) return parts;
-    begin = comma + 1;
-  }
-}
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
   if (args.empty()) {
@@ -101,13 +115,6 @@ std::vector<std::string> Texts(IStringArray* list) {
     if (SUCCEEDED(list->get_Element(i, text.put()))) texts.push_back(text.ToUtf8());
   }
   return texts;
-}
-
-ComPtr<IStringArray> List(const std::vector<std::string>& texts) {
-  ComPtr<IStringArray> list;
-  if (FAILED(qm::QmCreateInstance(CLSID_StringArray, list.put()))) return nullptr;
-  for (const std::string& text : texts) list->Add(qm::BString(qm::Utf8ToUtf16(text)).get());
-  return list;
 }
 
 // The host's side of a table view: the variables, the row dimensions and the selections that
@@ -202,14 +209,13 @@ const char* FieldTypeName(LONG type) {
   }
 }
 
-}  // namespace
-
-int Table(const std::vector<std::string>& args) {
-  Options options;
-  std::string error;
-  if (!ParseOptions(args, options, error)) return Fail(error, 2);
-  const ComPtr<IWorkspace> workspace = OpenWorkspace(options.path);
-  if (!workspace) return Fail("cannot open " + options.path);
+// The view that the options name, built with its progress on the terminal.
+ComPtr<IDataset> OpenView(const Options& options, ComPtr<IWorkspace>& workspace, std::string& error) {
+  workspace = OpenWorkspace(options.path);
+  if (!workspace) {
+    error = "cannot open " + options.path;
+    return nullptr;
+  }
   const auto impl = workspace.As<INetCDFWorkspaceImpl>();
   const auto queries = workspace.As<INetCDFWorkspace>();
 
@@ -218,14 +224,18 @@ int Table(const std::vector<std::string>& args) {
   if (variables.empty()) {
     qm::BString variable;
     ComPtr<IStringArray> roles, others;
-    if (FAILED(impl->FindDefaultVariable(kTableView, variable.put(), roles.put(), others.put())))
-      return Fail("the file has no default table view");
+    if (FAILED(impl->FindDefaultVariable(kTableView, variable.put(), roles.put(), others.put()))) {
+      error = "the file has no default table view";
+      return nullptr;
+    }
     variables = {variable.ToUtf8()};
     if (!options.has_rows) rows = Texts(roles.get());
   } else if (!options.has_rows) {
     ComPtr<IStringArray> dimensions;
-    if (FAILED(queries->GetVariableDimensions(qm::BString(qm::Utf8ToUtf16(variables[0])).get(), dimensions.put())))
-      return Fail(variables[0] + " is no variable of the file");
+    if (FAILED(queries->GetVariableDimensions(qm::BString(qm::Utf8ToUtf16(variables[0])).get(), dimensions.put()))) {
+      error = variables[0] + " is no variable of the file";
+      return nullptr;
+    }
     rows = Texts(dimensions.get());
   }
   auto view = platform::MakeObject<IMDTableView, TableViewObject>();
@@ -237,8 +247,10 @@ int Table(const std::vector<std::string>& args) {
 
   ComPtr<IUnknown> tracker;
   if (FAILED(qm::QmCreateInstance(CLSID_CancelTracker, tracker.put())) ||
-      FAILED(impl->putref_ProgressTracker(tracker.get())))
-    return Fail("the workspace takes no progress tracker");
+      FAILED(impl->putref_ProgressTracker(tracker.get()))) {
+    error = "the workspace takes no progress tracker";
+    return nullptr;
+  }
   ComPtr<IDataset> dataset;
   HRESULT hr = E_FAIL;
   {
@@ -247,8 +259,32 @@ int Table(const std::vector<std::string>& args) {
                                                  selections.get(), dataset.put());
   }
   (void)impl->putref_ProgressTracker(nullptr);  // the table is built; nothing else reports
+  if (FAILED(hr) || !dataset.As<ITable>()) {
+    error = "the view cannot be opened as a table";
+    return nullptr;
+  }
+  return dataset;
+}
+
+}  // namespace
+
+ComPtr<ITable> OpenTableView(const std::vector<std::string>& args, ComPtr<IWorkspace>& workspace, std::string& error,
+                             bool& usage) {
+  Options options;
+  usage = !ParseOptions(args, options, error);
+  if (usage) return nullptr;
+  return OpenView(options, workspace, error).As<ITable>();
+}
+
+int Table(const std::vector<std::string>& args) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(args, options, error)) return Fail(error, 2);
+  ComPtr<IWorkspace> workspace;
+  const ComPtr<IDataset> dataset = OpenView(options, workspace, error);
+  if (!dataset) return Fail(error);
   const auto table = dataset.As<ITable>();
-  if (FAILED(hr) || !table) return Fail("the view cannot be opened as a table");
+  HRESULT hr = S_OK;
 
   qm::BString name;
   dataset->get_Name(name.put());
