@@ -18,6 +18,7 @@
 #include "com/stream.h"
 #include "host/geometry.h"
 #include "host/persist.h"
+#include "host/statistics.h"
 #include "qmbase/stream.h"
 #include "raster/raster_fixture.h"
 #include "view_fixture.h"
@@ -761,8 +762,8 @@ TEST_F(NameStreams, ALoadedRasterNameOpensTheSourcesDatasetAndReadsTheSameBlock)
 }
 
 // A loaded name keeps its indices as they stand; the dataset's own name selects them again,
-// clamped into the dimension, and its reads take that name's selections: the first or the
-// last time, never an index outside the variable.
+// clamped into the dimension, and its pixel reads and statistics take that name's
+// selections: the first or the last time, never an index outside the variable.
 TEST_F(NameStreams, IndicesOutsideTheVariableLoadAndReadClampedIntoIt) {
   const struct {
     LONG index;
@@ -790,6 +791,20 @@ TEST_F(NameStreams, IndicesOutsideTheVariableLoadAndReadClampedIntoIt) {
     std::vector<double> values = PlaneValues(block.get(), 0);
     std::sort(values.begin(), values.end());
     EXPECT_EQ(values, slice);
+    // The statistics scan the same slice.
+    const ComPtr<IRasterBand> band = BandOf(dataset.get(), 0);
+    ASSERT_EQ(band->ComputeStatisticsAndHistogram(), S_OK);
+    ComPtr<IUnknown> statistics;
+    ASSERT_EQ(band->get_Statistics(statistics.put()), S_OK);
+    double mean = 0, minimum = 0, maximum = 0;
+    const auto figures = QueryAs<IRasterStatistics>(statistics.get());
+    ASSERT_TRUE(figures);
+    EXPECT_EQ(figures->get_Mean(&mean), S_OK);
+    EXPECT_EQ(figures->get_Minimum(&minimum), S_OK);
+    EXPECT_EQ(figures->get_Maximum(&maximum), S_OK);
+    EXPECT_EQ(minimum, slice.front());
+    EXPECT_EQ(maximum, slice.back());
+    EXPECT_DOUBLE_EQ(mean, (slice.front() + slice.back()) / 2);
   }
 }
 
