@@ -9,7 +9,10 @@ degrees apart around the centre, projected from the reader's own geographic syst
 "from_cf": pyproj's CRS.from_cf of the attributes of the variable the data variable's
 grid_mapping names (null when it names none); "from_text": pyproj's reading of the data
 variable's vexo_pe_string (null when it has none); "gdal": GDAL's netCDF driver on the data
-variable: "kind" ("projected", "geographic" or "none"), "datum", "points" and "geotransform".
+variable: "kind" ("projected", "geographic" or "none"), "datum", "points" and "geotransform";
+"xarray": xarray's decoded reading of the file: the data variable's "values" (missing_value
+masked as null), its "grid_mapping" attribute, "x" and "y", and "mapping_sizes", the size of
+every variable it holds beside those three.
 """
 import json
 import sys
@@ -17,6 +20,7 @@ import sys
 import netCDF4
 import numpy
 import pyproj
+import xarray
 from osgeo import gdal, osr
 
 gdal.UseExceptions()
@@ -62,6 +66,17 @@ def main():
         if reference.IsProjected():
             seen["points"] = points(pyproj.CRS(reference.ExportToWkt()), lon0, lat0)
     result["gdal"] = seen
+    with xarray.open_dataset(path) as dataset:
+        data = dataset[variable]
+        values = data.values
+        result["xarray"] = {
+            "values": [[None if numpy.isnan(v) else float(v) for v in row] for row in values.tolist()],
+            "grid_mapping": data.attrs.get("grid_mapping", data.encoding.get("grid_mapping")),
+            "x": plain(dataset["x"].values),
+            "y": plain(dataset["y"].values),
+            "mapping_sizes": {name: int(dataset[name].size) for name in dataset.variables
+                              if name not in (variable, "x", "y")},
+        }
     json.dump(result, sys.stdout)
 
 

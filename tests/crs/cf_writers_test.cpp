@@ -1,6 +1,6 @@
 // The CF writers: attributes by variable kind and coordinate system, the grid-mapping variable,
 // missing_value in every type, the raster writer's sources, and the round trip of every
-// projected grid mapping through pyproj, GDAL and the module's own reader.
+// projected grid mapping through pyproj, GDAL, xarray and the module's own reader.
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
@@ -367,10 +367,25 @@ TEST_F(CfWriters, RasterSourcesAndTheirReference) {
   }
 }
 
-// The parameters of the named row only; the pole's latitude comes last and wins.
+/// The row's projected system with its latitude of origin moved off the pole.
+ComPtr<IProjectedCoordinateSystem> OffThePole(const char* label, double latitude) {
+  const ComPtr<ISpatialReference> reference = ProjectedSystem(RowLabelled(label));
+  const auto setters = QueryAs<IProjectedCoordinateSystemParameters>(reference.get());
+  EXPECT_TRUE(setters) << label;
+  if (setters) {
+    EXPECT_EQ(setters->put_LatitudeOfOrigin(latitude), S_OK) << label;
+  }
+  return QueryAs<IProjectedCoordinateSystem>(reference.get());
+}
+
+// The parameters of the named row only; the pole's latitude comes last and wins over the
+// system's own latitude of origin, unless a scale factor was written.
 TEST_F(CfWriters, GridMappingParametersOfTheNamedRow) {
   const ComPtr<ISpatialReference> south = ProjectedSystem(RowLabelled("polar_stereographic on the south pole"));
   const auto projected = QueryAs<IProjectedCoordinateSystem>(south.get());
+  const auto north_at_60 = OffThePole("polar_stereographic on the north pole", 60.0);
+  const auto south_at_60 = OffThePole("polar_stereographic on the south pole", -60.0);
+  const auto scaled_at_60 = OffThePole("polar_stereographic with a scale factor", 60.0);
   const netCDF::NcDim n = file_->addDim("n");
   struct Row {
     const char* variable;
@@ -382,6 +397,9 @@ TEST_F(CfWriters, GridMappingParametersOfTheNamedRow) {
       {"as_north", u"polar_stereographic", u"stereographic_north_pole", projected.get()},
       {"no_row", u"mercator", u"Transverse_Mercator", projected.get()},
       {"no_system", u"polar_stereographic", u"Stereographic_South_Pole", nullptr},
+      {"north_at_60", u"polar_stereographic", u"Stereographic_North_Pole", north_at_60.get()},
+      {"south_at_60", u"polar_stereographic", u"Stereographic_South_Pole", south_at_60.get()},
+      {"scaled_at_60", u"polar_stereographic", u"Stereographic", scaled_at_60.get()},
   };
   for (const Row& row : rows) {
     const netCDF::NcVar var = file_->addVar(row.variable, netCDF::ncInt, {n});
@@ -402,6 +420,18 @@ TEST_F(CfWriters, GridMappingParametersOfTheNamedRow) {
   EXPECT_EQ(TextAttributes(VariableOf(dump, "as_north")), as_north);
   EXPECT_TRUE(VariableOf(dump, "no_row").at("attributes").empty());
   EXPECT_TRUE(VariableOf(dump, "no_system").at("attributes").empty());
+  struct Latitude {
+    const char* variable;
+    const char* expected;
+  };
+  for (const Latitude& row :
+       std::vector<Latitude>{{"north_at_60", "[90.0]"}, {"south_at_60", "[-90.0]"}, {"scaled_at_60", "[60.0]"}}) {
+    const auto attributes = TextAttributes(VariableOf(dump, row.variable));
+    const auto found = attributes.find("latitude_of_projection_origin");
+    ASSERT_NE(found, attributes.end()) << row.variable;
+    EXPECT_EQ(found->second, row.expected) << row.variable;
+  }
+  EXPECT_EQ(TextAttributes(VariableOf(dump, "scaled_at_60")).count("scale_factor_at_projection_origin"), 1u);
 }
 
 // A system without the projection-text export gets every attribute but vexo_pe_string.
@@ -509,6 +539,25 @@ void ExpectSamePoints(const Json& got, const Json& want, const char* what) {
   }
 }
 
+/// xarray opens the written raster: the pixels, the cell centres, and the grid-mapping
+/// variable (when `grid_mapping` names one) as the only other variable, of size 0.
+void ExpectXarrayReading(const Json& seen, const std::string& grid_mapping, double x0, double top, double cell) {
+  ASSERT_TRUE(seen.is_object()) << seen;
+  EXPECT_EQ(seen["values"], Json(std::vector<std::vector<double>>(kRows, std::vector<double>(kColumns, 7.0))));
+  Json xs = Json::array(), ys = Json::array();
+  for (size_t i = 0; i < kColumns; ++i) xs.push_back(x0 + cell * static_cast<double>(i));
+  for (size_t j = 0; j < kRows; ++j) ys.push_back(top - cell * static_cast<double>(j));
+  EXPECT_EQ(seen["x"], xs);
+  EXPECT_EQ(seen["y"], ys);
+  if (grid_mapping.empty()) {
+    EXPECT_TRUE(seen["grid_mapping"].is_null()) << seen;
+    EXPECT_TRUE(seen["mapping_sizes"].empty()) << seen;
+  } else {
+    EXPECT_EQ(seen["grid_mapping"], grid_mapping);
+    EXPECT_EQ(seen["mapping_sizes"], Json::object({{grid_mapping, 0}}));
+  }
+}
+
 void DeleteProjectionText(const fs::path& path) {
   int id = 0, var = 0;
   ASSERT_EQ(nc_open(path.string().c_str(), NC_WRITE, &id), NC_NOERR);
@@ -524,6 +573,7 @@ class CfRoundTrip : public ::testing::Test {
     NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
     NIMBARA_REQUIRE_PYTHON_MODULE("pyproj");
     NIMBARA_REQUIRE_PYTHON_MODULE("osgeo");
+    NIMBARA_REQUIRE_PYTHON_MODULE("xarray");
     workspace_ = NewWorkspace(dir_ / "workspace.nc");
   }
   TempDir dir_;
@@ -565,6 +615,7 @@ TEST_F(CfRoundTrip, EveryProjectedRow) {
     }
     EXPECT_EQ(seen["gdal"]["geotransform"],
               Json::array({kX0 - kCell / 2, kCell, 0.0, kTop + kCell / 2, 0.0, -kCell}));
+    ExpectXarrayReading(seen["xarray"], gm, kX0, kTop, kCell);
 
     const SystemSummary with_text = Summarize(SpatialReferenceOf(path, "data", "x", "y").get());
     EXPECT_EQ(with_text.text, expected.text);
@@ -595,6 +646,7 @@ TEST_F(CfRoundTrip, GeographicAndUnknownSystems) {
     EXPECT_EQ(seen["gdal"]["datum"], "WGS_1984");
   }
   EXPECT_EQ(seen["gdal"]["geotransform"], Json::array({9.75, 0.5, 0.0, 50.25, 0.0, -0.5}));
+  ExpectXarrayReading(seen["xarray"], "", 10.0, 50.0, 0.5);
   const SystemSummary module = Summarize(SpatialReferenceOf(geographic, "data", "x", "y").get());
   EXPECT_EQ(module.kind, SystemSummary::kGeographic);
   EXPECT_EQ(module.name, u"GCS_WGS_1984");
@@ -603,6 +655,7 @@ TEST_F(CfRoundTrip, GeographicAndUnknownSystems) {
   WriteRaster(workspace_.get(), unknown, UnknownSystem().get());
   seen = ReferenceOf(unknown, 0.0, 0.0);
   EXPECT_EQ(seen["gdal"]["kind"], "none");
+  ExpectXarrayReading(seen["xarray"], "", kX0, kTop, kCell);
   EXPECT_EQ(Summarize(SpatialReferenceOf(unknown, "data", "x", "y").get()).kind, SystemSummary::kUnknown);
 }
 

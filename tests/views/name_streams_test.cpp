@@ -18,6 +18,7 @@
 #include "com/stream.h"
 #include "host/geometry.h"
 #include "host/persist.h"
+#include "host/statistics.h"
 #include "qmbase/stream.h"
 #include "raster/raster_fixture.h"
 #include "view_fixture.h"
@@ -760,12 +761,16 @@ TEST_F(NameStreams, ALoadedRasterNameOpensTheSourcesDatasetAndReadsTheSameBlock)
   EXPECT_EQ(sorted, (std::vector<double>{42, 43, 44, 45, 46, 47})) << "time 2, depth 1";
 }
 
-TEST_F(NameStreams, IndicesOutsideTheVariableLoadButReadNothingOutsideIt) {
+// A loaded name keeps its indices as they stand; the dataset's own name selects them again,
+// clamped into the dimension, and its pixel reads and statistics take that name's
+// selections: the first or the last time, never an index outside the variable.
+TEST_F(NameStreams, IndicesOutsideTheVariableLoadAndReadClampedIntoIt) {
   const struct {
     LONG index;
+    LONG clamped;
     std::vector<double> slice;  // the values of the time the view reads
-  } rows[] = {{-5, {0, 1, 2, 3, 4, 5}}, {std::numeric_limits<LONG>::max(), {54, 55, 56, 57, 58, 59}}};
-  for (const auto& [index, slice] : rows) {
+  } rows[] = {{-5, 0, {0, 1, 2, 3, 4, 5}}, {std::numeric_limits<LONG>::max(), 3, {54, 55, 56, 57, 58, 59}}};
+  for (const auto& [index, clamped, slice] : rows) {
     SCOPED_TRACE(index);
     const Bytes bytes = WithSelections(Kind::kRaster, 3, {u"time", u"depth"}, {index, 0}, file_.name.get());
     auto name = Loaded(Kind::kRaster, bytes);
@@ -774,23 +779,32 @@ TEST_F(NameStreams, IndicesOutsideTheVariableLoadButReadNothingOutsideIt) {
     EXPECT_EQ(got, index) << "loaded as it stands";
     QueryAs<IDatasetName>(name.get())->put_Name(Bstr("outside" + std::to_string(index)).get());
     ComPtr<IUnknown> opened;
-    const HRESULT hr = QueryAs<IName>(name.get())->OpenDataset(opened.put());
-    if (FAILED(hr)) {
-      EXPECT_EQ(hr, E_FAIL);
-      continue;
-    }
-    // The opened view holds its selections clamped into the dimension, so the read stays
-    // inside the variable: the first or the last time.
+    ASSERT_EQ(QueryAs<IName>(name.get())->OpenDataset(opened.put()), S_OK);
     const auto dataset = QueryAs<IDataset>(opened.get());
+    ComPtr<IName> full;
+    ASSERT_EQ(dataset->get_FullName(full.put()), S_OK);
+    got = -1;
+    QueryAs<IMDDatasetView>(full.get())->GetSelectedIndex(Bstr(u"time").get(), &got);
+    EXPECT_EQ(got, clamped) << "the dataset's name holds the index clamped";
     auto block = NewBlock(1, 3, 2, PixelTypeOf(dataset.get()));
-    const HRESULT read = ReadBand(dataset.get(), 0, 0, 0, block.get());
-    if (FAILED(read)) {
-      EXPECT_EQ(read, E_FAIL);
-      continue;
-    }
+    ASSERT_EQ(ReadBand(dataset.get(), 0, 0, 0, block.get()), S_OK);
     std::vector<double> values = PlaneValues(block.get(), 0);
     std::sort(values.begin(), values.end());
     EXPECT_EQ(values, slice);
+    // The statistics scan the same slice.
+    const ComPtr<IRasterBand> band = BandOf(dataset.get(), 0);
+    ASSERT_EQ(band->ComputeStatisticsAndHistogram(), S_OK);
+    ComPtr<IUnknown> statistics;
+    ASSERT_EQ(band->get_Statistics(statistics.put()), S_OK);
+    double mean = 0, minimum = 0, maximum = 0;
+    const auto figures = QueryAs<IRasterStatistics>(statistics.get());
+    ASSERT_TRUE(figures);
+    EXPECT_EQ(figures->get_Mean(&mean), S_OK);
+    EXPECT_EQ(figures->get_Minimum(&minimum), S_OK);
+    EXPECT_EQ(figures->get_Maximum(&maximum), S_OK);
+    EXPECT_EQ(minimum, slice.front());
+    EXPECT_EQ(maximum, slice.back());
+    EXPECT_DOUBLE_EQ(mean, (slice.front() + slice.back()) / 2);
   }
 }
 
