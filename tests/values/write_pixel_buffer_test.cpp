@@ -37,11 +37,11 @@ struct Target {
 };
 const std::vector<Target>& Targets() {
   static const std::vector<Target> targets = {
-      {NC_BYTE, "byte", netCDF::ncByte},       {NC_UBYTE, "ubyte", netCDF::ncUbyte},
-      {NC_SHORT, "short", netCDF::ncShort},    {NC_USHORT, "ushort", netCDF::ncUshort},
-      {NC_INT, "int", netCDF::ncInt},          {NC_UINT, "uint", netCDF::ncUint},
-      {NC_INT64, "int64", netCDF::ncInt64},    {NC_UINT64, "uint64", netCDF::ncUint64},
-      {NC_FLOAT, "float", netCDF::ncFloat},    {NC_DOUBLE, "double", netCDF::ncDouble},
+      {NC_BYTE, "byte", netCDF::ncByte},    {NC_UBYTE, "ubyte", netCDF::ncUbyte},
+      {NC_SHORT, "short", netCDF::ncShort}, {NC_USHORT, "ushort", netCDF::ncUshort},
+      {NC_INT, "int", netCDF::ncInt},       {NC_UINT, "uint", netCDF::ncUint},
+      {NC_INT64, "int64", netCDF::ncInt64}, {NC_UINT64, "uint64", netCDF::ncUint64},
+      {NC_FLOAT, "float", netCDF::ncFloat}, {NC_DOUBLE, "double", netCDF::ncDouble},
   };
   return targets;
 }
@@ -64,7 +64,8 @@ const std::vector<FloatingEdge> kFloatingEdges = {
     {-1.9, true, I(-1), U(255), I(-1), U(65535), I(-1), U(4294967295u), I(-1), U(18446744073709551615u)},
     {300.5, true, I(44), U(44), I(300), U(300), I(300), U(300), I(300), U(300)},
     {kTwo31, true, I(0), U(0), I(0), U(0), I(INT32_MIN), U(2147483648u), I(2147483648), U(2147483648u)},
-    {-kTwo31 - 1.0, false, I(0), U(0), I(0), U(0), I(INT32_MIN), U(2147483647u), I(-2147483649), U(18446744071562067967u)},
+    {-kTwo31 - 1.0, false, I(0), U(0), I(0), U(0), I(INT32_MIN), U(2147483647u), I(-2147483649),
+     U(18446744071562067967u)},
     {kTwo63, true, I(0), U(0), I(0), U(0), I(INT32_MIN), U(0), I(kMin64), U(kTop)},
     {1e20, true, I(0), U(0), I(0), U(0), I(INT32_MIN), U(0), I(kMin64), U(0)},
     {kNaN, true, I(0), U(0), I(0), U(0), I(INT32_MIN), U(0), I(kMin64), U(kTop)},
@@ -76,16 +77,26 @@ const std::vector<FloatingEdge> kFloatingEdges = {
 Num FloatingExpected(const FloatingEdge& edge, int type_id, bool float_source) {
   const double value = float_source ? static_cast<double>(static_cast<float>(edge.value)) : edge.value;
   switch (type_id) {
-    case NC_BYTE: return edge.byte;
-    case NC_UBYTE: return edge.ubyte;
-    case NC_SHORT: return edge.shrt;
-    case NC_USHORT: return edge.ushrt;
-    case NC_INT: return edge.int32;
-    case NC_UINT: return edge.uint32;
-    case NC_INT64: return edge.int64;
-    case NC_UINT64: return edge.uint64;
-    case NC_FLOAT: return F(static_cast<double>(static_cast<float>(value)));  // the nearest float
-    default: return F(value);
+    case NC_BYTE:
+      return edge.byte;
+    case NC_UBYTE:
+      return edge.ubyte;
+    case NC_SHORT:
+      return edge.shrt;
+    case NC_USHORT:
+      return edge.ushrt;
+    case NC_INT:
+      return edge.int32;
+    case NC_UINT:
+      return edge.uint32;
+    case NC_INT64:
+      return edge.int64;
+    case NC_UINT64:
+      return edge.uint64;
+    case NC_FLOAT:
+      return F(static_cast<double>(static_cast<float>(value)));  // the nearest float
+    default:
+      return F(value);
   }
 }
 
@@ -99,16 +110,26 @@ Num IntegerExpected(Int128 value, int type_id) {
     return is_signed ? I(static_cast<int64_t>(r)) : U(static_cast<uint64_t>(r));
   };
   switch (type_id) {
-    case NC_BYTE: return low_bits(8, true);
-    case NC_UBYTE: return low_bits(8, false);
-    case NC_SHORT: return low_bits(16, true);
-    case NC_USHORT: return low_bits(16, false);
-    case NC_INT: return low_bits(32, true);
-    case NC_UINT: return low_bits(32, false);
-    case NC_INT64: return low_bits(64, true);
-    case NC_UINT64: return low_bits(64, false);
-    case NC_FLOAT: return F(static_cast<double>(static_cast<float>(static_cast<double>(value))));
-    default: return F(static_cast<double>(value));
+    case NC_BYTE:
+      return low_bits(8, true);
+    case NC_UBYTE:
+      return low_bits(8, false);
+    case NC_SHORT:
+      return low_bits(16, true);
+    case NC_USHORT:
+      return low_bits(16, false);
+    case NC_INT:
+      return low_bits(32, true);
+    case NC_UINT:
+      return low_bits(32, false);
+    case NC_INT64:
+      return low_bits(64, true);
+    case NC_UINT64:
+      return low_bits(64, false);
+    case NC_FLOAT:
+      return F(static_cast<double>(static_cast<float>(static_cast<double>(value))));
+    default:
+      return F(static_cast<double>(value));
   }
 }
 
@@ -120,23 +141,16 @@ struct Written {
 };
 
 class PixelWrites : public ::testing::Test {
+ public:
+  // Public: the table of floating cases takes the member's address from outside the fixture.
+  template <class S>
+  void WriteCase(const std::string& label, const std::vector<S>& pixels, const Target& target,
+                 std::vector<Num> expected);
+
  protected:
   void SetUp() override {
     NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
     file_ = std::make_unique<netCDF::NcFile>(path_.string(), netCDF::NcFile::replace, netCDF::NcFile::nc4);
-  }
-
-  template <class S>
-  void WriteCase(const std::string& label, const std::vector<S>& pixels, const Target& target,
-                 std::vector<Num> expected) {
-    const std::string name = "c" + std::to_string(written_.size());
-    const netCDF::NcDim dim = file_->addDim(name, pixels.size());
-    const netCDF::NcVar var = file_->addVar(name, target.type, {dim});
-    qm::Variant no_data = qm::Variant::R8(-9999.0);
-    EXPECT_TRUE(WritePixelBuffer(pixels.data(), static_cast<int32_t>(pixels.size()), no_data, var, target.type_id,
-                                 {0}, {pixels.size()}))
-        << label;
-    written_.push_back({label, name, std::move(expected)});
   }
 
   void CheckReadBack() {
@@ -147,8 +161,8 @@ class PixelWrites : public ::testing::Test {
       const Json values = VariableOf(dump, w.variable).value("values", Json());
       ASSERT_EQ(values.size(), w.expected.size());
       for (size_t i = 0; i < w.expected.size(); ++i)
-        EXPECT_TRUE(Matches(values[i], w.expected[i])) << "value " << i << ": " << values[i] << ", expected "
-                                                       << Text(w.expected[i]);
+        EXPECT_TRUE(Matches(values[i], w.expected[i]))
+            << "value " << i << ": " << values[i] << ", expected " << Text(w.expected[i]);
     }
   }
 
@@ -159,8 +173,22 @@ class PixelWrites : public ::testing::Test {
 };
 
 template <class S>
-void FloatingIntoEveryTarget(PixelWrites& test, void (PixelWrites::*write)(const std::string&, const std::vector<S>&,
-                                                                              const Target&, std::vector<Num>),
+void PixelWrites::WriteCase(const std::string& label, const std::vector<S>& pixels, const Target& target,
+                            std::vector<Num> expected) {
+  const std::string name = "c" + std::to_string(written_.size());
+  const netCDF::NcDim dim = file_->addDim(name, pixels.size());
+  const netCDF::NcVar var = file_->addVar(name, target.type, {dim});
+  qm::Variant no_data = qm::Variant::R8(-9999.0);
+  EXPECT_TRUE(WritePixelBuffer(pixels.data(), static_cast<int32_t>(pixels.size()), no_data, var, target.type_id, {0},
+                               {pixels.size()}))
+      << label;
+  written_.push_back({label, name, std::move(expected)});
+}
+
+template <class S>
+void FloatingIntoEveryTarget(PixelWrites& test,
+                             void (PixelWrites::*write)(const std::string&, const std::vector<S>&, const Target&,
+                                                        std::vector<Num>),
                              const char* source) {
   const bool float_source = std::is_same_v<S, float>;
   for (const Target& target : Targets()) {
@@ -229,10 +257,10 @@ TEST_F(PixelWrites, TheDispatcherPicksTheMemberOfThePixelType) {
     return b;
   };
   const std::vector<Row> rows = {
-      {0, bytes_of(uint8_t{200}), F(200)},          {3, bytes_of(uint8_t{255}), F(255)},
-      {4, bytes_of(int8_t{-56}), F(-56)},           {5, bytes_of(uint16_t{65535}), F(65535)},
-      {6, bytes_of(int16_t{-1}), F(-1)},            {7, bytes_of(uint32_t{4294967295u}), F(4294967295.0)},
-      {8, bytes_of(int32_t{-2}), F(-2)},            {9, bytes_of(1.5f), F(1.5)},
+      {0, bytes_of(uint8_t{200}), F(200)}, {3, bytes_of(uint8_t{255}), F(255)},
+      {4, bytes_of(int8_t{-56}), F(-56)},  {5, bytes_of(uint16_t{65535}), F(65535)},
+      {6, bytes_of(int16_t{-1}), F(-1)},   {7, bytes_of(uint32_t{4294967295u}), F(4294967295.0)},
+      {8, bytes_of(int32_t{-2}), F(-2)},   {9, bytes_of(1.5f), F(1.5)},
       {10, bytes_of(0.1), F(0.1)},
   };
   const netCDF::NcDim one = file_->addDim("one", 1);
