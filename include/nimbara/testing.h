@@ -352,32 +352,6 @@ NIMBARA_TEST_EXPORT void WriteMissingValue(IUnknown* workspace, const netCDF::Nc
 NIMBARA_TEST_EXPORT void GetCoordinateUnitName(ISpatialReference* reference, qm::BString& unit_name);
 }  // namespace vexo::testing
 
-struct ITable;
-struct IStringArray;
-struct ILongArray;
-namespace vexo::testing {
-/// The slice indexer's arithmetic (see src/tables/slice_indexer.h).
-NIMBARA_TEST_EXPORT void ComputeStrides(const std::vector<size_t>& sizes, const std::vector<bool>& mask,
-                                        std::vector<size_t>& strides);
-NIMBARA_TEST_EXPORT int64_t LinearOffset(const std::vector<size_t>& index, const std::vector<size_t>& strides);
-NIMBARA_TEST_EXPORT void RowToIndices(int64_t row, const std::vector<size_t>& sizes, std::vector<size_t>& indices,
-                                      const std::vector<size_t>& fixed_index);
-NIMBARA_TEST_EXPORT bool NextIndex(const std::vector<size_t>& limits, std::vector<size_t>& index, int32_t n);
-NIMBARA_TEST_EXPORT void MapNamesToIndices(IStringArray* list, IStringArray* names, std::vector<size_t>& out);
-/// The slice set-up of `variable` for a view over `workspace` (the non-empty form when
-/// `non_empty`); the vectors are sized by the caller.
-NIMBARA_TEST_EXPORT HRESULT SetupSliceDimensions(IUnknown* workspace, IStringArray* row_dimensions,
-                                                 IStringArray* selection_names, ILongArray* selection_indices,
-                                                 std::u16string_view variable, bool non_empty,
-                                                 std::vector<size_t>& start, std::vector<size_t>& count,
-                                                 std::vector<bool>& mask, std::vector<size_t>& fixed_index);
-/// Builds the rows of a table view (under NetCDFAccessLock) and hands out its scratch table
-/// and row count; `row_by_row` skips the buffered insertion. The build's answer.
-NIMBARA_TEST_EXPORT HRESULT BuildTable(IUnknown* workspace, IStringArray* variables, IStringArray* row_dimensions,
-                                       IStringArray* selection_names, ILongArray* selection_indices, bool row_by_row,
-                                       ITable** scratch, int32_t* row_count);
-}  // namespace vexo::testing
-
 namespace vexo::testing {
 // The export frame (src/export/export_file.h) on a NetCDFWorkspace of this module (another
 // object throws std::invalid_argument): creates the file, writes the global attributes and
