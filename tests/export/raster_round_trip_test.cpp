@@ -43,7 +43,21 @@ std::vector<Band> BandsOf(IDataset* dataset) {
   return out;
 }
 
+/// tests/export/crs_reference.py on an exported file: its grid mapping against its projection text.
+Json CrsReference(const fs::path& file, const std::u16string& variable, const std::u16string& x,
+                  const std::u16string& y) {
+  const char* sources = std::getenv("NIMBARA_TEST_SOURCE_DIR");
+  const fs::path script = fs::path(sources ? sources : ".") / "export" / "crs_reference.py";
+  int code = -1;
+  std::string command = Python3() + " " + ShellQuote(script.string()) + " " + ShellQuote(file.string());
+  for (const auto* name : {&variable, &x, &y}) command += " " + ShellQuote(qm::Utf16ToUtf8(*name));
+  const std::string output = RunCommand(command, &code);
+  EXPECT_EQ(code, 0) << output;
+  return code == 0 ? Json::parse(output) : Json();
+}
+
 TEST(RasterRoundTrip, ProjectionFilesThroughTheModule) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("pyproj");
   struct Case {
     const char* file;
     std::u16string variable, x, y, band;
@@ -58,6 +72,7 @@ TEST(RasterRoundTrip, ProjectionFilesThroughTheModule) {
       {"tmerc_origin_attributes.nc", u"tmean", u"x", u"y", u"time"},
   };
   size_t compared = 0;  // valid cells over every file (one file holds only missing cells)
+  int mappings = 0;     // exported grid mappings that pyproj compared
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const fs::path file = TestDataFile(std::string("projections/") + c.file);
@@ -83,6 +98,12 @@ TEST(RasterRoundTrip, ProjectionFilesThroughTheModule) {
       run.variable_info = {c.variable, u""};
       run.dimension_names = {c.x, c.y, c.band};
       ASSERT_EQ(run.Export(dataset.get()), S_OK);
+    }
+    // pyproj carries points of the source's projection text into the written grid mapping.
+    const Json crs = CrsReference(out, c.variable, c.x, c.y);
+    if (crs.is_object() && crs.at("grid_mapping") == true && crs.at("text") == true) {
+      EXPECT_LT(crs.at("moved").get<double>(), 1e-3);
+      ++mappings;
     }
     const OpenedFile exported = OpenThroughFactory(out);
     const auto reopened = OpenRaster(exported, request);
@@ -112,6 +133,7 @@ TEST(RasterRoundTrip, ProjectionFilesThroughTheModule) {
     compared += valid;
   }
   EXPECT_GT(compared, 80000u);
+  EXPECT_GE(mappings, 4);
 }
 
 }  // namespace
