@@ -10,6 +10,7 @@
 #include "com/connection_points.h"
 #include "com/safearray.h"
 #include "host/indexes.h"
+#include "host/memory_workspace.h"
 #include "host/metadata.h"
 #include "host/progress.h"
 #include "host/query_filter.h"
@@ -278,6 +279,73 @@ TEST_F(TableView, ACancelAtTheTenthRowOpensNothingAndCachesNothing) {
   dataset.As<ITable>()->CountRows(nullptr, &count);
   EXPECT_EQ(count, 20);
   opened.impl->putref_ProgressTracker(nullptr);
+}
+
+TEST_F(TableView, CountsTakeTheirOwnSubFieldsAndSearchesRecycle) {
+  const ComPtr<ITable> table = OpenTable();
+  ASSERT_TRUE(table);
+  struct Case {
+    const char16_t* sub_fields;
+    LONGLONG count;
+  };
+  // A count fetches only the object ids, through a copy of a filter that asks for more.
+  for (const Case& c : {Case{u"sst", 4}, Case{u"*", 4}, Case{u"oid", 4}, Case{u"count, sst", 4}}) {
+    SCOPED_TRACE(qm::Utf16ToUtf8(c.sub_fields));
+    ComPtr<IQueryFilter> filter = Filter(u"count > 2");
+    filter->put_SubFields(qm::BString(c.sub_fields).get());
+    LONGLONG count = -1;
+    EXPECT_EQ(table->CountRows(filter.get(), &count), S_OK);
+    EXPECT_EQ(count, c.count);
+    qm::BString kept;
+    filter->get_SubFields(kept.put());
+    EXPECT_EQ(kept.view(), c.sub_fields) << "the caller's filter is unchanged";
+  }
+  ComPtr<IQueryFilter> unknown = Filter(u"count > 2");
+  unknown->put_SubFields(qm::BString(u"nosuch").get());
+  ComPtr<ICursor> cursor;
+  EXPECT_EQ(table->SearchRows(unknown.get(), VARIANT_FALSE, cursor.put()), E_INVALIDARG);
+
+  // Only the sub-fields (and the object id) are fetched; a recycling search hands out one row.
+  ComPtr<IQueryFilter> some = Filter(u"OID >= 5");
+  some->put_SubFields(qm::BString(u"count").get());
+  ASSERT_EQ(table->SearchRows(some.get(), VARIANT_TRUE, cursor.put()), S_OK);
+  ComPtr<IRow> first, second;
+  ASSERT_EQ(cursor->NextRow(first.put()), S_OK);
+  qm::Variant sst, count;
+  first->get_Value(3, &sst);
+  first->get_Value(4, &count);
+  EXPECT_EQ(CellText(sst), "null");
+  EXPECT_EQ(CellText(count), "I4:5");
+  IRow* kept = first.get();
+  ASSERT_EQ(cursor->NextRow(second.put()), S_OK);
+  EXPECT_EQ(second.get(), kept);
+  LONG id = 0;
+  second->get_OID(&id);
+  EXPECT_EQ(id, 6);
+  ComPtr<IRow> end;
+  EXPECT_EQ(cursor->NextRow(end.put()), S_FALSE);
+  EXPECT_FALSE(end);
+}
+
+TEST_F(TableView, ARefusedInsertOpensNothingAndCachesNothing) {
+  Ncgen("netcdf m { dimensions: a = 400 ; b = 500 ; variables: double v(a, b) ; }", dir_.path() / "m.nc");
+  OpenedFile opened = OpenThroughFactory(dir_.path() / "m.nc");
+  ComPtr<IMDDatasetView> view = ListView(3, opened.name.get());
+  view.As<IMDTableView>()->put_Variables(StringList({u"v"}).get());
+  view.As<IMDTableView>()->put_RowDimensions(StringList({u"a", u"b"}).get());
+  const auto workspace = opened.workspace.As<IMDWorkspace>();
+  const LONG before = vexo::testing::ModuleObjectCount();
+  platform::SetStoreMemoryLimit(4 << 20);
+  ComPtr<IDataset> dataset;
+  const HRESULT hr = workspace->OpenView(qm::BString(u"v").get(), view.get(), dataset.put());
+  platform::SetStoreMemoryLimit(0);
+  EXPECT_EQ(hr, E_OUTOFMEMORY);
+  EXPECT_FALSE(dataset);
+  EXPECT_EQ(vexo::testing::ModuleObjectCount(), before);
+  ASSERT_EQ(workspace->OpenView(qm::BString(u"v").get(), view.get(), dataset.put()), S_OK);
+  LONGLONG count = 0;
+  dataset.As<ITable>()->CountRows(nullptr, &count);
+  EXPECT_EQ(count, 200000);
 }
 
 TEST_F(TableView, ARefusedViewOpensNothing) {
