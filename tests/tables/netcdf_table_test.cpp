@@ -16,6 +16,8 @@
 #include "host/query_filter.h"
 #include "host/selection_set.h"
 #include "host/uid.h"
+#include "host/workspace.h"
+#include "storekit/sql_query.h"
 #include "qmbase/vexo_services.h"
 #include "table_fixture.h"
 
@@ -24,17 +26,19 @@ namespace {
 using namespace nimbara::test;
 
 constexpr char kCdl[] = R"(netcdf v {
-dimensions: time = 3 ; station = 2 ;
+dimensions: time = 3 ; station = 2 ; strlen = 3 ;
 variables:
   double time(time) ; time:units = "days since 2000-01-01" ;
   float station(station) ;
   float sst(time, station) ; sst:_FillValue = -1.f ;
   int count(time, station) ;
+  char label(station, strlen) ;
 data:
   time = 0, 1, 2 ;
   station = 10, 20 ;
   sst = 1.5, -1, 2.5, 3.5, 4.5, 5.5 ;
   count = 1, 2, 3, 4, 5, 6 ;
+  label = "ab", "AB" ;
 }
 )";
 
@@ -346,6 +350,60 @@ TEST_F(TableView, ARefusedInsertOpensNothingAndCachesNothing) {
   LONGLONG count = 0;
   dataset.As<ITable>()->CountRows(nullptr, &count);
   EXPECT_EQ(count, 200000);
+}
+
+// What the workspace's SQL syntax reports is what a table view's where clause accepts.
+TEST_F(TableView, EveryFunctionAndPredicateTheWorkspaceReportsSearchesAView) {
+  ComPtr<IDataset> dataset;
+  ASSERT_EQ(Open(View({u"sst", u"count", u"label"}, {u"time", u"station"}).get(), dataset), S_OK);
+  const auto table = dataset.As<ITable>();
+  const auto syntax = opened_.workspace.As<ISQLSyntax>();
+  ASSERT_TRUE(syntax);
+  auto count_of = [&](const std::u16string& clause) {
+    LONGLONG count = -1;
+    EXPECT_EQ(table->CountRows(Filter(clause).get(), &count), S_OK) << qm::Utf16ToUtf8(clause);
+    return count;
+  };
+  // Arguments where a function wants other than one number.
+  const std::pair<const char16_t*, const char16_t*> arguments[] = {
+      {u"RANDOM", u""},          {u"PI", u""},           {u"ROUND", u"sst, 1"}, {u"POWER", u"sst, 2"},
+      {u"MOD", u"count, 2"},     {u"SUBSTR", u"label, 1"}, {u"REPLACE", u"label, 'a', 'b'"},
+      {u"INSTR", u"label, 'a'"}, {u"COALESCE", u"sst, 0"}, {u"NULLIF", u"count, 1"}, {u"IFNULL", u"sst, 0"},
+  };
+  int named = 0;
+  for (LONG code = 0; code <= 200; ++code) {
+    qm::BString name;
+    if (syntax->GetFunctionName(code, name.put()) != S_OK) continue;
+    ++named;
+    std::u16string argument = u"sst";
+    for (const auto& [function, given] : arguments)
+      if (qm::EqualsNoCase(name.view(), function)) argument = given;
+    count_of(std::u16string(name.view()) + u"(" + argument + u") IS NOT NULL OR 1 = 1");
+  }
+  EXPECT_GT(named, 20);
+  struct Predicate {
+    LONG bit;
+    const char16_t* clause;
+    LONGLONG count;
+  };
+  const Predicate cases[] = {
+      {storekit::kSqlPredicateComparison, u"count <> 1 AND sst >= 2.5", 4},
+      {storekit::kSqlPredicateLike, u"label LIKE '_b'", 3},
+      {storekit::kSqlPredicateIn, u"count IN (2, 5, 9)", 2},
+      {storekit::kSqlPredicateBetween, u"sst BETWEEN 2 AND 4", 2},
+      {storekit::kSqlPredicateIsNull, u"sst IS NULL", 1},
+  };
+  LONG predicates = 0, covered = 0;
+  ASSERT_EQ(syntax->GetSupportedPredicates(&predicates), S_OK);
+  for (const Predicate& c : cases) {
+    covered |= c.bit;
+    EXPECT_EQ(count_of(c.clause), c.count) << qm::Utf16ToUtf8(c.clause);
+  }
+  EXPECT_EQ(predicates & ~covered, 0) << "a reported predicate has no case here";
+  VARIANT_BOOL sensitive = VARIANT_FALSE;
+  ASSERT_EQ(syntax->GetStringComparisonCase(&sensitive), S_OK);
+  EXPECT_EQ(count_of(u"label LIKE 'a%'"), sensitive == VARIANT_TRUE ? 3 : 6);
+  EXPECT_EQ(count_of(u"label = 'AB'"), sensitive == VARIANT_TRUE ? 3 : 6);
 }
 
 TEST_F(TableView, ARefusedViewOpensNothing) {
