@@ -31,7 +31,8 @@ TEST(NchostTable, TheDefaultViewOfTheSample) {
   int code = -1;
   const std::string out = RunTable(Sample() + " --head 2", code);
   EXPECT_EQ(code, 0);
-  EXPECT_NE(out.find("table air_temperature_Table\n"), std::string::npos) << out;
+  // The module's own default view, named as it names it.
+  EXPECT_NE(out.find("table air_temperature_View\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  field OID (object id)\n  field time (date)\n  field lat (single)\n  field lon (single)\n"
                      "  field air_temperature (single)\n  rows 48\n"),
             std::string::npos)
@@ -50,6 +51,14 @@ TEST(NchostTable, NamedViewsWithRowsSelectionsAndAClause) {
   EXPECT_NE(out.find("  field precipitation"), std::string::npos) << out;
   EXPECT_NE(out.find("  field land_mask (small integer)"), std::string::npos) << out;
   EXPECT_NE(out.find("  rows 12\n  rows where lat > 0: 4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("table precipitation_Table\n"), std::string::npos) << out;
+  const std::string both = RunCommand(Nchost() + " table " + Sample() + " precipitation --head 0 2>&1", &code);
+  EXPECT_NE(both.find("Inserting rows..."), std::string::npos) << "a named view's build shows its progress too";
+  // A selection beyond its dimension is kept within it, as the table name keeps it: the last time.
+  const std::string beyond = RunTable(Sample() + " precipitation --rows lat,lon --select time=99 --head 12", code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(beyond, RunTable(Sample() + " precipitation --rows lat,lon --select time=3 --head 12", code));
+  EXPECT_NE(beyond, RunTable(Sample() + " precipitation --rows lat,lon --select time=2 --head 12", code));
 }
 
 TEST(NchostTable, RefusedClausesAndArguments) {

@@ -10,11 +10,14 @@
 #include "com/connection_points.h"
 #include "com/safearray.h"
 #include "host/indexes.h"
+#include "host/memory_workspace.h"
 #include "host/metadata.h"
 #include "host/progress.h"
 #include "host/query_filter.h"
 #include "host/selection_set.h"
 #include "host/uid.h"
+#include "host/workspace.h"
+#include "storekit/sql_query.h"
 #include "qmbase/vexo_services.h"
 #include "table_fixture.h"
 
@@ -23,17 +26,19 @@ namespace {
 using namespace nimbara::test;
 
 constexpr char kCdl[] = R"(netcdf v {
-dimensions: time = 3 ; station = 2 ;
+dimensions: time = 3 ; station = 2 ; strlen = 3 ;
 variables:
   double time(time) ; time:units = "days since 2000-01-01" ;
   float station(station) ;
   float sst(time, station) ; sst:_FillValue = -1.f ;
   int count(time, station) ;
+  char label(station, strlen) ;
 data:
   time = 0, 1, 2 ;
   station = 10, 20 ;
   sst = 1.5, -1, 2.5, 3.5, 4.5, 5.5 ;
   count = 1, 2, 3, 4, 5, 6 ;
+  label = "ab", "AB" ;
 }
 )";
 
@@ -278,6 +283,127 @@ TEST_F(TableView, ACancelAtTheTenthRowOpensNothingAndCachesNothing) {
   dataset.As<ITable>()->CountRows(nullptr, &count);
   EXPECT_EQ(count, 20);
   opened.impl->putref_ProgressTracker(nullptr);
+}
+
+TEST_F(TableView, CountsTakeTheirOwnSubFieldsAndSearchesRecycle) {
+  const ComPtr<ITable> table = OpenTable();
+  ASSERT_TRUE(table);
+  struct Case {
+    const char16_t* sub_fields;
+    LONGLONG count;
+  };
+  // A count fetches only the object ids, through a copy of a filter that asks for more.
+  for (const Case& c : {Case{u"sst", 4}, Case{u"*", 4}, Case{u"oid", 4}, Case{u"count, sst", 4}}) {
+    SCOPED_TRACE(qm::Utf16ToUtf8(c.sub_fields));
+    ComPtr<IQueryFilter> filter = Filter(u"count > 2");
+    filter->put_SubFields(qm::BString(c.sub_fields).get());
+    LONGLONG count = -1;
+    EXPECT_EQ(table->CountRows(filter.get(), &count), S_OK);
+    EXPECT_EQ(count, c.count);
+    qm::BString kept;
+    filter->get_SubFields(kept.put());
+    EXPECT_EQ(kept.view(), c.sub_fields) << "the caller's filter is unchanged";
+  }
+  ComPtr<IQueryFilter> unknown = Filter(u"count > 2");
+  unknown->put_SubFields(qm::BString(u"nosuch").get());
+  ComPtr<ICursor> cursor;
+  EXPECT_EQ(table->SearchRows(unknown.get(), VARIANT_FALSE, cursor.put()), E_INVALIDARG);
+
+  // Only the sub-fields (and the object id) are fetched; a recycling search hands out one row.
+  ComPtr<IQueryFilter> some = Filter(u"OID >= 5");
+  some->put_SubFields(qm::BString(u"count").get());
+  ASSERT_EQ(table->SearchRows(some.get(), VARIANT_TRUE, cursor.put()), S_OK);
+  ComPtr<IRow> first, second;
+  ASSERT_EQ(cursor->NextRow(first.put()), S_OK);
+  qm::Variant sst, count;
+  first->get_Value(3, &sst);
+  first->get_Value(4, &count);
+  EXPECT_EQ(CellText(sst), "null");
+  EXPECT_EQ(CellText(count), "I4:5");
+  IRow* kept = first.get();
+  ASSERT_EQ(cursor->NextRow(second.put()), S_OK);
+  EXPECT_EQ(second.get(), kept);
+  LONG id = 0;
+  second->get_OID(&id);
+  EXPECT_EQ(id, 6);
+  ComPtr<IRow> end;
+  EXPECT_EQ(cursor->NextRow(end.put()), S_FALSE);
+  EXPECT_FALSE(end);
+}
+
+TEST_F(TableView, ARefusedInsertOpensNothingAndCachesNothing) {
+  Ncgen("netcdf m { dimensions: a = 400 ; b = 500 ; variables: double v(a, b) ; }", dir_.path() / "m.nc");
+  OpenedFile opened = OpenThroughFactory(dir_.path() / "m.nc");
+  ComPtr<IMDDatasetView> view = ListView(3, opened.name.get());
+  view.As<IMDTableView>()->put_Variables(StringList({u"v"}).get());
+  view.As<IMDTableView>()->put_RowDimensions(StringList({u"a", u"b"}).get());
+  const auto workspace = opened.workspace.As<IMDWorkspace>();
+  const LONG before = vexo::testing::ModuleObjectCount();
+  platform::SetStoreMemoryLimit(4 << 20);
+  ComPtr<IDataset> dataset;
+  const HRESULT hr = workspace->OpenView(qm::BString(u"v").get(), view.get(), dataset.put());
+  platform::SetStoreMemoryLimit(0);
+  EXPECT_EQ(hr, E_OUTOFMEMORY);
+  EXPECT_FALSE(dataset);
+  EXPECT_EQ(vexo::testing::ModuleObjectCount(), before);
+  ASSERT_EQ(workspace->OpenView(qm::BString(u"v").get(), view.get(), dataset.put()), S_OK);
+  LONGLONG count = 0;
+  dataset.As<ITable>()->CountRows(nullptr, &count);
+  EXPECT_EQ(count, 200000);
+}
+
+// What the workspace's SQL syntax reports is what a table view's where clause accepts.
+TEST_F(TableView, EveryFunctionAndPredicateTheWorkspaceReportsSearchesAView) {
+  ComPtr<IDataset> dataset;
+  ASSERT_EQ(Open(View({u"sst", u"count", u"label"}, {u"time", u"station"}).get(), dataset), S_OK);
+  const auto table = dataset.As<ITable>();
+  const auto syntax = opened_.workspace.As<ISQLSyntax>();
+  ASSERT_TRUE(syntax);
+  auto count_of = [&](const std::u16string& clause) {
+    LONGLONG count = -1;
+    EXPECT_EQ(table->CountRows(Filter(clause).get(), &count), S_OK) << qm::Utf16ToUtf8(clause);
+    return count;
+  };
+  // Arguments where a function wants other than one number.
+  const std::pair<const char16_t*, const char16_t*> arguments[] = {
+      {u"RANDOM", u""},          {u"PI", u""},           {u"ROUND", u"sst, 1"}, {u"POWER", u"sst, 2"},
+      {u"MOD", u"count, 2"},     {u"SUBSTR", u"label, 1"}, {u"REPLACE", u"label, 'a', 'b'"},
+      {u"INSTR", u"label, 'a'"}, {u"COALESCE", u"sst, 0"}, {u"NULLIF", u"count, 1"}, {u"IFNULL", u"sst, 0"},
+  };
+  int named = 0;
+  for (LONG code = 0; code <= 200; ++code) {
+    qm::BString name;
+    if (syntax->GetFunctionName(code, name.put()) != S_OK) continue;
+    ++named;
+    std::u16string argument = u"sst";
+    for (const auto& [function, given] : arguments)
+      if (qm::EqualsNoCase(name.view(), function)) argument = given;
+    count_of(std::u16string(name.view()) + u"(" + argument + u") IS NOT NULL OR 1 = 1");
+  }
+  EXPECT_GT(named, 20);
+  struct Predicate {
+    LONG bit;
+    const char16_t* clause;
+    LONGLONG count;
+  };
+  const Predicate cases[] = {
+      {storekit::kSqlPredicateComparison, u"count <> 1 AND sst >= 2.5", 4},
+      {storekit::kSqlPredicateLike, u"label LIKE '_b'", 3},
+      {storekit::kSqlPredicateIn, u"count IN (2, 5, 9)", 2},
+      {storekit::kSqlPredicateBetween, u"sst BETWEEN 2 AND 4", 2},
+      {storekit::kSqlPredicateIsNull, u"sst IS NULL", 1},
+  };
+  LONG predicates = 0, covered = 0;
+  ASSERT_EQ(syntax->GetSupportedPredicates(&predicates), S_OK);
+  for (const Predicate& c : cases) {
+    covered |= c.bit;
+    EXPECT_EQ(count_of(c.clause), c.count) << qm::Utf16ToUtf8(c.clause);
+  }
+  EXPECT_EQ(predicates & ~covered, 0) << "a reported predicate has no case here";
+  VARIANT_BOOL sensitive = VARIANT_FALSE;
+  ASSERT_EQ(syntax->GetStringComparisonCase(&sensitive), S_OK);
+  EXPECT_EQ(count_of(u"label LIKE 'a%'"), sensitive == VARIANT_TRUE ? 3 : 6);
+  EXPECT_EQ(count_of(u"label = 'AB'"), sensitive == VARIANT_TRUE ? 3 : 6);
 }
 
 TEST_F(TableView, ARefusedViewOpensNothing) {

@@ -134,8 +134,8 @@ class TableReference : public ::testing::Test {
   }
   void TearDown() override { vexo::testing::SetMemoryBudget(0); }
 
-  void Check(const fs::path& file, const ViewCase& c) {
-    SCOPED_TRACE(c.label);
+  // The reference's rows of a view: one line per row, the fields after the object id.
+  static std::vector<std::string> ReferenceRows(const fs::path& file, const ViewCase& c) {
     const char* source = std::getenv("NIMBARA_TEST_SOURCE_DIR");
     const fs::path script = fs::path(source ? source : "") / "tables" / "table_reference.py";
     std::string command = std::string(kPython) + " '" + script.string() + "' '" + file.string() + "' '" +
@@ -144,10 +144,18 @@ class TableReference : public ::testing::Test {
       command += " '" + qm::Utf16ToUtf8(c.selected[i]) + "=" + std::to_string(c.indices[i]) + "'";
     int code = -1;
     const std::string output = RunCommand(command + " 2>&1", &code);
-    ASSERT_EQ(code, 0) << output.substr(0, 2000);
+    EXPECT_EQ(code, 0) << output.substr(0, 2000);
     std::vector<std::string> expected;
+    if (code != 0) return expected;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) expected.push_back(line);
+    return expected;
+  }
+
+  void Check(const fs::path& file, const ViewCase& c) {
+    SCOPED_TRACE(c.label);
+    const std::vector<std::string> expected = ReferenceRows(file, c);
+    if (::testing::Test::HasFailure()) return;
 
     OpenedFile opened = OpenThroughFactory(file);
     const uint64_t budget = vexo::testing::MemoryBudget();
@@ -207,6 +215,69 @@ TEST_F(TableReference, ViewsOfTheSharedTestDataMatchTheReference) {
   Check(series, {"the stations", {u"station_name", u"alt"}, {u"station"}, {}, {}});
   Check(with_nans, {"NaNs", {u"fvar", u"dvar"}, {u"dim"}, {}, {}});
   Check(packed, {"packed shorts", {u"soil_moisture"}, {u"numCells"}, {u"numRows"}, {1500}});
+}
+
+}  // namespace
+
+namespace {
+
+// The default table view, opened as the host opens it: the first variable with dimensions,
+// one row per index combination of them.
+TEST_F(TableReference, DefaultTableViewsMatchTheReference) {
+  // A packed short over dates and stations is the default of the small file; a bare
+  // dimension's variable that of the large one.
+  const fs::path small = dir_.path() / "d.nc";
+  Ncgen(R"(netcdf d {
+dimensions: time = 3 ; station = 2 ;
+variables:
+  double time(time) ; time:units = "hours since 1890-06-01 12:00" ; time:calendar = "gregorian" ;
+  float station(station) ;
+  short packed(time, station) ; packed:scale_factor = 0.5 ; packed:add_offset = 1. ;
+    packed:_FillValue = -1s ; packed:missing_value = -2s ;
+data: time = 0, 36, 1e5 ; station = 7, 8 ; packed = 4, -1, -2, 0, 32767, -32768 ;
+})",
+        small);
+  const fs::path generated = dir_.path() / "r.nc";
+  Ncgen(kCdl, generated);
+  std::vector<fs::path> files = {small, generated};
+  for (const char* cdl : {"dsg/timeseries-orthogonal.cdl", "cdl/ref_tst_nans.cdl", "cdl/ref_inttags4.cdl",
+                          "cdl/tst_calendars.cdl", "cdl/small2.cdl"}) {
+    NIMBARA_REQUIRE_TESTDATA(text, cdl);
+    files.push_back(dir_.path() / fs::path(cdl).filename().replace_extension(".nc"));
+    NcgenFile(text, files.back());
+  }
+  for (const char* nc : {"packing/ubyte.nc", "projections/laea_euro_air_temp.nc",
+                         "projections/mercator_false_east_north.nc"}) {
+    NIMBARA_REQUIRE_TESTDATA(file, nc);
+    files.push_back(file);
+  }
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    OpenedFile opened = OpenThroughFactory(file);
+    ASSERT_TRUE(opened.impl);
+    qm::BString variable;
+    ComPtr<IStringArray> roles, others;
+    ASSERT_EQ(opened.impl->FindDefaultVariable(3, variable.put(), roles.put(), others.put()), S_OK);
+    ViewCase c{"the default view", {std::u16string(variable.view())}, {}, {}, {}};
+    for (const std::string& role : Names(roles.get())) c.rows.push_back(qm::Utf8ToUtf16(role));
+    const std::vector<std::string> expected = ReferenceRows(file, c);
+    ASSERT_FALSE(expected.empty());
+
+    ComPtr<IDataset> dataset;
+    ASSERT_EQ(opened.impl->OpenDefaultView(3, dataset.put()), S_OK);
+    const auto table = dataset.As<ITable>();
+    ASSERT_TRUE(table);
+    qm::BString name;
+    dataset->get_Name(name.put());
+    EXPECT_EQ(name.view(), std::u16string(variable.view()) + u"_View");
+    std::vector<std::string> fields = {"OID"};
+    for (const std::string& role : Names(roles.get())) fields.push_back(role);
+    fields.push_back(variable.ToUtf8());
+    EXPECT_EQ(FieldNames(table.get()), fields);
+    LONGLONG count = -1;
+    ASSERT_EQ(table->CountRows(nullptr, &count), S_OK);
+    EXPECT_EQ(ModuleRows(table.get(), static_cast<int32_t>(count)), expected);
+  }
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ namespace {
 
 using namespace nimbara::test;
 using platform::kFieldTypeDouble, platform::kFieldTypeInteger, platform::kFieldTypeObjectId;
-using platform::kFieldTypeString, platform::kFieldTypeBigInteger;
+using platform::kFieldTypeString, platform::kFieldTypeBigInteger, platform::kFieldTypeSmallInteger;
 
-// The rows of both copies: OID, i, d, t, "two words", "select", "név", b.
+// The rows of both copies: OID, i, d, t, "two words", "select", "név", b, s, it's "q".
 struct Row {
   int i;
   double d;
@@ -30,11 +30,17 @@ struct Row {
   int select;
   double nev;
   long long b;
+  int s;
+  const char* q;  // null: no value; no backslash or double quote
 };
 const Row kRows[] = {
-    {1, -2.5, "ab", 11, 1, -1, 9007199254740993LL}, {2, 0.5, "AB", 9, 0, 1, 2},   {3, 3, "a%b", 20, 1, 2, 3},
-    {4, 4, nullptr, 30, 0, 3, 4},                   {5, 5, "b", 40, 1, 4, 5},
+    {1, -2.5, "ab", 11, 1, -1, 9007199254740993LL, 5, "x'y"}, {2, 0.5, "AB", 9, 0, 1, 2, -7, "z"},
+    {3, 3, "a%b", 20, 1, 2, 3, 5, nullptr},                   {4, 4, nullptr, 30, 0, 3, 4, 32767, "x'y"},
+    {5, 5, "b", 40, 1, 4, 5, -32768, "w"},
 };
+
+// A text as a Python literal: in double quotes, so that single quotes stand as they are.
+std::string PythonText(const char* text) { return text ? "\"" + std::string(text) + "\"" : std::string("None"); }
 
 std::string PythonRows(const std::string& clause) {
   std::ostringstream script;
@@ -42,11 +48,13 @@ std::string PythonRows(const std::string& clause) {
             "db = sqlite3.connect(':memory:')\n"
             "db.execute('PRAGMA case_sensitive_like = 1')\n"
             "db.execute('CREATE TABLE t (\"OID\" INTEGER PRIMARY KEY, i INTEGER, d REAL, t TEXT, "
-            "\"two words\" INTEGER, \"select\" INTEGER, \"n\\u00e9v\" REAL, b INTEGER)')\n";
+            "\"two words\" INTEGER, \"select\" INTEGER, \"n\\u00e9v\" REAL, b INTEGER, s INTEGER, "
+            "\"it\\x27s \"\"q\"\"\" TEXT)')\n";
   for (const Row& r : kRows) {
-    script << "db.execute('INSERT INTO t (i, d, t, \"two words\", \"select\", \"n\\u00e9v\", b) VALUES (?, ?, ?, ?, ?, ?, ?)', ("
-           << r.i << ", " << r.d << ", " << (r.t ? "'" + std::string(r.t) + "'" : std::string("None")) << ", "
-           << r.two_words << ", " << r.select << ", " << r.nev << ", " << r.b << "))\n";
+    script << "db.execute('INSERT INTO t (i, d, t, \"two words\", \"select\", \"n\\u00e9v\", b, s, "
+              "\"it\\x27s \"\"q\"\"\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)', ("
+           << r.i << ", " << r.d << ", " << PythonText(r.t) << ", " << r.two_words << ", " << r.select << ", "
+           << r.nev << ", " << r.b << ", " << r.s << ", " << PythonText(r.q) << "))\n";
   }
   script << "clause = sys.argv[1]\n"
             "print(' '.join(str(row[0]) for row in db.execute('SELECT \"OID\" FROM t WHERE ' + clause + ' ORDER BY 1')))\n";
@@ -76,7 +84,9 @@ TEST(WhereClauseReference, ClausesSelectWhatSQLiteSelectsOnTheRealNames) {
                                                     {u"two words", kFieldTypeInteger},
                                                     {u"select", kFieldTypeInteger},
                                                     {u"n\u00e9v", kFieldTypeDouble},
-                                                    {u"b", kFieldTypeBigInteger}})
+                                                    {u"b", kFieldTypeBigInteger},
+                                                    {u"s", kFieldTypeSmallInteger},
+                                                    {u"it's \"q\"", kFieldTypeString}})
                                             .get());
   ComPtr<ICursor> insert = InsertCursor(table.get(), true);
   ComPtr<IRowBuffer> buffer = RowBuffer(table.get());
@@ -84,7 +94,9 @@ TEST(WhereClauseReference, ClausesSelectWhatSQLiteSelectsOnTheRealNames) {
     ASSERT_EQ(Insert(insert.get(), buffer.get(),
                      {qm::Variant::Null(), qm::Variant::I4(r.i), qm::Variant::R8(r.d),
                       r.t ? qm::Variant::Text(qm::Utf8ToUtf16(r.t)) : qm::Variant::Null(), qm::Variant::I4(r.two_words),
-                      qm::Variant::I4(r.select), qm::Variant::R8(r.nev), qm::Variant::I8(r.b)}),
+                      qm::Variant::I4(r.select), qm::Variant::R8(r.nev), qm::Variant::I8(r.b),
+                      qm::Variant::I2(static_cast<int16_t>(r.s)),
+                      r.q ? qm::Variant::Text(qm::Utf8ToUtf16(r.q)) : qm::Variant::Null()}),
               S_OK);
   }
   insert.reset();
@@ -128,6 +140,12 @@ TEST(WhereClauseReference, ClausesSelectWhatSQLiteSelectsOnTheRealNames) {
       "OID >= 4",
       "oid = 3",
       "(i = 1 OR i = 2) AND \"select\" = 1",
+      "s = 5",
+      "s < 0 OR s >= 32767",
+      "s BETWEEN -7 AND 5",
+      "\"it's \"\"q\"\"\" = 'x''y'",
+      "\"IT'S \"\"Q\"\"\" IS NULL",
+      "\"it's \"\"q\"\"\" || t = 'x''yab'",
   };
   for (const char* clause : clauses) {
     SCOPED_TRACE(clause);

@@ -117,63 +117,28 @@ std::vector<std::string> Texts(IStringArray* list) {
   return texts;
 }
 
-// The host's side of a table view: the variables, the row dimensions and the selections that
-// the workspace reads when it opens the view.
-class TableViewObject final : public platform::Object<IMDDatasetView, IMDTableView> {
- public:
-  HRESULT SelectDimensionValue(BSTR, VARIANT) override { return E_NOTIMPL; }
-  HRESULT SelectDimensionIndex(BSTR dimension, LONG index) override {
-    names_.push_back(std::u16string(BstrView(dimension)));
-    indices_.push_back(index);
-    return S_OK;
-  }
-  HRESULT GetSelectedValue(BSTR, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT GetSelectedIndex(BSTR, LONG*) override { return E_NOTIMPL; }
-  HRESULT GetSelectedDimensionNames(IStringArray** names) override {
-    if (names == nullptr) return E_POINTER;
-    ComPtr<IStringArray> list;
-    HRESULT hr = qm::QmCreateInstance(CLSID_StringArray, list.put());
-    if (FAILED(hr)) return hr;
-    for (const std::u16string& name : names_) list->Add(qm::BString(name).get());
-    *names = list.Detach();
-    return S_OK;
-  }
-  HRESULT GetSelectedValues(IVariantArray** values) override {
-    if (values) *values = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT GetSelectedIndices(ILongArray** indices) override {
-    if (indices == nullptr) return E_POINTER;
-    ComPtr<ILongArray> list;
-    HRESULT hr = qm::QmCreateInstance(CLSID_LongArray, list.put());
-    if (FAILED(hr)) return hr;
-    for (LONG index : indices_) list->Add(index);
-    *indices = list.Detach();
-    return S_OK;
-  }
-  HRESULT ClearSelections() override { return E_NOTIMPL; }
-  HRESULT GetFreeDimensions(IStringArray** names) override {
-    if (names) *names = nullptr;
-    return E_NOTIMPL;
-  }
-
-  HRESULT get_Variables(IStringArray** variables) override { return variables_.CopyTo(variables); }
-  HRESULT put_Variables(IStringArray* variables) override {
-    variables_ = ComPtr<IStringArray>(variables);
-    return S_OK;
-  }
-  HRESULT get_RowDimensions(IStringArray** dimensions) override { return rows_.CopyTo(dimensions); }
-  HRESULT put_RowDimensions(IStringArray* dimensions) override {
-    rows_ = ComPtr<IStringArray>(dimensions);
-    return S_OK;
-  }
-
- private:
-  std::vector<std::u16string> names_;
-  std::vector<LONG> indices_;
-  ComPtr<IStringArray> variables_;
-  ComPtr<IStringArray> rows_;
-};
+// A table name over the workspace, made by class id as the host makes one, for the given
+// variables, row dimensions and selections; null when the module offers none.
+ComPtr<IName> TableName(IWorkspace* workspace, const std::string& name, const std::vector<std::string>& variables,
+                        const std::vector<std::string>& rows, const std::vector<std::pair<std::string, LONG>>& selections) {
+  ComPtr<IName> workspace_full_name;
+  ComPtr<IDatasetName> dataset_name;
+  if (FAILED(QueryAs<IDataset>(workspace)->get_FullName(workspace_full_name.put())) ||
+      FAILED(qm::QmCreateInstance(CLSID_NetCDFTableName, dataset_name.put())))
+    return nullptr;
+  const auto workspace_name = workspace_full_name.As<IWorkspaceName>();
+  const auto table_view = dataset_name.As<IMDTableView>();
+  const auto view = dataset_name.As<IMDDatasetView>();
+  if (!workspace_name || !table_view || !view) return nullptr;
+  dataset_name->putref_WorkspaceName(workspace_name.get());
+  dataset_name->put_Name(qm::BString(qm::Utf8ToUtf16(name)).get());
+  table_view->put_Variables(List(variables).get());
+  table_view->put_RowDimensions(List(rows).get());
+  // The name keeps each index within its dimension, as for any view the host fills.
+  for (const auto& [dimension, index] : selections)
+    view->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(dimension)).get(), index);
+  return dataset_name.As<IName>();
+}
 
 ComPtr<IWorkspace> OpenWorkspace(const std::string& path) {
   ComPtr<IWorkspaceFactory> factory;
@@ -221,6 +186,7 @@ ComPtr<IDataset> OpenView(const Options& options, ComPtr<IWorkspace>& workspace,
 
   // The view: the default one's variable and row dimensions, or the given ones.
   std::vector<std::string> variables = options.variables, rows = options.rows;
+  const bool default_view = variables.empty() && !options.has_rows && options.selections.empty();
   if (variables.empty()) {
     qm::BString variable;
     ComPtr<IStringArray> roles, others;
@@ -238,12 +204,14 @@ ComPtr<IDataset> OpenView(const Options& options, ComPtr<IWorkspace>& workspace,
     }
     rows = Texts(dimensions.get());
   }
-  auto view = platform::MakeObject<IMDTableView, TableViewObject>();
-  view->put_Variables(List(variables).get());
-  view->put_RowDimensions(List(rows).get());
-  const auto selections = view.As<IMDDatasetView>();
-  for (const auto& [dimension, index] : options.selections)
-    selections->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(dimension)).get(), index);
+  ComPtr<IName> view_name;
+  if (!default_view) {
+    view_name = TableName(workspace.get(), variables[0] + "_Table", variables, rows, options.selections);
+    if (!view_name) {
+      error = "the module offers no table name";
+      return nullptr;
+    }
+  }
 
   ComPtr<IUnknown> tracker;
   if (FAILED(qm::QmCreateInstance(CLSID_CancelTracker, tracker.put())) ||
@@ -255,8 +223,13 @@ ComPtr<IDataset> OpenView(const Options& options, ComPtr<IWorkspace>& workspace,
   HRESULT hr = E_FAIL;
   {
     nchost::TerminalProgress progress(tracker.get());
-    hr = workspace.As<IMDWorkspace>()->OpenView(qm::BString(qm::Utf8ToUtf16(variables[0] + "_Table")).get(),
-                                                 selections.get(), dataset.put());
+    if (default_view) {
+      hr = impl->OpenDefaultView(kTableView, dataset.put());
+    } else {
+      ComPtr<IUnknown> opened;
+      hr = view_name->OpenDataset(opened.put());
+      dataset = QueryAs<IDataset>(opened.get());
+    }
   }
   (void)impl->putref_ProgressTracker(nullptr);  // the table is built; nothing else reports
   if (FAILED(hr) || !dataset.As<ITable>()) {
