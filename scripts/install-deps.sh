@@ -10,6 +10,8 @@ packages=(
   python3 python3-netcdf4 python3-cftime python3-numpy python3-gdal libproj-dev proj-bin
   # written georeferencing read back through CRS.from_cf
   python3-pyproj
+  # exported tables read back as data sets, table views' row order
+  python3-xarray
   # a comma-decimal locale for the per-thread locale tests
   locales-all
   # CI's thread-safety build (clang -Wthread-safety) and clang's sanitizer runtimes

@@ -338,3 +338,12 @@ namespace vexo::testing {
 // closes it again.
 NIMBARA_TEST_EXPORT HRESULT CreateExportFile(IUnknown* workspace);
 }  // namespace vexo::testing
+
+namespace vexo::testing {
+// The catalog export's pieces (src/export/catalog_export.h, dimension_values.h).
+NIMBARA_TEST_EXPORT void AxisUnitsForNames(const std::string& x_name, const std::string& y_name,
+                                           std::string& x_units, std::string& y_units);
+/// Writes under NetCDFAccessLock; library errors come back as E_FAIL.
+NIMBARA_TEST_EXPORT HRESULT WriteVariantValues(const std::vector<qm::Variant>& values, const netCDF::NcVar& variable,
+                                               double no_data);
+}  // namespace vexo::testing
