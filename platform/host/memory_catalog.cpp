@@ -6,6 +6,7 @@
 
 #include "com/bstr.h"
 #include "com/object.h"
+#include "host/dataset_operations.h"
 #include "host/fields.h"
 #include "host/names.h"
 #include "host/workspace.h"
@@ -110,7 +111,7 @@ class CatalogCursor final : public platform::Object<ICursor> {
   size_t next_ = 0;
 };
 
-class MemoryCatalog final : public platform::Object<IRasterCatalog, ITable, IGeoDataset, IDataset> {
+class MemoryCatalog final : public platform::Object<IRasterCatalog, ITable, IGeoDataset, platform::DatasetOperations> {
  public:
   explicit MemoryCatalog(std::shared_ptr<const CatalogData> data) : data_(std::move(data)) {}
 
@@ -182,24 +183,11 @@ class MemoryCatalog final : public platform::Object<IRasterCatalog, ITable, IGeo
     *name = SysAllocString(std::u16string_view(data_->spec.name));
     return *name ? S_OK : E_OUTOFMEMORY;
   }
-  HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
-  HRESULT get_BrowseName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_BrowseName(BSTR) override { return E_NOTIMPL; }
   HRESULT get_Type(LONG* type) override {
     if (type == nullptr) return E_POINTER;
     *type = data_->spec.dataset_type;
     return S_OK;
   }
-  HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_Subsets(IEnumDataset**) override { return E_NOTIMPL; }
-  HRESULT get_Workspace(IWorkspace**) override { return E_NOTIMPL; }
-  HRESULT get_PropertySet(IPropertySet**) override { return E_NOTIMPL; }
-  HRESULT CanCopy(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Copy(BSTR, IWorkspace*, IDataset**) override { return E_NOTIMPL; }
-  HRESULT CanDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Delete() override { return E_NOTIMPL; }
-  HRESULT CanRename(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Rename(BSTR) override { return E_NOTIMPL; }
 
  protected:
   void* QueryOther(REFIID iid) override {

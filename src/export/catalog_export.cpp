@@ -11,8 +11,10 @@
 
 #include "com/safearray.h"
 #include "crs/cf_writers.h"
+#include "export/catalog_parts.h"
 #include "export/dimension_values.h"
 #include "export/export_file.h"
+#include "export/mosaic_export.h"
 #include "export/raster_export.h"
 #include "export/raster_export_parts.h"
 #include "gridkit/raster_band_interfaces.h"
@@ -38,29 +40,9 @@ namespace {
 constexpr LONG kDefaultBlockWidth = 1024;
 constexpr LONG kDefaultBlockHeight = 256;
 
-struct FileCloser {
-  std::unique_ptr<netCDF::NcFile>& file;
-  ~FileCloser() {
-    CriticalSectionLock lock(NetCDFAccessLock);
-    file.reset();
-  }
-};
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-std::vector<std::u16string> Texts(IStringArray* array) {
-  LONG count = 0;
-  (void)array->get_Count(&count);
-  std::vector<std::u16string> texts;
-  for (LONG i = 0; i < count; ++i) {
-    qm::BString text;
-    (void)array->get_Element(i, text.put());
-    texts.emplace_back(text.get() ? BstrView(text.get()) : std::u16string_view());
-  }
-  return texts;
 }
 
 /// What the export reads of one catalog item.
@@ -118,9 +100,8 @@ struct Names {
 };
 
 HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* table, IGeoDataset* geo,
-                   const Names& names, const std::vector<std::u16string>& fields,
-                   const std::vector<std::u16string>& units, const std::u16string& oid_field, bool fields_given,
-                   const DimensionValueLists& lists, const Item& first, LONG first_pixel_type, Layout& layout) {
+                   const Names& names, const DimensionFields& fields, const DimensionValueLists& lists,
+                   const Item& first, LONG first_pixel_type, Layout& layout) {
   layout.no_data = ChooseRasterNoData(first.no_data, first_pixel_type);
   layout.has_band_dimension = !names.band.empty() || first.bands > 1;
   layout.bands = first.bands;
@@ -137,25 +118,8 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   FillCoordinates(y0, first.rows, first.cell_height, y_values.data(), descending);
 
   // The field types, read from the table before the library is entered.
-  struct FieldDimension {
-    std::string name, field, units;
-    LONG type_id = 0;
-  };
   std::vector<FieldDimension> field_dimensions;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    FieldDimension fd;
-    fd.field = qm::Utf16ToUtf8(fields[i]);
-    fd.name = qm::EqualsNoCase(fields[i], oid_field) ? std::string("RecordID") : fd.field;
-    fd.units = i < units.size() ? qm::Utf16ToUtf8(units[i]) : std::string();
-    if (fields_given) {
-      LONG date_flag = 0;
-      if (FAILED(FieldTypeToNcType(table, qm::BString(fields[i]).get(), &fd.type_id, &date_flag)) || fd.type_id == 0)
-        return E_FAIL;
-      if (date_flag != 0) fd.units = "days since 1899-12-30";
-      if (fd.type_id == NC_CHAR) fd.type_id = NC_STRING;  // one text per entry
-    }
-    field_dimensions.push_back(std::move(fd));
-  }
+  if (FAILED(ReadFieldDimensions(table, fields, field_dimensions))) return E_FAIL;
 
   CriticalSectionLock lock(NetCDFAccessLock);
   std::vector<netCDF::NcDim> dims;
@@ -177,7 +141,7 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   for (size_t i = 0; i < field_dimensions.size(); ++i) {
     const netCDF::NcDim dim = file.addDim(field_dimensions[i].name, lists.Count(i));
     dims.push_back(dim);
-    coordinate_vars.push_back(fields_given ? file.addVar(field_dimensions[i].name,
+    coordinate_vars.push_back(fields.given ? file.addVar(field_dimensions[i].name,
                                                          netCDF::NcType(field_dimensions[i].type_id), dim)
                                            : netCDF::NcVar());
   }
@@ -204,31 +168,14 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
     GetCoordinateUnitName(reference.get(), unit_name);
     if (unit_name.get() != nullptr) data_units = qm::Utf16ToUtf8(BstrView(unit_name.get()));
   }
-  const std::string long_name = workspace.AttributeNameText(kLongName);
-  const std::string standard_name = workspace.AttributeNameText(kStandardName);
-  const std::string units_name = workspace.AttributeNameText(kUnits);
-  if (!data_units.empty()) layout.data.putAtt(units_name, data_units);
-  if (layout.has_band_dimension) {
-    band_var.putAtt(long_name, band_name);
-    band_var.putAtt(standard_name, band_name);
-  }
+  if (!data_units.empty()) layout.data.putAtt(workspace.AttributeNameText(kUnits), data_units);
+  if (layout.has_band_dimension) PutNameAttributes(workspace, band_var, band_name, std::string());
   if (georeferenced == 0) {
-    std::string x_units, y_units;
-    AxisUnitsForNames(names.x, names.y, x_units, y_units);
-    x_var.putAtt(long_name, names.x);
-    x_var.putAtt(standard_name, names.x);
-    if (!x_units.empty()) x_var.putAtt(units_name, x_units);
-    y_var.putAtt(long_name, names.y);
-    y_var.putAtt(standard_name, names.y);
-    if (!y_units.empty()) y_var.putAtt(units_name, y_units);
-    layout.data.putAtt(long_name, names.variable);
-    layout.data.putAtt(standard_name, names.variable);
+    PutUnreferencedAxisAttributes(workspace, x_var, names.x, y_var, names.y, layout.data, names.variable);
   }
   for (size_t i = 0; i < coordinate_vars.size(); ++i) {
     if (coordinate_vars[i].isNull()) continue;
-    coordinate_vars[i].putAtt(long_name, field_dimensions[i].field);
-    coordinate_vars[i].putAtt(standard_name, field_dimensions[i].field);
-    if (!field_dimensions[i].units.empty()) coordinate_vars[i].putAtt(units_name, field_dimensions[i].units);
+    PutNameAttributes(workspace, coordinate_vars[i], field_dimensions[i].field, field_dimensions[i].units);
   }
   for (size_t i = 0; i < coordinate_vars.size(); ++i) {
     if (coordinate_vars[i].isNull()) continue;
@@ -241,14 +188,8 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
 /// Every block of the item's raster into its slice.
 HRESULT WriteItem(const Layout& layout, const Item& item, const std::vector<size_t>& slice) {
   if (!layout.has_band_dimension && item.bands > 1) return E_FAIL;  // no band dimension to hold them
-  ComPtr<IRasterCursorInit> init;
-  if (FAILED(qm::QmCreateInstance(CLSID_RasterCursor, init.put())) || !init) return E_FAIL;
-  ComPtr<IPnt> block_size;
-  if (FAILED(qm::QmCreateInstance(CLSID_Pnt, block_size.put())) || !block_size) return E_FAIL;
-  (void)block_size->SetCoords(layout.block_width, layout.block_height);
-  if (FAILED(init->InitByRaster(item.raster.get(), block_size.get()))) return E_FAIL;
-  const auto cursor = init.As<IRasterCursor>();
-  if (!cursor) return E_FAIL;
+  ComPtr<IRasterCursor> cursor;
+  if (FAILED(OpenRasterCursor(item.raster.get(), layout.block_width, layout.block_height, cursor))) return E_FAIL;
 
   const size_t n = slice.size();
   const size_t d = n + (layout.has_band_dimension ? 3 : 2);
@@ -256,25 +197,17 @@ HRESULT WriteItem(const Layout& layout, const Item& item, const std::vector<size
   std::copy(slice.begin(), slice.end(), start.begin());
   VARIANT_BOOL more = VARIANT_TRUE;
   do {
-    ComPtr<IPnt> top_left;
-    ComPtr<IPixelBlock> block;
-    if (FAILED(cursor->get_TopLeft(top_left.put())) || !top_left || FAILED(cursor->get_PixelBlock(block.put())) ||
-        !block)
-      return E_FAIL;
-    double column = 0.0, row = 0.0;
-    if (FAILED(top_left->QueryCoords(&column, &row))) return E_FAIL;
-    LONG w = 0, h = 0;
-    if (FAILED(block->get_Width(&w)) || FAILED(block->get_Height(&h))) return E_FAIL;
-    const auto planes = block.As<IPixelBlock3>();
-    if (!planes) return E_FAIL;
+    CursorBlock block;
+    if (FAILED(CurrentBlock(cursor.get(), block))) return E_FAIL;
+    const LONG w = block.width, h = block.height;
     for (LONG b = 0; b < item.bands; ++b) {
       LONG pixel_type = -1;
-      if (FAILED(planes->get_PixelType(b, &pixel_type))) return E_FAIL;
+      if (FAILED(block.planes->get_PixelType(b, &pixel_type))) return E_FAIL;
       BandArrays arrays;
-      if (FAILED(arrays.Open(planes.get(), b))) return E_FAIL;
+      if (FAILED(arrays.Open(block.planes.get(), b))) return E_FAIL;
       if (layout.has_band_dimension) start[n] = static_cast<size_t>(b);
-      start[d - 2] = static_cast<size_t>(static_cast<LONG>(row));
-      start[d - 1] = static_cast<size_t>(static_cast<LONG>(column));
+      start[d - 2] = static_cast<size_t>(block.row);
+      start[d - 1] = static_cast<size_t>(block.column);
       count[d - 2] = static_cast<size_t>(h);
       count[d - 1] = static_cast<size_t>(w);
       // Cells the mask marks become missing_value in the variable's type, whatever the item's
@@ -313,11 +246,13 @@ HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStri
                             IStringArray* dimension_names, IStringArray* dimension_fields,
                             IStringArray* dimension_units) {
   std::unique_ptr<netCDF::NcFile> file;
-  FileCloser closer{file};
+  ExportFileCloser closer{file};
   return Boundary([&]() -> HRESULT {
     if (dataset == nullptr || variable_info == nullptr || dimension_names == nullptr) return E_FAIL;
     LONG type = 0;
-    if (SUCCEEDED(dataset->get_Type(&type)) && type == platform::kDatasetTypeMosaicDataset) return E_NOTIMPL;
+    if (SUCCEEDED(dataset->get_Type(&type)) && type == platform::kDatasetTypeMosaicDataset)
+      return ExportMosaicDataset(workspace, dataset, variable_info, dimension_names, dimension_fields,
+                                 dimension_units);
     if (dimension_fields == nullptr || dimension_units == nullptr) return E_FAIL;
     const auto geo = QueryAs<IGeoDataset>(dataset);
     const auto catalog = QueryAs<IRasterCatalog>(dataset);
@@ -326,34 +261,14 @@ HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStri
 
     if (FAILED(CreateExportFile(workspace, file)) || !file) return E_FAIL;
 
-    qm::BString oid_name;
-    if (FAILED(table->get_OIDFieldName(oid_name.put())) || oid_name.get() == nullptr) return E_FAIL;
-    const std::u16string oid_field(BstrView(oid_name.get()));
-    std::vector<std::u16string> fields = Texts(dimension_fields);
-    const bool fields_given = !fields.empty();
-    if (!fields_given) {
-      // The caller's arrays keep the appended object-id field, as the host expects.
-      (void)dimension_fields->Add(oid_name.get());
-      (void)dimension_units->Add(qm::BString(u"").get());
-      fields.push_back(oid_field);
-    }
-    const std::vector<std::u16string> units = Texts(dimension_units);
+    DimensionFields fields;
+    if (FAILED(ReadDimensionFields(table.get(), dimension_fields, dimension_units, fields))) return E_FAIL;
     const Names names{ElementOf(variable_info, 0), ElementOf(variable_info, 1), ElementOf(dimension_names, 0),
                       ElementOf(dimension_names, 1), ElementOf(dimension_names, 2)};
 
-    ComPtr<ITableSort> sort;
-    if (FAILED(qm::QmCreateInstance(CLSID_TableSort, sort.put())) || !sort) return E_FAIL;
-    std::u16string joined;
-    for (size_t i = 0; i < fields.size(); ++i) joined += (i == 0 ? u"" : u", ") + fields[i];
-    if (FAILED(sort->put_Fields(qm::BString(joined).get())) || FAILED(sort->putref_Table(table.get())) ||
-        FAILED(sort->Sort(nullptr)))
-      return E_FAIL;
-    ComPtr<ICursor> collect_rows;
-    if (FAILED(sort->get_Rows(collect_rows.put())) || !collect_rows) return E_FAIL;
     DimensionValueLists lists;
-    if (FAILED(lists.Collect(collect_rows.get(), fields, workspace.ExportNoDataValue()))) return E_FAIL;
     ComPtr<ICursor> items;
-    if (FAILED(sort->get_Rows(items.put())) || !items) return E_FAIL;
+    if (FAILED(SortAndCollect(workspace, table.get(), fields, lists, items))) return E_FAIL;
 
     ExportProgress progress(workspace);
     progress.Begin(u"Exporting rasters from raster catalog...", static_cast<long long>(lists.RowCount()));
@@ -383,8 +298,8 @@ HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStri
           const auto props = band0.As<IRasterProps>();
           if (!props || FAILED(props->get_PixelType(&pixel_type))) return E_FAIL;
         }
-        if (FAILED(DefineFile(workspace, *file, table.get(), geo.get(), names, fields, units, oid_field, fields_given,
-                              lists, item, pixel_type, layout)))
+        if (FAILED(DefineFile(workspace, *file, table.get(), geo.get(), names, fields, lists, item, pixel_type,
+                              layout)))
           return E_FAIL;
         defined = true;
       }

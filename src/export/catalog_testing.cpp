@@ -2,6 +2,7 @@
 #ifdef NIMBARA_TEST_API
 #include "export/catalog_export.h"
 #include "export/dimension_values.h"
+#include "export/mosaic_export.h"
 #include "nimbara/testing.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
@@ -18,6 +19,14 @@ HRESULT WriteVariantValues(const std::vector<qm::Variant>& values, const netCDF:
   CriticalSectionLock lock(NetCDFAccessLock);
   return Boundary([&] { return vexo::WriteVariantValues(values, variable, no_data); });
 }
+
+HRESULT FillVariableWithNoData(const netCDF::NcVar& data, int pixel_type, const VARIANT& no_data,
+                               bool has_band_dimension, std::vector<size_t>& count) {
+  CriticalSectionLock lock(NetCDFAccessLock);
+  return Boundary([&] { return vexo::FillVariableWithNoData(data, pixel_type, no_data, has_band_dimension, count); });
+}
+
+bool SpatialReferencesEqual(ISpatialReference* a, ISpatialReference* b) { return vexo::SpatialReferencesEqual(a, b); }
 
 }  // namespace vexo::testing
 #endif

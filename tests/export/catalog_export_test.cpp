@@ -346,7 +346,7 @@ TEST_F(CatalogExport, Failures) {
   EXPECT_EQ(impl->ExportRasterCatalog(dataset.get(), info.get(), names.get(), fields.get(), nullptr), E_FAIL);
   MemoryCatalogSpec mosaic = CatalogOf({}, {{{}, 1}});
   mosaic.dataset_type = platform::kDatasetTypeMosaicDataset;
-  EXPECT_EQ(run_.Export(MemoryCatalog(mosaic).get()), E_NOTIMPL);
+  EXPECT_EQ(run_.Export(MemoryCatalog(mosaic).get()), E_FAIL);  // the mosaic export finds no mosaic view
   EXPECT_FALSE(fs::exists(run_.out));
 
   struct Case {
