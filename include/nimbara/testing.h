@@ -328,6 +328,10 @@ NIMBARA_TEST_EXPORT HRESULT WriteRasterCoordinateAttributes(IUnknown* workspace,
                                                             const netCDF::NcVar& data, const netCDF::NcVar& x,
                                                             const netCDF::NcVar& y, IGeoDataset* source,
                                                             int32_t* georeferenced, ISpatialReference** reference);
+NIMBARA_TEST_EXPORT void WriteGridMappingParameters(const netCDF::NcVar& mapping,
+                                                    std::u16string_view grid_mapping_name,
+                                                    std::u16string_view projection_name,
+                                                    IProjectedCoordinateSystem* projected);
 NIMBARA_TEST_EXPORT void WriteMissingValue(IUnknown* workspace, const netCDF::NcVar& variable, int32_t type_id);
 NIMBARA_TEST_EXPORT void GetCoordinateUnitName(ISpatialReference* reference, qm::BString& unit_name);
 }  // namespace vexo::testing

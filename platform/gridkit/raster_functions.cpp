@@ -230,6 +230,8 @@ LONG Mask(const BYTE* mask, void* pixels, LONG pixel_type, const VARIANT& no_dat
     case 8:
       return ReplaceMaskedInteger<int32_t>(mask, pixels, value, n);
     case 9:
+      // A finite value beyond float's range has no float pixel to become.
+      if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) return -1;
       return ReplaceMasked(mask, static_cast<float*>(pixels), static_cast<float>(value), n);
     case 10:
       return ReplaceMasked(mask, static_cast<double*>(pixels), value, n);

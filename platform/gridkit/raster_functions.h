@@ -26,8 +26,9 @@ NIMBARA_PLATFORM_API LONG Mask(const VARIANT& no_data, IPixelBlock3* block);
 /// 8-bit, 5 and 6 16-bit, 7 and 8 32-bit, 9 float, 10 double) whose mask byte is 0 by the
 /// no-data value: the number `no_data` holds (an array's element 0), truncated toward zero and
 /// reduced to the width of an integer pixel type. The number of pixels replaced; -1, nothing
-/// changed, for a null array, n < 0, another pixel type, or a no-data value that is not a
-/// finite number (or not one an integer pixel can be made from).
+/// changed, for a null array, n < 0, another pixel type, or a no-data value that is no number,
+/// that no integer pixel can be made from (not finite, beyond 64 bits), or that is finite and
+/// beyond float's range for float pixels (NaN and infinities are kept by floating pixels).
 NIMBARA_PLATFORM_API LONG Mask(const BYTE* mask, void* pixels, LONG pixel_type, const VARIANT& no_data, LONG n);
 
 /// Copies element `index` (counted from the lower bound) of the one-dimensional array in

@@ -31,6 +31,11 @@ HRESULT WriteRasterCoordinateAttributes(IUnknown* workspace, const netCDF::NcGro
                                                reference);
 }
 
+void WriteGridMappingParameters(const netCDF::NcVar& mapping, std::u16string_view grid_mapping_name,
+                                std::u16string_view projection_name, IProjectedCoordinateSystem* projected) {
+  vexo::WriteGridMappingParameters(mapping, grid_mapping_name, projection_name, projected);
+}
+
 void WriteMissingValue(IUnknown* workspace, const netCDF::NcVar& variable, int32_t type_id) {
   vexo::WriteMissingValue(WorkspaceOf(workspace), variable, type_id);
 }

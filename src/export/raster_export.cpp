@@ -114,6 +114,21 @@ void PutMissingValue(const NetCDFWorkspace& workspace, const netCDF::NcVar& data
 
 namespace {
 
+/// The number of elements of an array of one or two dimensions.
+unsigned long long ElementCount(const SAFEARRAY* array) {
+  unsigned long long n = 1;
+  for (USHORT d = 0; d < array->cDims && d < 2; ++d) n *= array->rgsabound[d].cElements;
+  return array->cDims == 0 ? 0 : n;
+}
+
+/// Bytes of one pixel of a pixel type as its block holds it; 0 for a type without a writer.
+unsigned long long PixelBytes(LONG pixel_type) {
+  if (pixel_type >= 0 && pixel_type <= 4) return 1;
+  if (pixel_type == 5 || pixel_type == 6) return 2;
+  if (pixel_type >= 7 && pixel_type <= 9) return 4;
+  return pixel_type == 10 ? 8 : 0;
+}
+
 /// Closes the export's file under NetCDFAccessLock on every exit.
 struct FileCloser {
   std::unique_ptr<netCDF::NcFile>& file;
@@ -309,7 +324,10 @@ HRESULT ExportRaster(NetCDFWorkspace& workspace, IUnknown* raster, IStringArray*
       double column = 0.0, row = 0.0;
       if (FAILED(top_left->QueryCoords(&column, &row))) return E_FAIL;
       LONG w = 0, h = 0;
-      if (FAILED(block->get_Width(&w)) || FAILED(block->get_Height(&h))) return E_FAIL;
+      if (FAILED(block->get_Width(&w)) || FAILED(block->get_Height(&h)) || w < 0 || h < 0) return E_FAIL;
+      const long long cells = static_cast<long long>(w) * h;
+      if (cells > 0x7FFFFFFF) return E_FAIL;  // the writers take a 32-bit count
+      const auto n = static_cast<LONG>(cells);
       const auto planes = block.As<IPixelBlock3>();
       if (!planes) return E_FAIL;
       if (!progress.Continue()) return E_FAIL;
@@ -322,6 +340,11 @@ HRESULT ExportRaster(NetCDFWorkspace& workspace, IUnknown* raster, IStringArray*
             (pixels.vt & VT_ARRAY) == 0 || (mask.vt & VT_ARRAY) == 0 || pixels.parray == nullptr ||
             mask.parray == nullptr)
           return E_FAIL;
+        // Arrays shorter than the block would be read past their end.
+        if (ElementCount(pixels.parray) * pixels.parray->cbElements <
+                static_cast<unsigned long long>(n) * PixelBytes(pixel_type) ||
+            ElementCount(mask.parray) < static_cast<unsigned long long>(n) || mask.parray->cbElements != 1)
+          return E_FAIL;
         void* pixel_data = nullptr;
         void* mask_data = nullptr;
         if (FAILED(SafeArrayAccessData(pixels.parray, &pixel_data))) return E_FAIL;
@@ -329,7 +352,6 @@ HRESULT ExportRaster(NetCDFWorkspace& workspace, IUnknown* raster, IStringArray*
           SafeArrayUnaccessData(pixels.parray);
           return E_FAIL;
         }
-        const LONG n = w * h;
         if (masked) (void)gridkit::Mask(static_cast<const BYTE*>(mask_data), pixel_data, pixel_type, no_data.value, n);
         if (has_band_dimension) start[0] = static_cast<size_t>(b);
         start[d - 2] = static_cast<size_t>(static_cast<LONG>(row));

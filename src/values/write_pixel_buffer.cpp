@@ -1,5 +1,6 @@
 #include "values/write_pixel_buffer.h"
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -25,6 +26,37 @@ inline T ConvertPixel(S value) {
   }
 }
 
+/// The conversion buffer of this thread's writes. Blocks of one export are alike, so the buffer
+/// is kept for the next one instead of faulting fresh pages in for every block; beyond
+/// kKeptBytes it is returned after the write.
+class ScratchBuffer {
+ public:
+  static constexpr size_t kKeptBytes = size_t{64} << 20;
+  template <class T>
+  T* Take(size_t values) {
+    const size_t bytes = values * sizeof(T);
+    if (bytes > capacity_) {
+      storage_.reset();
+      capacity_ = 0;
+      storage_ = std::make_unique_for_overwrite<std::max_align_t[]>((bytes + sizeof(std::max_align_t) - 1) /
+                                                                     sizeof(std::max_align_t));
+      capacity_ = bytes;
+    }
+    return reinterpret_cast<T*>(storage_.get());
+  }
+  void Done() {
+    if (capacity_ > kKeptBytes) {
+      storage_.reset();
+      capacity_ = 0;
+    }
+  }
+
+ private:
+  std::unique_ptr<std::max_align_t[]> storage_;
+  size_t capacity_ = 0;
+};
+thread_local ScratchBuffer scratch;
+
 // A loop of its own over unaliased buffers, so that it vectorizes.
 template <class T, class S>
 void ConvertPixels(const S* __restrict pixels, T* __restrict out, size_t n) {
@@ -44,9 +76,12 @@ void WriteConverted(const S* pixels, int32_t n, const netCDF::NcVar& variable, c
     WriteHyperslab<T>(variable, start, count, std::span<const T>(pixels, values));
   } else {
     if (!FitsMemoryBudget(values, sizeof(T))) ThrowHr(E_OUTOFMEMORY, "a pixel buffer beyond the memory budget");
-    const auto buffer = std::make_unique_for_overwrite<T[]>(values);
-    ConvertPixels(pixels, buffer.get(), values);
-    WriteHyperslab<T>(variable, start, count, std::span<const T>(buffer.get(), values));
+    struct Release {
+      ~Release() { scratch.Done(); }
+    } release;
+    T* buffer = scratch.Take<T>(values);
+    ConvertPixels(pixels, buffer, values);
+    WriteHyperslab<T>(variable, start, count, std::span<const T>(buffer, values));
   }
 }
 

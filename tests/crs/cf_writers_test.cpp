@@ -40,6 +40,27 @@ ComPtr<IGeoDataset> SourceOf(ComPtr<ISpatialReference> reference) {
   return platform::MakeObject<IGeoDataset, GeoSource>(std::move(reference));
 }
 
+/// A projected system that does not export a projection text.
+class WithoutText final : public platform::Object<ISpatialReference, IProjectedCoordinateSystem> {
+ public:
+  explicit WithoutText(ComPtr<ISpatialReference> inner)
+      : inner_(std::move(inner)), projected_(QueryAs<IProjectedCoordinateSystem>(inner_.get())) {}
+  HRESULT SetDomain(double a, double b, double c, double d) override { return inner_->SetDomain(a, b, c, d); }
+  HRESULT SetSettingPair1(double a, double b) override { return inner_->SetSettingPair1(a, b); }
+  HRESULT SetSettingPair2(double a, double b) override { return inner_->SetSettingPair2(a, b); }
+  HRESULT GetDomain(double* a, double* b, double* c, double* d) override { return inner_->GetDomain(a, b, c, d); }
+  HRESULT GetSettingPair1(double* a, double* b) override { return inner_->GetSettingPair1(a, b); }
+  HRESULT GetSettingPair2(double* a, double* b) override { return inner_->GetSettingPair2(a, b); }
+  HRESULT get_Name(BSTR* name) override { return projected_->get_Name(name); }
+  HRESULT get_Projection(IProjection** projection) override { return projected_->get_Projection(projection); }
+  HRESULT GetParameters(IProjectionParameter** slots) override { return projected_->GetParameters(slots); }
+  HRESULT get_LinearUnit(ILinearUnit** unit) override { return projected_->get_LinearUnit(unit); }
+
+ private:
+  ComPtr<ISpatialReference> inner_;
+  ComPtr<IProjectedCoordinateSystem> projected_;
+};
+
 ComPtr<ISpatialReference> Geographic4326() {
   ComPtr<ISpatialReferenceFactory> factory;
   EXPECT_EQ(qm::QmCreateInstance(CLSID_SpatialReferenceFactory, factory.put()), S_OK);
@@ -344,6 +365,74 @@ TEST_F(CfWriters, RasterSourcesAndTheirReference) {
       EXPECT_EQ(coordinates, std::string("x_") + row.label + " y_" + row.label);
     }
   }
+}
+
+// The parameters of the named row only; the pole's latitude comes last and wins.
+TEST_F(CfWriters, GridMappingParametersOfTheNamedRow) {
+  const ComPtr<ISpatialReference> south = ProjectedSystem(RowLabelled("polar_stereographic on the south pole"));
+  const auto projected = QueryAs<IProjectedCoordinateSystem>(south.get());
+  const netCDF::NcDim n = file_->addDim("n");
+  struct Row {
+    const char* variable;
+    std::u16string_view grid_mapping_name, projection_name;
+    IProjectedCoordinateSystem* system;
+  };
+  const std::vector<Row> rows = {
+      {"south", u"polar_stereographic", u"Stereographic_South_Pole", projected.get()},
+      {"as_north", u"polar_stereographic", u"stereographic_north_pole", projected.get()},
+      {"no_row", u"mercator", u"Transverse_Mercator", projected.get()},
+      {"no_system", u"polar_stereographic", u"Stereographic_South_Pole", nullptr},
+  };
+  for (const Row& row : rows) {
+    const netCDF::NcVar var = file_->addVar(row.variable, netCDF::ncInt, {n});
+    vexo::testing::WriteGridMappingParameters(var, row.grid_mapping_name, row.projection_name, row.system);
+  }
+  vexo::testing::WriteGridMappingParameters(netCDF::NcVar(), u"polar_stereographic", u"Stereographic_South_Pole",
+                                            projected.get());
+  const Json dump = Reopened();
+  using Attributes = std::map<std::string, std::string>;
+  const Attributes south_attributes = {{"straight_vertical_longitude_from_pole", "[0.0]"},
+                                       {"latitude_of_projection_origin", "[-90.0]"},
+                                       {"standard_parallel", "[-71.0]"},
+                                       {"false_easting", "[0.0]"},
+                                       {"false_northing", "[0.0]"}};
+  EXPECT_EQ(TextAttributes(VariableOf(dump, "south")), south_attributes);
+  Attributes as_north = south_attributes;
+  as_north["latitude_of_projection_origin"] = "[90.0]";
+  EXPECT_EQ(TextAttributes(VariableOf(dump, "as_north")), as_north);
+  EXPECT_TRUE(VariableOf(dump, "no_row").at("attributes").empty());
+  EXPECT_TRUE(VariableOf(dump, "no_system").at("attributes").empty());
+}
+
+// A system without the projection-text export gets every attribute but vexo_pe_string.
+TEST_F(CfWriters, ASystemWithoutItsTextGetsTheRest) {
+  const auto plain = platform::MakeObject<ISpatialReference, WithoutText>(ProjectedSystem(RowLabelled("mercator")));
+  ASSERT_FALSE(QueryAs<IProjectionTextExport>(plain.get()));
+  const netCDF::NcDim n = file_->addDim("n", 1);
+  const netCDF::NcVar var = file_->addVar("v", netCDF::ncFloat, {n});
+  EXPECT_EQ(WriteCoordinateAttributes(workspace_.get(), *file_, var, u"Data", u"m", u"x", u"y", plain.get(), 6), S_OK);
+  netCDF::NcGroup group = file_->addGroup("raster");
+  const netCDF::NcDim m = group.addDim("m", 1);
+  const netCDF::NcVar x = group.addVar("x", netCDF::ncDouble, {m});
+  const netCDF::NcVar y = group.addVar("y", netCDF::ncDouble, {m});
+  const netCDF::NcVar data = group.addVar("data", netCDF::ncFloat, {m});
+  int32_t flag = 0;
+  ComPtr<ISpatialReference> out;
+  EXPECT_EQ(WriteRasterCoordinateAttributes(workspace_.get(), group, data, x, y, SourceOf(plain).get(), &flag,
+                                            out.put()),
+            S_OK);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(out.get(), plain.get());
+  std::string text;
+  data.getAtt("grid_mapping").getValues(text);
+  EXPECT_EQ(text, "mercator");
+  EXPECT_EQ(data.getAtts().count("vexo_pe_string"), 0u);
+  EXPECT_FALSE(group.getVar("mercator").isNull());
+  const Json dump = Reopened();
+  const std::map<std::string, std::string> expected = {
+      {"long_name", "Data"}, {"standard_name", "Data"}, {"coordinates", "x y"}, {"units", "m"}, {"grid_mapping", "mercator"}};
+  EXPECT_EQ(TextAttributes(VariableOf(dump, "v")), expected);
+  EXPECT_TRUE(VariableOf(dump, "mercator").is_object());
 }
 
 TEST_F(CfWriters, CoordinateUnitNames) {

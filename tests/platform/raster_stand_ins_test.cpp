@@ -141,6 +141,8 @@ TEST(RasterStandIns, MaskByMaskBytes) {
     std::vector<float> pixels = {1, 2, 3, 4};
     EXPECT_EQ(gridkit::Mask(mask.data(), pixels.data(), 9, qm::Variant::R8(-9999.0), 4), 2);
     EXPECT_EQ(pixels, (std::vector<float>{1, -9999, 3, -9999}));
+    EXPECT_EQ(gridkit::Mask(mask.data(), pixels.data(), 9, qm::Variant::R8(1e300), 4), -1);
+    EXPECT_EQ(pixels, (std::vector<float>{1, -9999, 3, -9999}));
   }
   {
     std::vector<uint8_t> pixels = {1, 2, 3, 4};

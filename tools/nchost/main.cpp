@@ -24,6 +24,7 @@
 #include "nimbara/interfaces.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
+#include "export_command.h"
 #include "raster_command.h"
 #include "views_command.h"
 #include "win/registry.h"
@@ -31,7 +32,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: nchost describe FILE | views FILE | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table]\n");
+  std::fprintf(stderr, "usage: nchost describe FILE | views FILE | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table] | export raster FILE [VARIABLE] [--select DIM=INDEX ...] [--deflate N] --out OUT.nc\n");
   return 2;
 }
 
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "describe" && argc == 3) return Describe(argv[2]);
   if (command == "views" && argc == 3) return EnsureRegistered() ? Views(argv[2]) : Fail("the netCDF module could not be registered");
+  if (command == "export" && argc >= 3) return EnsureRegistered() ? Export(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   if (command == "raster" && argc >= 3) return EnsureRegistered() ? Raster(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   return Usage();
 }

@@ -405,6 +405,20 @@ int PrintBandAnswers(IDataset* dataset, const Options& options) {
 
 }  // namespace
 
+ComPtr<IDataset> OpenRasterView(const std::string& path, const std::string& variable,
+                                const std::vector<std::pair<std::string, LONG>>& selections, std::string& error) {
+  Options options;
+  options.path = path;
+  options.variable = variable;
+  for (const auto& [dimension, index] : selections) options.selections.push_back({dimension, index});
+  const ComPtr<IWorkspace> workspace = OpenWorkspace(path);
+  if (!workspace) {
+    error = path + " could not be opened as a workspace";
+    return nullptr;
+  }
+  return OpenRaster(workspace.get(), options, error);
+}
+
 int Raster(const std::vector<std::string>& args) {
   Options options;
   std::string error;
