@@ -204,7 +204,7 @@ HRESULT WriteItem(const Layout& layout, const Item& item, const std::vector<size
       LONG pixel_type = -1;
       if (FAILED(block.planes->get_PixelType(b, &pixel_type))) return E_FAIL;
       BandArrays arrays;
-      if (FAILED(arrays.Open(block.planes.get(), b))) return E_FAIL;
+      if (FAILED(arrays.Open(block.planes.get(), b, w * h, pixel_type))) return E_FAIL;
       if (layout.has_band_dimension) start[n] = static_cast<size_t>(b);
       start[d - 2] = static_cast<size_t>(block.row);
       start[d - 1] = static_cast<size_t>(block.column);

@@ -108,7 +108,10 @@ HRESULT CurrentBlock(IRasterCursor* cursor, CursorBlock& block) {
   if (FAILED(top_left->QueryCoords(&column, &row))) return E_FAIL;
   block.column = static_cast<LONG>(column);
   block.row = static_cast<LONG>(row);
-  if (FAILED(pixels->get_Width(&block.width)) || FAILED(pixels->get_Height(&block.height))) return E_FAIL;
+  if (FAILED(pixels->get_Width(&block.width)) || FAILED(pixels->get_Height(&block.height)) || block.width < 0 ||
+      block.height < 0)
+    return E_FAIL;
+  if (static_cast<long long>(block.width) * block.height > 0x7FFFFFFF) return E_FAIL;  // the writers count in 32 bits
   block.planes = pixels.As<IPixelBlock3>();
   return block.planes ? S_OK : E_FAIL;
 }

@@ -66,7 +66,7 @@ void PutUnreferencedAxisAttributes(const NetCDFWorkspace& workspace, const netCD
                                    const std::string& variable_name);
 
 /// The block the cursor stands on: its top-left column and row in the raster, its size and
-/// its planes. E_FAIL when the cursor gives none of them.
+/// its planes. E_FAIL when the cursor gives none of them, or a block of more than 2^31-1 cells.
 struct CursorBlock {
   LONG column = 0, row = 0, width = 0, height = 0;
   ComPtr<IPixelBlock3> planes;

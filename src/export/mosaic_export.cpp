@@ -55,13 +55,6 @@ LONG ExportPixelType(VARTYPE vt) {
   }
 }
 
-size_t PixelBytes(LONG pixel_type) {
-  if (pixel_type >= 0 && pixel_type <= 4) return 1;
-  if (pixel_type == 5 || pixel_type == 6) return 2;
-  if (pixel_type >= 7 && pixel_type <= 9) return 4;
-  return pixel_type == 10 ? 8 : 0;
-}
-
 /// The raster dataset of a catalog row; null for a row without one.
 ComPtr<IRasterDataset> ItemDataset(IRow* row) {
   ComPtr<IRasterDataset> dataset;
@@ -229,10 +222,10 @@ HRESULT WriteItem(const Target& target, IRasterDataset* dataset, const std::vect
       for (LONG b = 0; b < band_count; ++b) {
         LONG pixel_type = -1;
         if (FAILED(block.planes->get_PixelType(b, &pixel_type))) return E_FAIL;
-        const size_t bytes = PixelBytes(pixel_type);
+        const size_t bytes = BlockPixelBytes(pixel_type);
         if (bytes == 0) return E_FAIL;
         BandArrays arrays;
-        if (FAILED(arrays.Open(block.planes.get(), b))) return E_FAIL;
+        if (FAILED(arrays.Open(block.planes.get(), b, block.width * block.height, pixel_type))) return E_FAIL;
         const void* pixels = arrays.pixels();
         const uint8_t* mask = arrays.mask();
         if (!whole) {

@@ -24,6 +24,9 @@ namespace vexo {
 /// The caller holds NetCDFAccessLock.
 void PutMissingValue(const NetCDFWorkspace& workspace, const netCDF::NcVar& data, const ExportNoData& no_data);
 
+/// Bytes of one pixel of a pixel type as a block holds it; 0 for a type without a writer.
+[[nodiscard]] size_t BlockPixelBytes(LONG pixel_type);
+
 /// One band's pixel array and mask of a pixel block (the block's own arrays), accessed while
 /// this object lives.
 class BandArrays {
@@ -32,8 +35,9 @@ class BandArrays {
   BandArrays(const BandArrays&) = delete;
   BandArrays& operator=(const BandArrays&) = delete;
   ~BandArrays();
-  /// E_FAIL when the block lacks the band's pixel array or mask.
-  [[nodiscard]] HRESULT Open(IPixelBlock3* block, LONG band);
+  /// E_FAIL when the block lacks the band's pixel array or mask, or when either holds fewer
+  /// than `cells` pixels of `pixel_type` or mask bytes.
+  [[nodiscard]] HRESULT Open(IPixelBlock3* block, LONG band, LONG cells, LONG pixel_type);
   [[nodiscard]] void* pixels() const { return pixel_data_; }
   [[nodiscard]] const uint8_t* mask() const { return static_cast<const uint8_t*>(mask_data_); }
 
