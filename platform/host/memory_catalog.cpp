@@ -198,11 +198,19 @@ class MemoryCatalog final : public platform::Object<IRasterCatalog, ITable, IGeo
   std::shared_ptr<const CatalogData> data_;
 };
 
-HRESULT AddField(IFieldsEdit* fields, std::u16string_view name, LONG type) {
+HRESULT AddField(IFieldsEdit* fields, std::u16string_view name, LONG type, ISpatialReference* reference = nullptr) {
   ComPtr<IFieldEdit> field;
   HRESULT hr = qm::QmCreateInstance(CLSID_Field, field.put());
   if (FAILED(hr)) return hr;
   if (FAILED(hr = field->put_Name(qm::BString(name).get())) || FAILED(hr = field->put_Type(type))) return hr;
+  if (reference != nullptr) {
+    // The raster field's geometry definition carries the catalog's spatial reference.
+    ComPtr<IGeometryDefEdit> definition;
+    if (FAILED(hr = qm::QmCreateInstance(CLSID_GeometryDef, definition.put())) ||
+        FAILED(hr = definition->putref_SpatialReference(reference)) ||
+        FAILED(hr = field->putref_GeometryDef(QueryAs<IGeometryDef>(definition.get()).get())))
+      return hr;
+  }
   return fields->AddField(QueryAs<IField>(field.get()).get());
 }
 
@@ -219,7 +227,7 @@ HRESULT CreateMemoryCatalog(const MemoryCatalogSpec& spec, IUnknown** catalog) {
   HRESULT hr = qm::QmCreateInstance(CLSID_Fields, fields.put());
   if (FAILED(hr)) return hr;
   if (FAILED(hr = AddField(fields.get(), spec.oid_field, kFieldTypeObjectId))) return hr;
-  if (FAILED(hr = AddField(fields.get(), u"Raster", kFieldTypeRaster))) return hr;
+  if (FAILED(hr = AddField(fields.get(), u"Raster", kFieldTypeRaster, spec.reference.get()))) return hr;
   for (const CatalogField& field : spec.fields) {
     if (FAILED(hr = AddField(fields.get(), field.name, field.type))) return hr;
   }

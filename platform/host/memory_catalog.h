@@ -69,7 +69,8 @@ struct MemoryCatalogSpec {
   HRESULT search_result = S_OK;
 };
 
-/// A new catalog answering IRasterCatalog, ITable (fields, the object-id field name, searches
+/// A new catalog answering IRasterCatalog (its raster field's geometry definition holds
+/// `reference`), ITable (fields, the object-id field name, searches
 /// and counts without a filter; the rest E_NOTIMPL), IGeoDataset (the spatial reference; no
 /// extent) and IDataset (name and type). Its rows answer IRow (a 32-bit get_OID fails with
 /// E_FAIL for an id beyond that range), IRowObjectId64 and IRasterCatalogItem. E_POINTER;

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "com/object.h"
-#include "host/dataset_operations.h"
 #include "gridkit/raster_interfaces.h"
+#include "host/dataset_operations.h"
 #include "host/geometry.h"
 #include "host/point.h"
 #include "host/raster_dataset.h"
@@ -35,8 +35,7 @@ HRESULT MakeInfo(const MemoryMosaicSpec& spec, LONG block_width, LONG block_heig
   ComPtr<IPnt> cell, size;
   if (FAILED(hr = Envelope(spec.xmin, spec.ymin, spec.xmin + spec.columns * spec.cell_width,
                            spec.ymin + spec.rows * spec.cell_height, extent)) ||
-      FAILED(hr = Point(spec.cell_width, spec.cell_height, cell)) ||
-      FAILED(hr = Point(spec.columns, spec.rows, size)))
+      FAILED(hr = Point(spec.cell_width, spec.cell_height, cell)) || FAILED(hr = Point(spec.columns, spec.rows, size)))
     return hr;
   (void)info->putref_Extent(extent.get());
   (void)info->putref_SpatialReference(spec.reference.get());
@@ -99,8 +98,8 @@ class MosaicRaster final : public platform::Object<platform::RasterInfoBlocks, I
   std::shared_ptr<MosaicRasterRecord> record_;
 };
 
-class MemoryMosaic final
-    : public platform::Object<platform::DatasetOperations, IGeoDataset, platform::RasterInfoBlocks, IMosaicDataset, IMosaicDataset2> {
+class MemoryMosaic final : public platform::Object<platform::DatasetOperations, IGeoDataset, platform::RasterInfoBlocks,
+                                                   IMosaicDataset, IMosaicDataset2> {
  public:
   MemoryMosaic(const MemoryMosaicSpec& spec, ComPtr<IRasterInfo> info, ComPtr<IUnknown> catalog,
                ComPtr<IUnknown> raster)

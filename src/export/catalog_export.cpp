@@ -141,9 +141,9 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   for (size_t i = 0; i < field_dimensions.size(); ++i) {
     const netCDF::NcDim dim = file.addDim(field_dimensions[i].name, lists.Count(i));
     dims.push_back(dim);
-    coordinate_vars.push_back(fields.given ? file.addVar(field_dimensions[i].name,
-                                                         netCDF::NcType(field_dimensions[i].type_id), dim)
-                                           : netCDF::NcVar());
+    coordinate_vars.push_back(
+        fields.given ? file.addVar(field_dimensions[i].name, netCDF::NcType(field_dimensions[i].type_id), dim)
+                     : netCDF::NcVar());
   }
   if (layout.has_band_dimension) dims.push_back(band_var.getDim(0));
   dims.push_back(y_dim);
@@ -216,9 +216,8 @@ HRESULT WriteItem(const Layout& layout, const Item& item, const std::vector<size
       bool written = false;
       {
         CriticalSectionLock lock(NetCDFAccessLock);
-        written = WriteMaskedPixelBufferOfPixelType(pixel_type, arrays.pixels(), cell_mask, w * h,
-                                                    layout.no_data.value, layout.data, layout.no_data.type_id, start,
-                                                    count);
+        written = WriteMaskedPixelBufferOfPixelType(pixel_type, arrays.pixels(), cell_mask, w * h, layout.no_data.value,
+                                                    layout.data, layout.no_data.type_id, start, count);
       }
       if (!written) return E_FAIL;
     }
@@ -251,8 +250,7 @@ HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStri
     if (dataset == nullptr || variable_info == nullptr || dimension_names == nullptr) return E_FAIL;
     LONG type = 0;
     if (SUCCEEDED(dataset->get_Type(&type)) && type == platform::kDatasetTypeMosaicDataset)
-      return ExportMosaicDataset(workspace, dataset, variable_info, dimension_names, dimension_fields,
-                                 dimension_units);
+      return ExportMosaicDataset(workspace, dataset, variable_info, dimension_names, dimension_fields, dimension_units);
     if (dimension_fields == nullptr || dimension_units == nullptr) return E_FAIL;
     const auto geo = QueryAs<IGeoDataset>(dataset);
     const auto catalog = QueryAs<IRasterCatalog>(dataset);
@@ -298,8 +296,8 @@ HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStri
           const auto props = band0.As<IRasterProps>();
           if (!props || FAILED(props->get_PixelType(&pixel_type))) return E_FAIL;
         }
-        if (FAILED(DefineFile(workspace, *file, table.get(), geo.get(), names, fields, lists, item, pixel_type,
-                              layout)))
+        if (FAILED(
+                DefineFile(workspace, *file, table.get(), geo.get(), names, fields, lists, item, pixel_type, layout)))
           return E_FAIL;
         defined = true;
       }

@@ -21,9 +21,9 @@ class NetCDFWorkspace;
 /// become dimensions and their units (none: the object-id field, appended to both arrays).
 /// S_OK when every item was written (also for a catalog without items: the file then holds only
 /// the global attributes). E_FAIL, no file, for a null argument or a dataset without the
-/// catalog interface or table; a mosaic dataset (type 29) is exported by ExportMosaicDataset; E_FAIL with the file as far as
-/// written for a cancel, an item without a raster, an item that does not fit the first item's
-/// grid and any library error; E_OUTOFMEMORY.
+/// catalog interface or table; a mosaic dataset (type 29) is exported by ExportMosaicDataset; E_FAIL with the file as
+/// far as written for a cancel, an item without a raster, an item that does not fit the first item's grid and any
+/// library error; E_OUTOFMEMORY.
 [[nodiscard]] HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStringArray* variable_info,
                                           IStringArray* dimension_names, IStringArray* dimension_fields,
                                           IStringArray* dimension_units);

@@ -1,9 +1,8 @@
 // Pieces the catalog and mosaic exports share.
 #pragma once
 
-#include <netcdf>
-
 #include <memory>
+#include <netcdf>
 #include <string>
 #include <vector>
 

@@ -24,9 +24,12 @@ bool EqualityKey(const VARIANT& v, std::u16string* key) {
     return true;
   };
   switch (v.vt) {
-    case VT_I1: return bytes(&v.cVal, sizeof v.cVal);
-    case VT_I2: return bytes(&v.iVal, sizeof v.iVal);
-    case VT_I4: return bytes(&v.lVal, sizeof v.lVal);
+    case VT_I1:
+      return bytes(&v.cVal, sizeof v.cVal);
+    case VT_I2:
+      return bytes(&v.iVal, sizeof v.iVal);
+    case VT_I4:
+      return bytes(&v.lVal, sizeof v.lVal);
     case VT_R4: {
       if (std::isnan(v.fltVal)) return false;
       const float f = v.fltVal == 0.0f ? 0.0f : v.fltVal;  // -0 equals 0
@@ -53,37 +56,69 @@ bool EqualityKey(const VARIANT& v, std::u16string* key) {
 /// A null of a numeric field holds the no-data value in the field's type; others stay null.
 qm::Variant NullValue(LONG field_type, double no_data) {
   switch (field_type) {
-    case platform::kFieldTypeSmallInteger: return qm::Variant::I2(static_cast<int16_t>(std::trunc(no_data)));
-    case platform::kFieldTypeInteger: return qm::Variant::I4(static_cast<int32_t>(std::trunc(no_data)));
-    case platform::kFieldTypeSingle: return qm::Variant::R4(static_cast<float>(no_data));
-    case platform::kFieldTypeDouble: return qm::Variant::R8(no_data);
-    default: return qm::Variant::Null();
+    case platform::kFieldTypeSmallInteger:
+      return qm::Variant::I2(static_cast<int16_t>(std::trunc(no_data)));
+    case platform::kFieldTypeInteger:
+      return qm::Variant::I4(static_cast<int32_t>(std::trunc(no_data)));
+    case platform::kFieldTypeSingle:
+      return qm::Variant::R4(static_cast<float>(no_data));
+    case platform::kFieldTypeDouble:
+      return qm::Variant::R8(no_data);
+    default:
+      return qm::Variant::Null();
   }
 }
 
 /// A value as a number: dates as linear day numbers. False for a value of no number.
 bool NumberOf(const VARIANT& v, double* out) {
   switch (v.vt) {
-    case VT_I1: *out = v.cVal; return true;
-    case VT_UI1: *out = v.bVal; return true;
-    case VT_I2: *out = v.iVal; return true;
-    case VT_UI2: *out = v.uiVal; return true;
-    case VT_I4: *out = v.lVal; return true;
-    case VT_INT: *out = v.intVal; return true;
-    case VT_UI4: *out = v.ulVal; return true;
-    case VT_UINT: *out = v.uintVal; return true;
-    case VT_I8: *out = static_cast<double>(v.llVal); return true;
-    case VT_UI8: *out = static_cast<double>(v.ullVal); return true;
-    case VT_R4: *out = v.fltVal; return true;
-    case VT_R8: *out = v.dblVal; return true;
-    case VT_BOOL: *out = v.boolVal != 0 ? 1.0 : 0.0; return true;
+    case VT_I1:
+      *out = v.cVal;
+      return true;
+    case VT_UI1:
+      *out = v.bVal;
+      return true;
+    case VT_I2:
+      *out = v.iVal;
+      return true;
+    case VT_UI2:
+      *out = v.uiVal;
+      return true;
+    case VT_I4:
+      *out = v.lVal;
+      return true;
+    case VT_INT:
+      *out = v.intVal;
+      return true;
+    case VT_UI4:
+      *out = v.ulVal;
+      return true;
+    case VT_UINT:
+      *out = v.uintVal;
+      return true;
+    case VT_I8:
+      *out = static_cast<double>(v.llVal);
+      return true;
+    case VT_UI8:
+      *out = static_cast<double>(v.ullVal);
+      return true;
+    case VT_R4:
+      *out = v.fltVal;
+      return true;
+    case VT_R8:
+      *out = v.dblVal;
+      return true;
+    case VT_BOOL:
+      *out = v.boolVal != 0 ? 1.0 : 0.0;
+      return true;
     case VT_DATE: {
       int64_t day = 0, microsecond = 0;
       if (!platform::SplitOleDate(v.date, &day, &microsecond)) return false;
       *out = static_cast<double>(day) + static_cast<double>(microsecond) / 86'400'000'000.0;
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -139,7 +174,8 @@ size_t DimensionValueLists::Entry(List& list, qm::Variant value, LONG field_type
   const size_t entry = list.values.size() - 1;
   if (comparable) list.index.emplace(std::move(key), entry);
   // A null's no-data value is matched by a later row holding that value, as a value is.
-  else if (std::u16string added; EqualityKey(list.values.back(), &added)) list.index.emplace(std::move(added), entry);
+  else if (std::u16string added; EqualityKey(list.values.back(), &added))
+    list.index.emplace(std::move(added), entry);
   return entry;
 }
 
@@ -201,16 +237,27 @@ const std::vector<size_t>* DimensionValueLists::SliceOf(int64_t oid) const {
 }
 
 HRESULT WriteVariantValues(const std::vector<qm::Variant>& values, const netCDF::NcVar& variable, double no_data) {
-  if (variable.isNull() || variable.getDimCount() != 1 || variable.getDim(0).getSize() != values.size())
-    return E_FAIL;
+  if (variable.isNull() || variable.getDimCount() != 1 || variable.getDim(0).getSize() != values.size()) return E_FAIL;
   if (values.empty()) return S_OK;
   switch (variable.getType().getId()) {
-    case NC_BYTE: PutIntegers<signed char>(values, variable, no_data); return S_OK;
-    case NC_SHORT: PutIntegers<short>(values, variable, no_data); return S_OK;
-    case NC_INT: PutIntegers<int>(values, variable, no_data); return S_OK;
-    case NC_INT64: PutIntegers<long long>(values, variable, no_data); return S_OK;
-    case NC_FLOAT: PutFloating<float>(values, variable, no_data); return S_OK;
-    case NC_DOUBLE: PutFloating<double>(values, variable, no_data); return S_OK;
+    case NC_BYTE:
+      PutIntegers<signed char>(values, variable, no_data);
+      return S_OK;
+    case NC_SHORT:
+      PutIntegers<short>(values, variable, no_data);
+      return S_OK;
+    case NC_INT:
+      PutIntegers<int>(values, variable, no_data);
+      return S_OK;
+    case NC_INT64:
+      PutIntegers<long long>(values, variable, no_data);
+      return S_OK;
+    case NC_FLOAT:
+      PutFloating<float>(values, variable, no_data);
+      return S_OK;
+    case NC_DOUBLE:
+      PutFloating<double>(values, variable, no_data);
+      return S_OK;
     case NC_STRING: {
       std::vector<std::string> texts(values.size());
       std::vector<const char*> pointers(values.size());

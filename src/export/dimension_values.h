@@ -2,9 +2,8 @@
 // distinct values of the rows in first-seen order, and the slice each row's own values choose.
 #pragma once
 
-#include <netcdf>
-
 #include <cstdint>
+#include <netcdf>
 #include <string>
 #include <unordered_map>
 #include <vector>

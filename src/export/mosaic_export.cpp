@@ -43,15 +43,26 @@ constexpr LONG kTileRows = 256;
 /// The export pixel type of a no-data VARTYPE; -1 for one of no pixel type.
 LONG ExportPixelType(VARTYPE vt) {
   switch (vt) {
-    case VT_I1: return 4;
-    case VT_UI1: return 3;
-    case VT_I2: return 6;
-    case VT_UI2: return 5;
-    case VT_I4: case VT_INT: return 8;
-    case VT_UI4: case VT_UINT: return 7;
-    case VT_R4: return 9;
-    case VT_R8: return 10;
-    default: return -1;
+    case VT_I1:
+      return 4;
+    case VT_UI1:
+      return 3;
+    case VT_I2:
+      return 6;
+    case VT_UI2:
+      return 5;
+    case VT_I4:
+    case VT_INT:
+      return 8;
+    case VT_UI4:
+    case VT_UINT:
+      return 7;
+    case VT_R4:
+      return 9;
+    case VT_R8:
+      return 10;
+    default:
+      return -1;
   }
 }
 
@@ -95,9 +106,8 @@ void FillTiles(const netCDF::NcVar& data, const VARIANT& no_data, bool has_band_
   }
   T value{};
   std::memcpy(&value, &no_data.bVal, sizeof value);  // the value's own bytes, as the pixel type reads them
-  const std::vector<T> tile(static_cast<size_t>(std::min(columns, kTileColumns)) *
-                                static_cast<size_t>(std::min(rows, kTileRows)),
-                            value);
+  const std::vector<T> tile(
+      static_cast<size_t>(std::min(columns, kTileColumns)) * static_cast<size_t>(std::min(rows, kTileRows)), value);
   for (LONG row = 0; row < rows; row += kTileRows) {
     for (LONG column = 0; column < columns; column += kTileColumns) {
       const LONG tile_columns = std::min(kTileColumns, columns - column);
@@ -125,9 +135,9 @@ HRESULT ReadGrid(IRasterInfo* info, Grid& grid) {
   ComPtr<IPnt> cell, size;
   ComPtr<IEnvelope> extent;
   double columns = 0.0, rows = 0.0;
-  if (FAILED(info->get_CellSize(cell.put())) || !cell || FAILED(cell->QueryCoords(&grid.cell_width, &grid.cell_height)) ||
-      FAILED(info->get_Size(size.put())) || !size || FAILED(size->QueryCoords(&columns, &rows)) ||
-      FAILED(info->get_Extent(extent.put())) || !extent ||
+  if (FAILED(info->get_CellSize(cell.put())) || !cell ||
+      FAILED(cell->QueryCoords(&grid.cell_width, &grid.cell_height)) || FAILED(info->get_Size(size.put())) || !size ||
+      FAILED(size->QueryCoords(&columns, &rows)) || FAILED(info->get_Extent(extent.put())) || !extent ||
       FAILED(extent->QueryCoords(&grid.xmin, &grid.ymin, &grid.xmax, &grid.ymax)) ||
       FAILED(info->get_BandCount(&grid.bands)))
     return E_FAIL;
@@ -212,7 +222,8 @@ HRESULT WriteItem(const Target& target, IRasterDataset* dataset, const std::vect
     CursorBlock block;
     if (FAILED(CurrentBlock(cursor.get(), block))) return E_FAIL;
     const long long column = c0 + block.column, row = r0 + block.row;
-    const long long column_from = std::max(0LL, column), column_to = std::min<long long>(grid.columns, column + block.width);
+    const long long column_from = std::max(0LL, column),
+                    column_to = std::min<long long>(grid.columns, column + block.width);
     const long long row_from = std::max(0LL, row), row_to = std::min<long long>(grid.rows, row + block.height);
     if (column_from < column_to && row_from < row_to) {
       const auto w = static_cast<size_t>(column_to - column_from), h = static_cast<size_t>(row_to - row_from);
@@ -301,13 +312,26 @@ HRESULT ChooseExportNoData(IDataset* dataset, ITable* catalog, VARIANT& no_data)
   }
   qm::Variant replacement;
   switch (pixel_type) {
-    case 6: replacement = qm::Variant::I2(-9999); break;
-    case 5: replacement = qm::Variant::UI2(55537); break;
-    case 8: replacement = qm::Variant::I4(-9999); break;
-    case 7: replacement = qm::Variant::UI4(4294957297u); break;
-    case 9: replacement = qm::Variant::R4(-9999.0f); break;
-    case 10: replacement = qm::Variant::R8(-9999.0); break;
-    default: return S_OK;
+    case 6:
+      replacement = qm::Variant::I2(-9999);
+      break;
+    case 5:
+      replacement = qm::Variant::UI2(55537);
+      break;
+    case 8:
+      replacement = qm::Variant::I4(-9999);
+      break;
+    case 7:
+      replacement = qm::Variant::UI4(4294957297u);
+      break;
+    case 9:
+      replacement = qm::Variant::R4(-9999.0f);
+      break;
+    case 10:
+      replacement = qm::Variant::R8(-9999.0);
+      break;
+    default:
+      return S_OK;
   }
   VariantClear(&no_data);
   replacement.DetachTo(&no_data);
@@ -317,15 +341,35 @@ HRESULT ChooseExportNoData(IDataset* dataset, ITable* catalog, VARIANT& no_data)
 HRESULT FillVariableWithNoData(const netCDF::NcVar& data, int pixel_type, const VARIANT& no_data,
                                bool has_band_dimension, std::vector<size_t>& count) {
   switch (pixel_type) {
-    case 0: case 1: case 2: case 3: FillTiles<uint8_t>(data, no_data, has_band_dimension, count); break;
-    case 4: FillTiles<int8_t>(data, no_data, has_band_dimension, count); break;
-    case 5: FillTiles<uint16_t>(data, no_data, has_band_dimension, count); break;
-    case 6: FillTiles<int16_t>(data, no_data, has_band_dimension, count); break;
-    case 7: FillTiles<uint32_t>(data, no_data, has_band_dimension, count); break;
-    case 8: FillTiles<int32_t>(data, no_data, has_band_dimension, count); break;
-    case 9: FillTiles<float>(data, no_data, has_band_dimension, count); break;
-    case 10: FillTiles<double>(data, no_data, has_band_dimension, count); break;
-    default: break;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      FillTiles<uint8_t>(data, no_data, has_band_dimension, count);
+      break;
+    case 4:
+      FillTiles<int8_t>(data, no_data, has_band_dimension, count);
+      break;
+    case 5:
+      FillTiles<uint16_t>(data, no_data, has_band_dimension, count);
+      break;
+    case 6:
+      FillTiles<int16_t>(data, no_data, has_band_dimension, count);
+      break;
+    case 7:
+      FillTiles<uint32_t>(data, no_data, has_band_dimension, count);
+      break;
+    case 8:
+      FillTiles<int32_t>(data, no_data, has_band_dimension, count);
+      break;
+    case 9:
+      FillTiles<float>(data, no_data, has_band_dimension, count);
+      break;
+    case 10:
+      FillTiles<double>(data, no_data, has_band_dimension, count);
+      break;
+    default:
+      break;
   }
   return S_OK;
 }
@@ -467,14 +511,15 @@ HRESULT ExportMosaicDataset(NetCDFWorkspace& workspace, IDataset* dataset, IStri
         if (unit_name.get() != nullptr) units = qm::Utf16ToUtf8(BstrView(unit_name.get()));
       }
       if (!units.empty()) target.data.putAtt(workspace.AttributeNameText(kUnits), units);
-      if (georeferenced == 0) PutUnreferencedAxisAttributes(workspace, x_var, x_name, y_var, y_name, target.data, variable_name);
+      if (georeferenced == 0)
+        PutUnreferencedAxisAttributes(workspace, x_var, x_name, y_var, y_name, target.data, variable_name);
       ExportNoData missing;
       missing.value = no_data;
       missing.type_id = target.type_id;
       PutMissingValue(workspace, target.data, missing);
       std::vector<size_t> count(dims.size(), 1);
-      (void)FillVariableWithNoData(target.data, static_cast<int>(target.export_pixel_type), no_data,
-                                   has_band_dimension, count);
+      (void)FillVariableWithNoData(target.data, static_cast<int>(target.export_pixel_type), no_data, has_band_dimension,
+                                   count);
     }
 
     ExportProgress progress(workspace);

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <netcdf>
-
 #include <vector>
 
 #include "com/unknown.h"

@@ -68,14 +68,21 @@ TEST_F(CatalogExport, ItemsGoToTheSliceOfTheirOwnValues) {
   const std::vector<Case> cases = {
       {"all six combinations, stored unsorted",
        {{u"a", kFieldTypeInteger}, {u"b", kFieldTypeInteger}},
-       {{V({I(2), I(30)}), 6}, {V({I(1), I(10)}), 1}, {V({I(2), I(10)}), 4},
-        {V({I(1), I(30)}), 3}, {V({I(1), I(20)}), 2}, {V({I(2), I(20)}), 5}},
+       {{V({I(2), I(30)}), 6},
+        {V({I(1), I(10)}), 1},
+        {V({I(2), I(10)}), 4},
+        {V({I(1), I(30)}), 3},
+        {V({I(1), I(20)}), 2},
+        {V({I(2), I(20)}), 5}},
        {{"a", {1, 2}}, {"b", {10, 20, 30}}},
        {1, 2, 3, 4, 5, 6}},
       {"the combination (1, 30) missing",
        {{u"a", kFieldTypeInteger}, {u"b", kFieldTypeInteger}},
-       {{V({I(1), I(10)}), 1}, {V({I(1), I(20)}), 2}, {V({I(2), I(10)}), 4},
-        {V({I(2), I(20)}), 5}, {V({I(2), I(30)}), 6}},
+       {{V({I(1), I(10)}), 1},
+        {V({I(1), I(20)}), 2},
+        {V({I(2), I(10)}), 4},
+        {V({I(2), I(20)}), 5},
+        {V({I(2), I(30)}), 6}},
        {{"a", {1, 2}}, {"b", {10, 20, 30}}},
        {1, 2, -1, 4, 5, 6}},
       {"the combination (1, 10) twice",
@@ -132,7 +139,7 @@ TEST_F(CatalogExport, ItemsGoToTheSliceOfTheirOwnValues) {
 }
 
 // The coordinate variables' types and units: a date field "days since 1899-12-30" whatever
-// units were given; a text field NC_STRING.
+// units were given; a text field NC_STRING; x and y georeferenced by the catalog's reference.
 TEST_F(CatalogExport, CoordinateVariablesOfDateAndTextFields) {
   run_.fields = {u"day", u"name"};
   run_.units = {u"hours since 2000-01-01", u"none"};
@@ -144,6 +151,9 @@ TEST_F(CatalogExport, CoordinateVariablesOfDateAndTextFields) {
   EXPECT_NE(header.find("day:units = \"days since 1899-12-30\" ;"), std::string::npos) << header;
   EXPECT_NE(header.find("string name(name) ;"), std::string::npos) << header;
   EXPECT_NE(header.find("name:units = \"none\" ;"), std::string::npos) << header;
+  // The catalog's spatial reference, from its raster field, georeferences x and y.
+  EXPECT_NE(header.find("x:units = \"degrees_east\" ;"), std::string::npos) << header;
+  EXPECT_EQ(header.find("grid:long_name"), std::string::npos) << header;
   EXPECT_EQ(CatalogReference(run_.out).at("xarray").at("indexes").at("name"), Json({"é"}));
 }
 
@@ -191,8 +201,7 @@ TEST_F(CatalogExport, MaskedCellsAndTheFillAreMissing) {
   MemoryCatalogSpec spec;
   spec.fields = {{u"k", platform::kFieldTypeInteger}};
   spec.rows = {CatalogRow{1, {qm::Variant::I4(1)}, MemoryRaster(first)},
-               CatalogRow{2, {qm::Variant::I4(2)}, MemoryRaster(small)},
-               CatalogRow{3, {qm::Variant::I4(3)}, nullptr}};
+               CatalogRow{2, {qm::Variant::I4(2)}, MemoryRaster(small)}, CatalogRow{3, {qm::Variant::I4(3)}, nullptr}};
   spec.rows.pop_back();
   run_.fields = {u"k"};
   run_.units = {u""};
@@ -295,9 +304,12 @@ TEST(AxisUnitsForNames, ByTheNamesOfXAndY) {
     std::string x, y, x_units, y_units;
   };
   const std::vector<Case> cases = {
-      {"lon", "lat", "degrees_east", "degrees_north"},   {"x", "LAT", "degrees_east", "degrees_north"},
-      {"Longitude", "y", "degrees_east", "degrees_north"}, {"long", "latitude", "degrees_east", "degrees_north"},
-      {"x", "y", "meter", "meter"},                        {"lons", "lats", "meter", "meter"},
+      {"lon", "lat", "degrees_east", "degrees_north"},
+      {"x", "LAT", "degrees_east", "degrees_north"},
+      {"Longitude", "y", "degrees_east", "degrees_north"},
+      {"long", "latitude", "degrees_east", "degrees_north"},
+      {"x", "y", "meter", "meter"},
+      {"lons", "lats", "meter", "meter"},
   };
   for (const Case& c : cases) {
     std::string x_units, y_units;
@@ -398,7 +410,7 @@ TEST(WriteVariantValues, OneValuePerEntryInTheVariablesType) {
   NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
   TempDir dir;
   const fs::path path = dir / "values.nc";
-  const std::vector<qm::Variant> values = {qm::Variant::I2(3), qm::Variant::Null(), qm::Variant::Date(-1.25),
+  const std::vector<qm::Variant> values = {qm::Variant::I2(3),   qm::Variant::Null(),     qm::Variant::Date(-1.25),
                                            qm::Variant::R8(1e6), qm::Variant::Text(u"x"), qm::Variant()};
   {
     netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::nc4);

@@ -58,9 +58,9 @@ struct CatalogRun {
       EXPECT_EQ(impl->putref_ProgressTracker(tracker.get()), S_OK);
     }
     const auto field_array = Strings(fields);
-    const HRESULT hr = impl->ExportRasterCatalog(QueryAs<IDataset>(catalog).get(), Strings(variable_info).get(),
-                                                 Strings(dimension_names).get(), field_array.get(),
-                                                 Strings(units).get());
+    const HRESULT hr =
+        impl->ExportRasterCatalog(QueryAs<IDataset>(catalog).get(), Strings(variable_info).get(),
+                                  Strings(dimension_names).get(), field_array.get(), Strings(units).get());
     if (fields_after != nullptr) {
       fields_after->clear();
       LONG count = 0;
@@ -82,8 +82,9 @@ struct ProgressLog {
 
   ProgressLog() {
     EXPECT_EQ(qm::QmCreateInstance(CLSID_CancelTracker, tracker.put()), S_OK);
-    EXPECT_EQ(platform::SetProgressObserver(tracker.get(), [this](const platform::ProgressEvent& e) { events.push_back(e); }),
-              S_OK);
+    EXPECT_EQ(
+        platform::SetProgressObserver(tracker.get(), [this](const platform::ProgressEvent& e) { events.push_back(e); }),
+        S_OK);
   }
   ProgressLog(const ProgressLog&) = delete;
   ProgressLog& operator=(const ProgressLog&) = delete;

@@ -123,8 +123,7 @@ TEST_F(MosaicExport, SeveralItemsPerTimeStep) {
   run_.units = {u""};
   ASSERT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
   const Json ref = CatalogReference(run_.out).at("xarray");
-  EXPECT_EQ(ref.at("indexes").at("time"),
-            Json({"1899-12-31T00:00:00", "1899-12-31T12:00:00", "1900-01-01T00:00:00"}));
+  EXPECT_EQ(ref.at("indexes").at("time"), Json({"1899-12-31T00:00:00", "1899-12-31T12:00:00", "1900-01-01T00:00:00"}));
   const Json& values = ref.at("values");
   ASSERT_EQ(values.size(), 72u);
   auto at = [&](size_t step, size_t r, size_t c) { return values.at(step * 24 + r * 6 + c); };
@@ -162,16 +161,30 @@ TEST_F(MosaicExport, ChosenNoDataValue) {
     std::string declaration, missing_value;
   };
   const std::vector<Case> cases = {
-      {"unsigned 16-bit, own 0", 5, qm::Variant::UI2(0), {}, std::pair{0.0, 255.0}, "ushort grid(",
+      {"unsigned 16-bit, own 0",
+       5,
+       qm::Variant::UI2(0),
+       {},
+       std::pair{0.0, 255.0},
+       "ushort grid(",
        "grid:missing_value = 55537US ;"},
       {"unsigned 32-bit", 7, qm::Variant::UI4(0), {}, {}, "uint grid(", "grid:missing_value = 4294957297U ;"},
-      {"signed 16-bit, a range over -9999", 6, qm::Variant::I2(-1), {}, std::pair{-10000.0, 500.0}, "short grid(",
+      {"signed 16-bit, a range over -9999",
+       6,
+       qm::Variant::I2(-1),
+       {},
+       std::pair{-10000.0, 500.0},
+       "short grid(",
        "grid:missing_value = -1s ;"},
-      {"float, a range ending at -9999", 9, qm::Variant::R4(0.5f), {}, std::pair{-9999.5, -9999.0}, "float grid(",
+      {"float, a range ending at -9999",
+       9,
+       qm::Variant::R4(0.5f),
+       {},
+       std::pair{-9999.5, -9999.0},
+       "float grid(",
        "grid:missing_value = 0.5f ;"},
       {"double", 10, {}, {}, {}, "double grid(", "grid:missing_value = -9999. ;"},
-      {"8-bit, the mosaic raster's array", 3, {}, array_of({7, 8, 9}), {}, "short grid(",
-       "grid:missing_value = 7s ;"},
+      {"8-bit, the mosaic raster's array", 3, {}, array_of({7, 8, 9}), {}, "short grid(", "grid:missing_value = 7s ;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -249,9 +262,12 @@ TEST(SpatialReferencesEqual, UnknownNullAndKnown) {
     bool equal;
   };
   const std::vector<Case> cases = {
-      {"two nulls", nullptr, nullptr, true},        {"null and unknown", nullptr, none.get(), true},
-      {"null and geographic", nullptr, a.get(), false}, {"geographic and null", a.get(), nullptr, false},
-      {"unknown and geographic", none.get(), a.get(), false}, {"the same system twice", a.get(), b.get(), true},
+      {"two nulls", nullptr, nullptr, true},
+      {"null and unknown", nullptr, none.get(), true},
+      {"null and geographic", nullptr, a.get(), false},
+      {"geographic and null", a.get(), nullptr, false},
+      {"unknown and geographic", none.get(), a.get(), false},
+      {"the same system twice", a.get(), b.get(), true},
   };
   for (const Case& c : cases) EXPECT_EQ(vexo::testing::SpatialReferencesEqual(c.a, c.b), c.equal) << c.label;
 }

@@ -8,8 +8,8 @@
 #include "com/bstr.h"
 #include "host/memory_catalog.h"
 #include "host/memory_raster.h"
-#include "host/workspace.h"
 #include "host/table_sort.h"
+#include "host/workspace.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 
@@ -105,9 +105,8 @@ TEST(MemoryCatalog, RowsCarryTheirIdsValuesAndItems) {
 // case; dates in time order; equal rows in storage order.
 TEST(TableSort, OrdersRowsOnTheListedFields) {
   MemoryCatalogSpec spec;
-  spec.fields = {{u"A", platform::kFieldTypeInteger},
-                 {u"B", platform::kFieldTypeString},
-                 {u"D", platform::kFieldTypeDate}};
+  spec.fields = {
+      {u"A", platform::kFieldTypeInteger}, {u"B", platform::kFieldTypeString}, {u"D", platform::kFieldTypeDate}};
   auto row = [](int64_t id, qm::Variant a, qm::Variant b, qm::Variant d) {
     return CatalogRow{id, {std::move(a), std::move(b), std::move(d)}, nullptr};
   };
@@ -127,7 +126,7 @@ TEST(TableSort, OrdersRowsOnTheListedFields) {
   const std::vector<Case> cases = {
       {u"A, B", {3, 4, 6, 2, 5, 1}},
       {u"B", {5, 3, 4, 6, 1, 2}},
-      {u"D,A", {3, 6, 2, 4, 1, 5}},  // 1899-12-29 06:00 (-1.25) before 12:00 (-1.5)
+      {u"D,A", {3, 6, 2, 4, 1, 5}},       // 1899-12-29 06:00 (-1.25) before 12:00 (-1.5)
       {u"a , NOPE", {3, 2, 4, 6, 1, 5}},  // names without regard to case; a missing field sorts nothing
   };
   for (const Case& c : cases) {

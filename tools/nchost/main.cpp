@@ -24,6 +24,7 @@
 #include "nimbara/interfaces.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
+#include "export_catalog_command.h"
 #include "export_command.h"
 #include "raster_command.h"
 #include "views_command.h"
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "describe" && argc == 3) return Describe(argv[2]);
   if (command == "views" && argc == 3) return EnsureRegistered() ? Views(argv[2]) : Fail("the netCDF module could not be registered");
+  if (command == "export" && argc >= 3 && std::string(argv[2]) == "catalog")
+    return EnsureRegistered() ? ExportCatalog(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   if (command == "export" && argc >= 3) return EnsureRegistered() ? Export(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   if (command == "raster" && argc >= 3) return EnsureRegistered() ? Raster(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   return Usage();
