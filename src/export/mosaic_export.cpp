@@ -74,8 +74,8 @@ ComPtr<IRasterDataset> ItemDataset(IRow* row) {
   return dataset;
 }
 
-/// Whether an item's band 0 range holds the replacement value.
-bool RangeHoldsReplacement(IRasterDataset* dataset) {
+/// Whether an item's band 0 range holds the replacement value as its pixels would store it.
+bool RangeHoldsReplacement(IRasterDataset* dataset, double replacement) {
   ComPtr<IUnknown> raster;
   if (FAILED(dataset->CreateDefaultRaster(raster.put())) || !raster) return false;
   const auto bands = raster.As<IRasterBandCollection>();
@@ -86,7 +86,7 @@ bool RangeHoldsReplacement(IRasterDataset* dataset) {
   const auto figures = statistics.As<IRasterStatistics>();
   double minimum = 0.0, maximum = 0.0;
   if (!figures || FAILED(figures->get_Minimum(&minimum)) || FAILED(figures->get_Maximum(&maximum))) return false;
-  return minimum <= kReplacement && kReplacement <= maximum;  // NaN holds nothing
+  return minimum <= replacement && replacement <= maximum;  // NaN holds nothing
 }
 
 template <class T>
@@ -300,6 +300,8 @@ HRESULT ChooseExportNoData(IDataset* dataset, ITable* catalog, VARIANT& no_data)
   } else {
     (void)VariantCopy(&no_data, &own);
   }
+  // Unsigned pixels store -9999 as its bit pattern.
+  const double stored = pixel_type == 5 ? 55537.0 : pixel_type == 7 ? 4294957297.0 : kReplacement;
   ComPtr<ICursor> rows;
   const HRESULT hr = catalog->SearchRows(nullptr, VARIANT_TRUE, rows.put());
   if (FAILED(hr)) return hr;
@@ -308,7 +310,7 @@ HRESULT ChooseExportNoData(IDataset* dataset, ITable* catalog, VARIANT& no_data)
     ComPtr<IRow> row;
     if (rows->NextRow(row.put()) != S_OK || !row) break;
     const auto item = ItemDataset(row.get());
-    if (item && RangeHoldsReplacement(item.get())) return S_OK;  // -9999 may be a real value
+    if (item && RangeHoldsReplacement(item.get(), stored)) return S_OK;  // -9999 may be a real value
   }
   qm::Variant replacement;
   switch (pixel_type) {

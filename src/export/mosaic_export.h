@@ -32,7 +32,7 @@ class NetCDFWorkspace;
 /// The no-data value of the export: the mosaic's own (its raster information's, else its
 /// mosaic raster's; an array's element 0), replaced by -9999 in the mosaic's pixel type (the
 /// unsigned types by the bit pattern: 55537, 4294957297) unless some item's band 0 range holds
-/// -9999; 8-bit and other pixel types keep their own. E_FAIL for a null argument or a dataset
+/// that value as stored; 8-bit and other pixel types keep their own. E_FAIL for a null argument or a dataset
 /// without its mosaic view or raster information; the catalog search's failure.
 [[nodiscard]] HRESULT ChooseExportNoData(IDataset* dataset, ITable* catalog, VARIANT& no_data);
 

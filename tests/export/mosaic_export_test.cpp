@@ -138,7 +138,8 @@ TEST_F(MosaicExport, SeveralItemsPerTimeStep) {
 }
 
 // The chosen no-data value types the variable and its missing_value: -9999 in the mosaic's
-// pixel type (the unsigned ones by the bit pattern) unless an item's band 0 range holds -9999;
+// pixel type (the unsigned ones by the bit pattern) unless an item's band 0 range holds it as
+// stored;
 // the mosaic raster's value when the raster information has none, an array's element 0; an
 // 8-bit mosaic without one fails after the axes. Items of other pixel types are converted,
 // their masked cells missing.
@@ -169,6 +170,13 @@ TEST_F(MosaicExport, ChosenNoDataValue) {
        "ushort grid(",
        "grid:missing_value = 55537US ;"},
       {"unsigned 32-bit", 7, qm::Variant::UI4(0), {}, {}, "uint grid(", "grid:missing_value = 4294957297U ;"},
+      {"unsigned 16-bit, a range over 55537",
+       5,
+       qm::Variant::UI2(3),
+       {},
+       std::pair{0.0, 60000.0},
+       "ushort grid(",
+       "grid:missing_value = 3US ;"},
       {"signed 16-bit, a range over -9999",
        6,
        qm::Variant::I2(-1),
