@@ -139,9 +139,8 @@ TEST_F(MosaicExport, SeveralItemsPerTimeStep) {
 
 // The chosen no-data value types the variable and its missing_value: -9999 in the mosaic's
 // pixel type (the unsigned ones by the bit pattern) unless an item's band 0 range holds it as
-// stored;
-// the mosaic raster's value when the raster information has none, an array's element 0; an
-// 8-bit mosaic without one fails after the axes. Items of other pixel types are converted,
+// stored; the mosaic raster's value when the raster information has none, an array's element
+// 0; an 8-bit mosaic without one fails after the axes. Items of other pixel types are converted,
 // their masked cells missing.
 TEST_F(MosaicExport, ChosenNoDataValue) {
   auto array_of = [](std::vector<SHORT> values) {
