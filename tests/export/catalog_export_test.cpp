@@ -431,3 +431,32 @@ TEST(WriteVariantValues, OneValuePerEntryInTheVariablesType) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nimbara::test;
+
+// GDAL reads a catalog export as a raster of one band per item: the first item's size and
+// geotransform, missing_value as no-data, each item's pixels in its band.
+TEST(CatalogExportByGdal, OneBandPerItem) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
+  NIMBARA_REQUIRE_PYTHON_MODULE("osgeo.gdal");
+  TempDir dir;
+  CatalogRun run;
+  run.out = dir / "out.nc";
+  platform::MemoryCatalogSpec spec;
+  spec.reference = Geographic4326();
+  spec.rows = {platform::CatalogRow{1, {}, MemoryRaster(ItemSpec(1))},
+               platform::CatalogRow{2, {}, MemoryRaster(ItemSpec(2))}};
+  ASSERT_EQ(run.Export(MemoryCatalog(spec).get()), S_OK);
+  const Json gdal = RasterReference(run.out).at("gdal");
+  EXPECT_EQ(gdal.at("columns"), 3);
+  EXPECT_EQ(gdal.at("rows"), 2);
+  EXPECT_EQ(gdal.at("bands"), 2);
+  EXPECT_EQ(gdal.at("geotransform"), Json({10.0, 1.0, 0.0, 22.0, 0.0, -1.0}));
+  EXPECT_EQ(gdal.at("no_data"), Json({-9999.0, -9999.0}));
+  EXPECT_EQ(gdal.at("pixels").at(0), Json(ItemPixels(1)));
+  EXPECT_EQ(gdal.at("pixels").at(1), Json(ItemPixels(2)));
+}
+
+}  // namespace
