@@ -371,3 +371,20 @@ NIMBARA_TEST_EXPORT HRESULT UpdateVariableValues(IUnknown* workspace, IUnknown* 
 NIMBARA_TEST_EXPORT HRESULT WriteFieldValues(IUnknown* workspace, const netCDF::NcVar& variable,
                                              std::vector<qm::Variant>& grid);
 }  // namespace vexo::testing
+
+namespace vexo::testing {
+// The catalog export's pieces (src/export/catalog_export.h, dimension_values.h).
+NIMBARA_TEST_EXPORT void AxisUnitsForNames(const std::string& x_name, const std::string& y_name,
+                                           std::string& x_units, std::string& y_units);
+/// Writes under NetCDFAccessLock; library errors come back as E_FAIL.
+NIMBARA_TEST_EXPORT HRESULT WriteVariantValues(const std::vector<qm::Variant>& values, const netCDF::NcVar& variable,
+                                               double no_data);
+}  // namespace vexo::testing
+
+namespace vexo::testing {
+// The mosaic export's pieces (src/export/mosaic_export.h). The prefill writes under
+// NetCDFAccessLock; library errors come back as E_FAIL.
+NIMBARA_TEST_EXPORT HRESULT FillVariableWithNoData(const netCDF::NcVar& data, int pixel_type, const VARIANT& no_data,
+                                                   bool has_band_dimension, std::vector<size_t>& count);
+NIMBARA_TEST_EXPORT bool SpatialReferencesEqual(ISpatialReference* a, ISpatialReference* b);
+}  // namespace vexo::testing

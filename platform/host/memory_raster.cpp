@@ -15,6 +15,7 @@
 #include "host/names.h"
 #include "host/persist.h"
 #include "host/pixel_block.h"
+#include "host/statistics.h"
 #include "qmbase/create_instance.h"
 
 namespace platform {
@@ -82,6 +83,17 @@ class MemoryRasterBand final : public gridkit::BasicRasterBand {
     return VariantCopy(value, &spec_.computed_no_data);
   }
   HRESULT get_SpatialReference(ISpatialReference** reference) override { return spec_.reference.CopyTo(reference); }
+  HRESULT get_Statistics(IUnknown** statistics) override {
+    if (statistics == nullptr) return E_POINTER;
+    *statistics = nullptr;
+    if (!spec_.statistics) return E_FAIL;
+    ComPtr<IRasterStatistics> figures;
+    HRESULT hr = qm::QmCreateInstance(CLSID_RasterStatistics, figures.put());
+    if (FAILED(hr)) return hr;
+    (void)figures->put_Minimum(spec_.statistics->first);
+    (void)figures->put_Maximum(spec_.statistics->second);
+    return figures->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(statistics));
+  }
 
  protected:
   HRESULT OuterQueryInterface(REFIID iid, void** ppv) override {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "com/com_ptr.h"
@@ -44,6 +45,8 @@ struct MemoryRasterSpec {
   /// Whether a cell is valid (its mask byte 1); without one every cell is, except those whose
   /// pixel equals the no-data value.
   std::function<bool(LONG band, LONG column, LONG row)> valid;
+  /// The minimum and maximum every band's statistics give; without them a band has none.
+  std::optional<std::pair<double, double>> statistics;
 };
 
 /// A new raster dataset (IDataset, IGeoDataset, IRasterDataset2 with CreateFullRaster and

@@ -12,6 +12,7 @@
 #include "com/safearray.h"
 #include "crs/cf_writers.h"
 #include "export/export_file.h"
+#include "export/raster_export_parts.h"
 #include "gridkit/raster_band_interfaces.h"
 #include "gridkit/raster_functions.h"
 #include "gridkit/raster_interfaces.h"
@@ -39,6 +40,8 @@ constexpr CLSID kMaskedFactories[] = {
     make_guid("{71FE75F0-EA0C-4406-873E-B7D53748AE7E}"),
     make_guid("{D9B4FA40-D6D9-11D1-AA81-00C04FA33A15}"),
 };
+
+}  // namespace
 
 /// Element `index` of a host string array as UTF-8; empty when the array does not hold it.
 std::string ElementOf(IStringArray* array, LONG index) {
@@ -69,6 +72,8 @@ bool IsMaskedSource(IUnknown* raster) {
                      [&](const CLSID& masked) { return std::memcmp(&masked, &clsid, sizeof clsid) == 0; });
 }
 
+namespace {
+
 /// The no-data value of band 0: its own, computed instead when it has none or the source is
 /// masked (kept as read when the band cannot compute one).
 qm::Variant BandNoData(IRasterBand* band, IRasterProps* props, bool masked) {
@@ -80,27 +85,34 @@ qm::Variant BandNoData(IRasterBand* band, IRasterProps* props, bool masked) {
   return value;
 }
 
+}  // namespace
+
+const void* NoDataBytes(const VARIANT& v) {
+  switch (v.vt) {
+    case VT_I1: return &v.cVal;
+    case VT_UI1: return &v.bVal;
+    case VT_I2: return &v.iVal;
+    case VT_UI2: return &v.uiVal;
+    case VT_I4: return &v.lVal;
+    case VT_INT: return &v.intVal;
+    case VT_UI4: return &v.ulVal;
+    case VT_UINT: return &v.uintVal;
+    case VT_I8: return &v.llVal;
+    case VT_UI8: return &v.ullVal;
+    case VT_R4: return &v.fltVal;
+    case VT_R8: return &v.dblVal;
+    default: return nullptr;
+  }
+}
+
 /// missing_value as one value of the data variable's type, from the no-data VARIANT's bytes.
 void PutMissingValue(const NetCDFWorkspace& workspace, const netCDF::NcVar& data, const ExportNoData& no_data) {
-  const VARIANT& v = no_data.value;
-  const void* bytes = nullptr;
-  switch (v.vt) {
-    case VT_I1: bytes = &v.cVal; break;
-    case VT_UI1: bytes = &v.bVal; break;
-    case VT_I2: bytes = &v.iVal; break;
-    case VT_UI2: bytes = &v.uiVal; break;
-    case VT_I4: bytes = &v.lVal; break;
-    case VT_INT: bytes = &v.intVal; break;
-    case VT_UI4: bytes = &v.ulVal; break;
-    case VT_UINT: bytes = &v.uintVal; break;
-    case VT_I8: bytes = &v.llVal; break;
-    case VT_UI8: bytes = &v.ullVal; break;
-    case VT_R4: bytes = &v.fltVal; break;
-    case VT_R8: bytes = &v.dblVal; break;
-    default: return;
-  }
+  const void* bytes = NoDataBytes(no_data.value);
+  if (bytes == nullptr) return;
   data.putAtt(workspace.AttributeNameText(kMissingValue), netCDF::NcType(no_data.type_id), 1, bytes);
 }
+
+namespace {
 
 /// The number of elements of an array of one or two dimensions.
 unsigned long long ElementCount(const SAFEARRAY* array) {

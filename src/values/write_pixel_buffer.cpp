@@ -101,12 +101,11 @@ bool WritePixelBuffer(const S* pixels, int32_t n, qm::Variant no_data, const net
   return SUCCEEDED(hr);
 }
 
-bool WritePixelBufferOfPixelType(int32_t pixel_type, const void* pixels, int32_t n, qm::Variant no_data,
-                                 const netCDF::NcVar& variable, int32_t type_id, const std::vector<size_t>& start,
-                                 const std::vector<size_t>& count) {
-  auto write = [&]<class S>() {
-    return WritePixelBuffer(static_cast<const S*>(pixels), n, std::move(no_data), variable, type_id, start, count);
-  };
+namespace {
+
+/// `write` called with the element type of a host pixel type; false for any other pixel type.
+template <class Write>
+bool OnPixelType(int32_t pixel_type, Write& write) {
   switch (pixel_type) {
     case 0:
     case 1:
@@ -130,6 +129,84 @@ bool WritePixelBufferOfPixelType(int32_t pixel_type, const void* pixels, int32_t
     default:
       return false;
   }
+}
+
+}  // namespace
+
+bool WritePixelBufferOfPixelType(int32_t pixel_type, const void* pixels, int32_t n, qm::Variant no_data,
+                                 const netCDF::NcVar& variable, int32_t type_id, const std::vector<size_t>& start,
+                                 const std::vector<size_t>& count) {
+  auto write = [&]<class S>() {
+    return WritePixelBuffer(static_cast<const S*>(pixels), n, std::move(no_data), variable, type_id, start, count);
+  };
+  return OnPixelType(pixel_type, write);
+}
+
+namespace {
+
+template <class T>
+T MissingAs(const VARIANT& v) {
+  switch (v.vt) {
+    case VT_I1: return static_cast<T>(v.cVal);
+    case VT_UI1: return static_cast<T>(v.bVal);
+    case VT_I2: return static_cast<T>(v.iVal);
+    case VT_UI2: return static_cast<T>(v.uiVal);
+    case VT_I4: return static_cast<T>(v.lVal);
+    case VT_INT: return static_cast<T>(v.intVal);
+    case VT_UI4: return static_cast<T>(v.ulVal);
+    case VT_UINT: return static_cast<T>(v.uintVal);
+    case VT_I8: return static_cast<T>(v.llVal);
+    case VT_UI8: return static_cast<T>(v.ullVal);
+    case VT_R4: return static_cast<T>(v.fltVal);
+    case VT_R8: return static_cast<T>(v.dblVal);
+    default: return T{};
+  }
+}
+
+template <class T, class S>
+void WriteConvertedMasked(const S* pixels, const uint8_t* mask, int32_t n, const VARIANT& missing,
+                          const netCDF::NcVar& variable, const std::vector<size_t>& start,
+                          const std::vector<size_t>& count) {
+  if (n < 0 || (n > 0 && pixels == nullptr)) ThrowHr(E_FAIL, "no pixels");
+  if (!StoresElementType<T>(variable)) ThrowHr(E_FAIL, "the type id is not the variable's type");
+  const auto values = static_cast<size_t>(n);
+  const std::optional<uint64_t> expected = WriteValueCount(variable, start, count);
+  if (!expected || *expected != values) ThrowHr(E_FAIL, "count does not hold n pixels");
+  if (!FitsMemoryBudget(values, sizeof(T))) ThrowHr(E_OUTOFMEMORY, "a pixel buffer beyond the memory budget");
+  const auto buffer = std::make_unique_for_overwrite<T[]>(values);
+  ConvertPixels(pixels, buffer.get(), values);
+  const T replacement = MissingAs<T>(missing);
+  for (size_t i = 0; i < values; ++i) {
+    if (mask[i] == 0) buffer[i] = replacement;
+  }
+  WriteHyperslab<T>(variable, start, count, std::span<const T>(buffer.get(), values));
+}
+
+template <class S>
+bool WriteMasked(const S* pixels, const uint8_t* mask, int32_t n, const VARIANT& missing,
+                 const netCDF::NcVar& variable, int32_t type_id, const std::vector<size_t>& start,
+                 const std::vector<size_t>& count) {
+  if (type_id == NC_CHAR) return false;
+  const HRESULT hr = Boundary([&]() -> HRESULT {
+    const bool has_target = DispatchOnType(
+        type_id, [&]<class T>() { WriteConvertedMasked<T>(pixels, mask, n, missing, variable, start, count); });
+    return has_target ? S_OK : E_FAIL;
+  });
+  return SUCCEEDED(hr);
+}
+
+}  // namespace
+
+bool WriteMaskedPixelBufferOfPixelType(int32_t pixel_type, const void* pixels, const uint8_t* mask, int32_t n,
+                                       const VARIANT& missing, const netCDF::NcVar& variable, int32_t type_id,
+                                       const std::vector<size_t>& start, const std::vector<size_t>& count) {
+  if (mask == nullptr) {
+    return WritePixelBufferOfPixelType(pixel_type, pixels, n, qm::Variant(), variable, type_id, start, count);
+  }
+  auto write = [&]<class S>() {
+    return WriteMasked(static_cast<const S*>(pixels), mask, n, missing, variable, type_id, start, count);
+  };
+  return OnPixelType(pixel_type, write);
 }
 
 #define NIMBARA_WRITE_PIXEL_BUFFER_INSTANTIATE(S)                                                   \

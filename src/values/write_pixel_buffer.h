@@ -33,6 +33,15 @@ template <class S>
                                                const netCDF::NcVar& variable, int32_t type_id,
                                                const std::vector<size_t>& start, const std::vector<size_t>& count);
 
+/// As WritePixelBufferOfPixelType, and then every pixel whose mask byte is 0 becomes `missing`
+/// (a value of the variable's own type: its VARTYPE's member is converted as C++ converts it),
+/// so that cells of no value read as missing whatever the pixel type. A null `mask` masks
+/// nothing.
+[[nodiscard]] bool WriteMaskedPixelBufferOfPixelType(int32_t pixel_type, const void* pixels, const uint8_t* mask,
+                                                     int32_t n, const VARIANT& missing, const netCDF::NcVar& variable,
+                                                     int32_t type_id, const std::vector<size_t>& start,
+                                                     const std::vector<size_t>& count);
+
 #define NIMBARA_WRITE_PIXEL_BUFFER_EXTERN(S)                                                               \
   extern template bool WritePixelBuffer<S>(const S*, int32_t, qm::Variant, const netCDF::NcVar&, int32_t, \
                                            const std::vector<size_t>&, const std::vector<size_t>&);

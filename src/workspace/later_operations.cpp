@@ -1,6 +1,7 @@
 // The export operations: forwarders into src/export/, and those whose subsystems are not built yet.
 #include "workspace/netcdf_workspace.h"
 
+#include "export/catalog_export.h"
 #include "export/raster_export.h"
 #include "export/table_export.h"
 
@@ -10,8 +11,9 @@ HRESULT NetCDFWorkspace::ExportRaster(IUnknown* raster, IStringArray* variable_i
   return vexo::ExportRaster(*this, raster, variable_info, dimensions);
 }
 
-HRESULT NetCDFWorkspace::ExportRasterCatalog(IDataset*, IStringArray*, IStringArray*, IStringArray*, IStringArray*) {
-  return E_NOTIMPL;
+HRESULT NetCDFWorkspace::ExportRasterCatalog(IDataset* dataset, IStringArray* variable_info, IStringArray* dimensions,
+                                             IStringArray* dimension_fields, IStringArray* dimension_units) {
+  return vexo::ExportRasterCatalog(*this, dataset, variable_info, dimensions, dimension_fields, dimension_units);
 }
 HRESULT NetCDFWorkspace::ExportFeatureClass(IUnknown*, IStringArray*, IStringArray*, IStringArray*, IStringArray*,
                                             IStringArray*, IStringArray*) {

@@ -25,48 +25,15 @@
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 #include "raster_command.h"
+#include "export_shared.h"
 #include "raster_statistics.h"
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int) { interrupted = 1; }
 
 int Fail(const std::string& message, int code = 1) {
   std::fprintf(stderr, "nchost: %s\n", message.c_str());
   return code;
 }
-
-// The host's tracker with Ctrl-C in front: a continue query after an interrupt cancels it.
-// Every other call goes to the host's object, whose observer draws the progress.
-class InterruptibleTracker final : public platform::Object<ITrackCancel, IStepProgressor> {
- public:
-  explicit InterruptibleTracker(ComPtr<IUnknown> inner)
-      : cancel_(inner.As<ITrackCancel>()), progressor_(inner.As<IStepProgressor>()) {}
-
-  HRESULT Cancel() override { return cancel_->Cancel(); }
-  HRESULT Close() override { return cancel_->Close(); }
-  HRESULT Continue(VARIANT_BOOL* go_on) override {
-    if (interrupted != 0) (void)cancel_->Cancel();
-    return cancel_->Continue(go_on);
-  }
-  HRESULT put_MinRange(LONG v) override { return progressor_->put_MinRange(v); }
-  HRESULT get_MinRange(LONG* v) override { return progressor_->get_MinRange(v); }
-  HRESULT put_MaxRange(LONG v) override { return progressor_->put_MaxRange(v); }
-  HRESULT get_MaxRange(LONG* v) override { return progressor_->get_MaxRange(v); }
-  HRESULT put_StepValue(LONG v) override { return progressor_->put_StepValue(v); }
-  HRESULT get_StepValue(LONG* v) override { return progressor_->get_StepValue(v); }
-  HRESULT put_Position(LONG v) override { return progressor_->put_Position(v); }
-  HRESULT get_Position(LONG* v) override { return progressor_->get_Position(v); }
-  HRESULT put_Message(BSTR m) override { return progressor_->put_Message(m); }
-  HRESULT get_Message(BSTR* m) override { return progressor_->get_Message(m); }
-  HRESULT Show() override { return progressor_->Show(); }
-  HRESULT Hide() override { return progressor_->Hide(); }
-
- private:
-  ComPtr<ITrackCancel> cancel_;
-  ComPtr<IStepProgressor> progressor_;
-};
 
 struct Options {
   std::string path;
@@ -122,96 +89,30 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   return true;
 }
 
-// Whether OUT names the source: the export replaces its file before the view reads its pixels.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
-  const auto ca = std::filesystem::weakly_canonical(a, ec);
-  if (ec) return false;
-  const auto cb = std::filesystem::weakly_canonical(b, ec);
-  return !ec && ca == cb;
-}
-
-std::u16string ViewText(IDataset* dataset, HRESULT (IMDRasterDatasetView::*get)(BSTR*)) {
-  ComPtr<IName> name;
-  if (FAILED(dataset->get_FullName(name.put())) || !name) return u"";
-  const auto view = name.As<IMDRasterDatasetView>();
-  qm::BString text;
-  if (!view || FAILED((view.get()->*get)(text.put())) || text.get() == nullptr) return u"";
-  return std::u16string(BstrView(text.get()));
-}
-
-// The units attribute of the source variable, which the export gives its data variable.
-std::u16string SourceUnits(IDataset* dataset, const std::u16string& variable) {
-  ComPtr<IWorkspace> workspace;
-  if (FAILED(dataset->get_Workspace(workspace.put())) || !workspace) return u"";
-  const auto queries = QueryAs<INetCDFWorkspace>(workspace.get());
-  qm::Variant units;
-  if (!queries || FAILED(queries->GetAttributeValue(qm::BString(variable).get(), qm::BString(std::u16string_view(u"units")).get(), 0, &units)) ||
-      units.vt != VT_BSTR || units.bstrVal == nullptr)
-    return u"";
-  return std::u16string(BstrView(units.bstrVal));
-}
-
-ComPtr<IStringArray> Strings(const std::vector<std::u16string>& texts) {
-  ComPtr<IStringArray> array;
-  if (FAILED(qm::QmCreateInstance(CLSID_StringArray, array.put()))) return nullptr;
-  for (const auto& t : texts) array->Add(qm::BString(t).get());
-  return array;
-}
-
 }  // namespace
 
 int Export(const std::vector<std::string>& args) {
   Options options;
   std::string error;
   if (!ParseOptions(args, options, error)) return Fail(error, 2);
-  if (SameFile(options.path, options.out)) return Fail("--out names the file exported from: " + options.out);
+  if (nchost::SameFile(options.path, options.out)) return Fail("--out names the file exported from: " + options.out);
   const ComPtr<IDataset> dataset = OpenRasterView(options.path, options.variable, options.selections, error);
   if (!dataset) return Fail(error);
 
   // The variable text of a view may carry its extent mode after the name ("sst = 1").
-  std::u16string variable = ViewText(dataset.get(), &IMDRasterDatasetView::get_Variable);
+  std::u16string variable = nchost::ViewText(dataset.get(), &IMDRasterDatasetView::get_Variable);
   variable = variable.substr(0, variable.find_first_of(u" \t="));
-  const std::u16string x = ViewText(dataset.get(), &IMDRasterDatasetView::get_XDimension);
-  const std::u16string y = ViewText(dataset.get(), &IMDRasterDatasetView::get_YDimension);
-  const std::u16string band = ViewText(dataset.get(), &IMDRasterDatasetView::get_BandDimension);
+  const std::u16string x = nchost::ViewText(dataset.get(), &IMDRasterDatasetView::get_XDimension);
+  const std::u16string y = nchost::ViewText(dataset.get(), &IMDRasterDatasetView::get_YDimension);
+  const std::u16string band = nchost::ViewText(dataset.get(), &IMDRasterDatasetView::get_BandDimension);
   if (variable.empty() || x.empty() || y.empty()) return Fail("the raster view names no variable, x or y");
 
-  ComPtr<IWorkspaceConnection> target;
-  ComPtr<IPropertySet> properties;
-  if (FAILED(qm::QmCreateInstance(CLSID_NetCDFWorkspace, target.put())) ||
-      FAILED(qm::QmCreateInstance(CLSID_PropertySet, properties.put())))
-    return Fail("the netCDF module could not be loaded");
-  qm::BString key(u"DATABASE");
-  properties->SetProperty(key.get(), qm::Variant::Text(qm::Utf8ToUtf16(options.out)));
-  if (FAILED(target->put_ConnectionProperties(properties.get()))) return Fail("no workspace can be made at " + options.out);
-  const auto impl = QueryAs<INetCDFWorkspaceImpl>(target.get());
-  ComPtr<IUnknown> tracker;
-  if (!impl || FAILED(qm::QmCreateInstance(CLSID_CancelTracker, tracker.put())))
-    return Fail("the netCDF module could not be loaded");
-  const auto front = platform::MakeObject<ITrackCancel, InterruptibleTracker>(tracker);
-  (void)impl->put_CompressionLevel(options.deflate);
-  (void)impl->putref_ProgressTracker(front.get());
-
-  HRESULT hr = S_OK;
-  struct sigaction action {}, previous {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  interrupted = 0;
-  sigaction(SIGINT, &action, &previous);
-  {
-    nchost::TerminalProgress progress(tracker.get());
-    const auto info = Strings({variable, SourceUnits(dataset.get(), variable)});
-    const auto names = Strings({x, y, band});
-    hr = impl->ExportRaster(dataset.get(), info.get(), names.get());
-  }
-  sigaction(SIGINT, &previous, nullptr);
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "nchost: the export %s (0x%08X); %s holds what was written\n",
-                 interrupted != 0 ? "was cancelled" : "failed", static_cast<unsigned>(hr), options.out.c_str());
-    return 1;
-  }
+  const int code = nchost::RunExport(options.out, options.deflate, [&](INetCDFWorkspaceImpl* impl) {
+    const auto info = nchost::Strings({variable, nchost::SourceUnits(dataset.get(), variable)});
+    const auto names = nchost::Strings({x, y, band});
+    return impl->ExportRaster(dataset.get(), info.get(), names.get());
+  });
+  if (code != 0) return code;
   std::printf("exported %s to %s\n", qm::Utf16ToUtf8(variable).c_str(), options.out.c_str());
   return 0;
 }

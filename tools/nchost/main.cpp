@@ -27,6 +27,7 @@
 #include "nimbara/interfaces.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
+#include "export_catalog_command.h"
 #include "raster_command.h"
 #include "table_command.h"
 #include "views_command.h"
@@ -170,7 +171,9 @@ int RunViews(const std::vector<std::string>& arguments) {
 int RunRaster(const std::vector<std::string>& arguments) { return Raster(arguments); }
 int RunTable(const std::vector<std::string>& arguments) { return Table(arguments); }
 int RunExport(const std::vector<std::string>& arguments) {
-  return arguments[0] == "table" ? ExportTable(arguments) : Export(arguments);
+  if (arguments[0] == "table") return ExportTable(arguments);
+  if (arguments[0] == "catalog") return ExportCatalog(arguments);
+  return Export(arguments);
 }
 
 constexpr size_t kAny = static_cast<size_t>(-1);
@@ -224,11 +227,14 @@ const std::vector<Command>& Commands() {
        kAny,
        RunTable},
       {"export",
-       "raster FILE [VARIABLE] [OPTIONS] --out OUT.nc | table FILE [VARIABLE ...] [OPTIONS] --out OUT.nc",
-       "a raster view (every band) or a table view of a file written as a new CF netCDF-4 file, with its "
-       "progress; Ctrl-C cancels and leaves what was written",
+       "raster FILE [VARIABLE] [OPTIONS] --out OUT.nc | table FILE [VARIABLE ...] [OPTIONS] --out OUT.nc | "
+       "catalog FILE VARIABLE --along DIM [--deflate N] --out OUT.nc",
+       "a raster view (every band), a table view, or a raster view's slices along DIM as the items of a "
+       "raster catalog, written as a new CF netCDF-4 file, with its progress; Ctrl-C cancels and leaves what was "
+       "written",
        {{"--select DIM=INDEX", "show index INDEX of dimension DIM (repeatable); every other dimension at index 0"},
-        {"--deflate N", "raster: compress the data variable at deflate level N (1 to 9)"},
+        {"--deflate N", "raster, catalog: compress the data variable at deflate level N (1 to 9)"},
+        {"--along DIM", "catalog: the dimension whose slices become the catalog's items"},
         {"--rows DIM,...", "table: the row dimensions of the view (default: every dimension of the first variable)"},
         {"--dims F,...", "table: the fields that become the file's record dimensions (default: one RecordID)"},
         {"--vars F,...", "table: the fields written as data variables (default: every field)"},

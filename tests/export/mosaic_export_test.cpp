@@ -1,0 +1,329 @@
+// The mosaic dataset export: items placed by their extents (inside, over each edge, outside,
+// rounded to the nearest cell), several items per time step, the chosen no-data value and the
+// data type, items of other pixel types and masked cells, the prefill, the spatial-reference
+// test, cancel and failures; files read back by xarray, netCDF4-python and ncdump.
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <cmath>
+#include <netcdf>
+#include <string>
+#include <vector>
+
+#include "com/safearray.h"
+#include "export/catalog_fixture.h"
+#include "host/memory_mosaic.h"
+#include "host/workspace.h"
+#include "nimbara/testing.h"
+#include "qmbase/create_instance.h"
+
+namespace {
+
+using namespace nimbara::test;
+using platform::CatalogRow;
+using platform::MemoryMosaicSpec;
+
+/// A 2 x 2 int32 item whose lower-left corner lies at (x, y), pixels tag * 100 + row * 2 + column.
+ComPtr<IUnknown> Tile(int tag, double x, double y, LONG pixel_type = 8) {
+  platform::MemoryRasterSpec spec;
+  spec.columns = 2;
+  spec.rows = 2;
+  spec.pixel_type = pixel_type;
+  spec.xmin = x;
+  spec.ymin = y;
+  spec.computed_no_data = qm::Variant::I4(-9999);
+  spec.pixel = [tag](LONG, LONG column, LONG row) { return tag * 100.0 + row * 2 + column; };
+  return MemoryRaster(spec);
+}
+
+/// A mosaic of 6 x 4 int32 cells of size 1 from (0, 0), blocks of 2 x 2, without a no-data
+/// value of its own (so -9999 as int32).
+MemoryMosaicSpec Mosaic() {
+  MemoryMosaicSpec spec;
+  spec.columns = 6;
+  spec.rows = 4;
+  spec.pixel_type = 8;
+  spec.block_width = 2;
+  spec.block_height = 2;
+  return spec;
+}
+
+ComPtr<IUnknown> MemoryMosaic(const MemoryMosaicSpec& spec) {
+  ComPtr<IUnknown> mosaic;
+  EXPECT_EQ(platform::CreateMemoryMosaic(spec, mosaic.put()), S_OK);
+  return mosaic;
+}
+
+class MosaicExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
+    NIMBARA_REQUIRE_PYTHON_MODULE("xarray");
+    run_.out = dir_ / "out.nc";
+  }
+  TempDir dir_;
+  CatalogRun run_;
+};
+
+// An item lands where its extent lies, rounded to the nearest cell; the parts over an edge and
+// items outside the grid are dropped; the rest of the grid reads as missing.
+TEST_F(MosaicExport, ItemsPlacedByTheirExtents) {
+  struct Case {
+    const char* label;
+    double x, y;
+    std::vector<std::string> grid;  // rows from the top: '.' missing, digit k: the item's pixel k
+  };
+  const std::vector<Case> cases = {
+      {"inside", 1, 1, {"......", ".01...", ".23...", "......"}},
+      {"over the left edge", -1, 1, {"......", "1.....", "3.....", "......"}},
+      {"over the right edge", 5, 1, {"......", ".....0", ".....2", "......"}},
+      {"over the top edge", 2, 3, {"..23..", "......", "......", "......"}},
+      {"over the bottom edge", 2, -1, {"......", "......", "......", "..01.."}},
+      {"outside", 10, 1, {"......", "......", "......", "......"}},
+      {"off the cells by 0.4", 1.4, 0.6, {"......", ".01...", ".23...", "......"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryMosaicSpec spec = Mosaic();
+    spec.catalog.rows = {CatalogRow{1, {}, Tile(1, c.x, c.y)}};
+    ASSERT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
+    const Json values = CatalogReference(run_.out).at("xarray").at("values");
+    ASSERT_EQ(values.size(), 24u);
+    for (size_t r = 0; r < 4; ++r) {
+      for (size_t col = 0; col < 6; ++col) {
+        const char want = c.grid[r][col];
+        const Json& got = values.at(r * 6 + col);
+        if (want == '.') {
+          EXPECT_TRUE(got.is_null()) << r << "," << col << ": " << got;
+        } else {
+          EXPECT_EQ(got, 100.0 + (want - '0')) << r << "," << col;
+        }
+      }
+    }
+  }
+  const std::string header = Ncdump(run_.out, "-hs");
+  EXPECT_NE(header.find("int grid(RecordID, y, x) ;"), std::string::npos) << header;
+  EXPECT_NE(header.find("grid:_FillValue = -9999 ;"), std::string::npos) << header;
+  EXPECT_NE(header.find("grid:missing_value = -9999 ;"), std::string::npos) << header;
+  EXPECT_NE(header.find("grid:_ChunkSizes = 1, 2, 2 ;"), std::string::npos) << header;
+}
+
+// Several tiles of one time step share its slice; a step of one tile, and a row without a
+// raster, move no other tile.
+TEST_F(MosaicExport, SeveralItemsPerTimeStep) {
+  MemoryMosaicSpec spec = Mosaic();
+  spec.catalog.fields = {{u"time", platform::kFieldTypeDate}};
+  spec.catalog.rows = {
+      CatalogRow{1, {qm::Variant::Date(2.0)}, Tile(3, 0, 2)},  // the second step, top left
+      CatalogRow{2, {qm::Variant::Date(1.0)}, Tile(1, 0, 2)},  // the first step, top left
+      CatalogRow{3, {qm::Variant::Date(1.5)}, nullptr},        // a step without a raster
+      CatalogRow{4, {qm::Variant::Date(1.0)}, Tile(2, 4, 0)},  // the first step, bottom right
+  };
+  run_.fields = {u"time"};
+  run_.units = {u""};
+  ASSERT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
+  const Json ref = CatalogReference(run_.out).at("xarray");
+  EXPECT_EQ(ref.at("indexes").at("time"), Json({"1899-12-31T00:00:00", "1899-12-31T12:00:00", "1900-01-01T00:00:00"}));
+  const Json& values = ref.at("values");
+  ASSERT_EQ(values.size(), 72u);
+  auto at = [&](size_t step, size_t r, size_t c) { return values.at(step * 24 + r * 6 + c); };
+  EXPECT_EQ(at(0, 0, 0), 100.0);
+  EXPECT_EQ(at(0, 1, 1), 103.0);
+  EXPECT_EQ(at(0, 2, 4), 200.0);
+  EXPECT_EQ(at(0, 3, 5), 203.0);
+  EXPECT_TRUE(at(0, 0, 4).is_null());
+  for (size_t k = 0; k < 24; ++k) EXPECT_TRUE(values.at(24 + k).is_null()) << k;
+  EXPECT_EQ(at(2, 0, 0), 300.0);
+  EXPECT_TRUE(at(2, 3, 5).is_null());
+}
+
+// The chosen no-data value types the variable and its missing_value: -9999 in the mosaic's
+// pixel type (the unsigned ones by the bit pattern) unless an item's band 0 range holds it as
+// stored; the mosaic raster's value when the raster information has none, an array's element
+// 0; an 8-bit mosaic without one fails after the axes. Items of other pixel types are converted,
+// their masked cells missing.
+TEST_F(MosaicExport, ChosenNoDataValue) {
+  auto array_of = [](std::vector<SHORT> values) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_ARRAY | VT_I2;
+    v.parray = SafeArrayCreateVector(VT_I2, 0, static_cast<ULONG>(values.size()));
+    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) SafeArrayPutElement(v.parray, &i, &values[i]);
+    qm::Variant out(v);
+    VariantClear(&v);
+    return out;
+  };
+  struct Case {
+    const char* label;
+    LONG pixel_type;
+    qm::Variant own, raster_own;
+    std::optional<std::pair<double, double>> statistics;
+    std::string declaration, missing_value;
+  };
+  const std::vector<Case> cases = {
+      {"unsigned 16-bit, own 0",
+       5,
+       qm::Variant::UI2(0),
+       {},
+       std::pair{0.0, 255.0},
+       "ushort grid(",
+       "grid:missing_value = 55537US ;"},
+      {"unsigned 32-bit", 7, qm::Variant::UI4(0), {}, {}, "uint grid(", "grid:missing_value = 4294957297U ;"},
+      {"unsigned 16-bit, a range over 55537",
+       5,
+       qm::Variant::UI2(3),
+       {},
+       std::pair{0.0, 60000.0},
+       "ushort grid(",
+       "grid:missing_value = 3US ;"},
+      {"signed 16-bit, a range over -9999",
+       6,
+       qm::Variant::I2(-1),
+       {},
+       std::pair{-10000.0, 500.0},
+       "short grid(",
+       "grid:missing_value = -1s ;"},
+      {"float, a range ending at -9999",
+       9,
+       qm::Variant::R4(0.5f),
+       {},
+       std::pair{-9999.5, -9999.0},
+       "float grid(",
+       "grid:missing_value = 0.5f ;"},
+      {"double", 10, {}, {}, {}, "double grid(", "grid:missing_value = -9999. ;"},
+      {"8-bit, the mosaic raster's array", 3, {}, array_of({7, 8, 9}), {}, "short grid(", "grid:missing_value = 7s ;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryMosaicSpec spec = Mosaic();
+    spec.pixel_type = c.pixel_type;
+    spec.no_data = c.own;
+    spec.raster_no_data = c.raster_own;
+    platform::MemoryRasterSpec item;
+    item.columns = 2;
+    item.rows = 2;
+    item.pixel_type = 3;  // 8-bit items into every type
+    item.pixel = [](LONG, LONG column, LONG row) { return 200.0 + row * 2 + column; };
+    item.valid = [](LONG, LONG column, LONG row) { return !(column == 1 && row == 1); };
+    item.statistics = c.statistics;
+    spec.catalog.rows = {CatalogRow{1, {}, MemoryRaster(item)}};
+    ASSERT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
+    const std::string header = Ncdump(run_.out, "-h");
+    EXPECT_NE(header.find(c.declaration), std::string::npos) << header;
+    EXPECT_NE(header.find(c.missing_value), std::string::npos) << header;
+    const Json values = CatalogReference(run_.out).at("xarray").at("values");
+    EXPECT_EQ(values.at(12), 200.0);  // row 2, column 0: the item's top-left pixel
+    EXPECT_EQ(values.at(18), 202.0);
+    EXPECT_TRUE(values.at(19).is_null());  // its masked cell
+    EXPECT_TRUE(values.at(0).is_null());   // no item
+  }
+  MemoryMosaicSpec spec = Mosaic();
+  spec.pixel_type = 3;
+  spec.catalog.rows = {CatalogRow{1, {}, Tile(1, 0, 0)}};
+  EXPECT_EQ(run_.Export(MemoryMosaic(spec).get()), E_FAIL);
+  const std::string header = Ncdump(run_.out, "-h");
+  EXPECT_NE(header.find("double x(x) ;"), std::string::npos) << header;
+  EXPECT_EQ(header.find("grid("), std::string::npos) << header;
+}
+
+// The prefill: tiles of at most 1024 x 256 over every band at index 0 of every leading
+// dimension; other slices keep the library's fill.
+TEST(FillVariableWithNoData, TilesEveryBandOfTheFirstSlice) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
+  TempDir dir;
+  const fs::path path = dir / "fill.nc";
+  std::vector<size_t> count = {1, 1, 1, 1};
+  {
+    netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::nc4);
+    const auto t = file.addDim("t", 2);
+    const auto b = file.addDim("b", 2);
+    const auto y = file.addDim("y", 600);
+    const auto x = file.addDim("x", 3000);
+    const auto data = file.addVar("v", netCDF::ncShort, {t, b, y, x});
+    ASSERT_EQ(vexo::testing::FillVariableWithNoData(data, 6, qm::Variant::I2(-7), true, count), S_OK);
+    const auto other = file.addVar("w", netCDF::ncShort, {y, x});
+    std::vector<size_t> none = {1, 1};
+    ASSERT_EQ(vexo::testing::FillVariableWithNoData(other, 11, qm::Variant::I2(-7), false, none), S_OK);
+  }
+  EXPECT_EQ(count, (std::vector<size_t>{1, 1, 88, 952}));
+  netCDF::NcFile file(path.string(), netCDF::NcFile::read);
+  std::vector<short> values(2 * 2 * 600 * 3000);
+  file.getVar("v").getVar(values.data());
+  const size_t plane = 600 * 3000;
+  for (size_t k = 0; k < 2 * plane; ++k) ASSERT_EQ(values[k], -7) << k;
+  for (size_t k = 2 * plane; k < 4 * plane; ++k) ASSERT_EQ(values[k], NC_FILL_SHORT) << k;
+  std::vector<short> untouched(plane);
+  file.getVar("w").getVar(untouched.data());
+  EXPECT_EQ(untouched.front(), NC_FILL_SHORT);  // no pixel type, nothing written
+}
+
+TEST(SpatialReferencesEqual, UnknownNullAndKnown) {
+  ComPtr<IUnknownCoordinateSystem> unknown;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_UnknownCoordinateSystem, unknown.put()), S_OK);
+  const auto none = QueryAs<ISpatialReference>(unknown.get());
+  const auto a = Geographic4326();
+  const auto b = Geographic4326();  // another object of the same system
+  struct Case {
+    const char* label;
+    ISpatialReference *a, *b;
+    bool equal;
+  };
+  const std::vector<Case> cases = {
+      {"two nulls", nullptr, nullptr, true},
+      {"null and unknown", nullptr, none.get(), true},
+      {"null and geographic", nullptr, a.get(), false},
+      {"geographic and null", a.get(), nullptr, false},
+      {"unknown and geographic", none.get(), a.get(), false},
+      {"the same system twice", a.get(), b.get(), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vexo::testing::SpatialReferencesEqual(c.a, c.b), c.equal) << c.label;
+}
+
+// A cancel keeps the items written and succeeds; refusals before the file leave nothing; a
+// band dimension without a name and an item in a reference the extent cannot be brought from
+// fail after the file was made.
+TEST_F(MosaicExport, CancelAndFailures) {
+  MemoryMosaicSpec spec = Mosaic();
+  spec.catalog.rows = {CatalogRow{1, {}, Tile(1, 0, 0)}, CatalogRow{2, {}, Tile(2, 0, 0)}};
+  ProgressLog log;
+  run_.tracker = log.tracker;
+  ASSERT_EQ(platform::CancelAfter(log.tracker.get(), 1), S_OK);
+  EXPECT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
+  EXPECT_EQ(log.LastMessage(), u" ");
+  EXPECT_EQ(log.events.back().kind, platform::ProgressEvent::kClose);
+  const Json values = CatalogReference(run_.out).at("xarray").at("values");
+  EXPECT_EQ(values.at(12), 100.0);
+  EXPECT_TRUE(values.at(36).is_null());
+  run_.tracker = nullptr;
+  fs::remove(run_.out);
+
+  struct Refusal {
+    const char* label;
+    MemoryMosaicSpec spec;
+  };
+  std::vector<Refusal> refusals;
+  refusals.push_back({"no mosaic view", Mosaic()});
+  refusals.back().spec.without_mosaic_view = true;
+  refusals.push_back({"no raster information", Mosaic()});
+  refusals.back().spec.without_raw_blocks = true;
+  refusals.push_back({"a cell width of 0", Mosaic()});
+  refusals.back().spec.cell_width = 0;
+  refusals.push_back({"a failing catalog search", Mosaic()});
+  refusals.back().spec.catalog.search_result = E_ACCESSDENIED;
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.label);
+    EXPECT_NE(run_.Export(MemoryMosaic(r.spec).get()), S_OK);
+    EXPECT_FALSE(fs::exists(run_.out));
+  }
+
+  MemoryMosaicSpec bands = Mosaic();
+  bands.bands = 3;
+  EXPECT_EQ(run_.Export(MemoryMosaic(bands).get()), E_FAIL);
+  MemoryMosaicSpec elsewhere = Mosaic();
+  elsewhere.reference = Geographic4326();
+  elsewhere.catalog.rows = {CatalogRow{1, {}, Tile(1, 0, 0)}};
+  EXPECT_EQ(run_.Export(MemoryMosaic(elsewhere).get()), E_FAIL);
+  EXPECT_NE(Ncdump(run_.out, "-h").find("int grid(RecordID, y, x) ;"), std::string::npos);
+}
+
+}  // namespace
