@@ -14,7 +14,7 @@
 #include "nimbara/clsids.h"
 #include "nimbara/interfaces.h"
 #include "qmbase/string.h"
-#include "raster/view_cache.h"
+#include "workspace/view_cache.h"
 #include "server/locks.h"
 #include "server/unknown.h"
 #include "win/thread_annotations.h"
