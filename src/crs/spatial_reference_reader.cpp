@@ -2,6 +2,8 @@
 // stored with the variable wins; otherwise the x and y coordinate variables are classified and
 // a projected system is built from the grid-mapping variable through the grid-mapping table, a
 // geographic one for longitude and latitude, or the unknown system when neither can be made.
+#include "crs/spatial_reference_reader.h"
+
 #include <optional>
 #include <string>
 
@@ -314,15 +316,12 @@ class SpatialReferenceReader {
 
 }  // namespace
 
-/// The coordinate system of a variable, read through GetAttributeValue (which takes
-/// NetCDFAccessLock for each read). E_POINTER for a null out; the unknown system's creation
-/// failure; otherwise S_OK and a system the caller owns (the unknown one when nothing better
-/// can be made).
-HRESULT NetCDFWorkspace::GetSpatialReference(BSTR variable, BSTR x_name, BSTR y_name, ISpatialReference** reference) {
+HRESULT ReadSpatialReference(NetCDFWorkspace& workspace, BSTR variable, BSTR x_name, BSTR y_name,
+                             ISpatialReference** reference) {
   return Boundary([&]() -> HRESULT {
     InitOut(reference);
     ComPtr<ISpatialReference> read;
-    const HRESULT hr = SpatialReferenceReader(*this, variable, x_name, y_name).Read(read);
+    const HRESULT hr = SpatialReferenceReader(workspace, variable, x_name, y_name).Read(read);
     if (SUCCEEDED(hr)) *reference = read.Detach();
     return hr;
   });

@@ -385,20 +385,20 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
 
 // ---- ReadPixelBlock ---------------------------------------------------------------------------
 
-HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, LONG* band_indices, IPnt* top_left,
-                                        IPixelBlock* block) {
+HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset, LONG* band_indices, IPnt* top_left,
+                       IPixelBlock* block) {
   LONG planes = 0;
   if (block != nullptr && FAILED(block->get_Planes(&planes))) planes = 0;
   // Through the interface the array holds one entry per plane.
-  return ReadPixelBlock(dataset, band_indices, band_indices ? static_cast<size_t>(std::max<LONG>(planes, 0)) : 0,
+  return ReadPixelBlock(workspace, dataset, band_indices, band_indices ? static_cast<size_t>(std::max<LONG>(planes, 0)) : 0,
                         top_left, block);
 }
 
-HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LONG* band_indices,
-                                        size_t band_index_count, IPnt* top_left, IPixelBlock* block) {
+HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset, const LONG* band_indices,
+                       size_t band_index_count, IPnt* top_left, IPixelBlock* block) {
   return Boundary([&]() -> HRESULT {
     // Connected, and something to read into.
-    const HRESULT connected = EnsureConnected();
+    const HRESULT connected = workspace.EnsureConnected();
     if (FAILED(connected)) return connected;
     if (dataset == nullptr || top_left == nullptr || block == nullptr) return E_FAIL;
 
@@ -409,12 +409,12 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
     const auto view = name.As<IMDRasterDatasetView>();
     if (!view) return E_FAIL;
     NetCDFRasterDataset* own = AsNetCDFRasterDataset(dataset);
-    const INetCDFWorkspace* reader = this;  // plans are kept only by the dataset's own workspace
+    const INetCDFWorkspace* reader = &workspace;  // plans are kept only by the dataset's own workspace
     std::shared_ptr<const RasterReadPlan> plan = own ? own->ReadPlanFor(name.get(), reader) : nullptr;
     HRESULT planned = S_OK;
     if (!plan) {
       auto built = std::make_shared<RasterReadPlan>();
-      planned = BuildReadPlan(*this, view.get(), own, *built);
+      planned = BuildReadPlan(workspace, view.get(), own, *built);
       if (SUCCEEDED(planned)) {
         plan = built;
         if (own) own->KeepReadPlan(name.get(), reader, plan);
@@ -488,7 +488,7 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
       }
       record.block_no_data = block_no_data;
       const BlockPlane target{arrays.pixels, arrays.mask, column_offset, row_offset};
-      const HRESULT read = ReadBandSlice(*this, *plan, record, block_type, static_cast<int32_t>(first_row),
+      const HRESULT read = ReadBandSlice(workspace, *plan, record, block_type, static_cast<int32_t>(first_row),
                                          static_cast<int32_t>(first_column), static_cast<int32_t>(rows),
                                          static_cast<int32_t>(columns), target, buffers);
       if (FAILED(read)) {

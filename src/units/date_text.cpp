@@ -18,7 +18,7 @@
 #include "server/boundary.h"
 #include "units/value_to_date.h"
 #include "win/locale_profile.h"
-#include "workspace/netcdf_workspace.h"
+#include "workspace/units_attribute.h"
 
 namespace vexo {
 namespace {
@@ -113,8 +113,7 @@ class ValueTexts {
  public:
   ValueTexts(NetCDFUtil& util, INetCDFWorkspace* ws, BSTR variable) : util_(util) {
     (void)qm::QmCreateInstance(CLSID_NumberFormat, format_.put());  // no object: numbers give empty texts
-    const NetCDFWorkspace* workspace = AsNetCDFWorkspace(ws);
-    qm::BString name(workspace ? qm::Utf8ToUtf16(workspace->AttributeNameText(kUnits)) : u"units");
+    const qm::BString name = UnitsAttributeName(ws);
     if (SUCCEEDED(ws->GetAttributeValue(variable, name.get(), 0, &units_)) && units_.vt == VT_BSTR) {
       is_time_ = util_.IsTimeUnits(units_.bstrVal) == S_OK;
     }

@@ -1,5 +1,7 @@
 #include "workspace/netcdf_workspace.h"
 
+#include "workspace/units_attribute.h"
+
 #include <cstring>
 #include <utility>
 
@@ -84,6 +86,11 @@ NetCDFWorkspace* AsNetCDFWorkspace(IUnknown* unknown) {
   auto* workspace = static_cast<NetCDFWorkspace*>(static_cast<Exposed<NetCDFWorkspace, IMDWorkspaceImpl>*>(marker));
   marker->Release();
   return workspace;
+}
+
+qm::BString UnitsAttributeName(INetCDFWorkspace* workspace) {
+  const NetCDFWorkspace* own = AsNetCDFWorkspace(workspace);
+  return qm::BString(own ? qm::Utf8ToUtf16(own->AttributeNameText(kUnits)) : u"units");
 }
 
 }  // namespace vexo
