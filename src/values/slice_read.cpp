@@ -5,8 +5,11 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
+#include "com/visit_number.h"
 #include "server/boundary.h"
+#include "values/element_types.h"
 #include "values/narrowing.h"
 #include "values/stored_read.h"
 #include "values/unpack.h"
@@ -19,35 +22,18 @@ namespace {
 // low bits), a floating one narrowed by the narrowing table; nothing for other VARTYPEs.
 template <class T>
 std::optional<T> ValueOfType(const VARIANT& v) {
-  auto from_integer = [](auto x) { return static_cast<T>(x); };
-  switch (v.vt) {
-    case VT_I1:
-      return from_integer(static_cast<int64_t>(v.cVal));
-    case VT_UI1:
-      return from_integer(static_cast<uint64_t>(v.bVal));
-    case VT_I2:
-      return from_integer(static_cast<int64_t>(v.iVal));
-    case VT_UI2:
-      return from_integer(static_cast<uint64_t>(v.uiVal));
-    case VT_I4:
-      return from_integer(static_cast<int64_t>(v.lVal));
-    case VT_INT:
-      return from_integer(static_cast<int64_t>(v.intVal));
-    case VT_UI4:
-      return from_integer(static_cast<uint64_t>(v.ulVal));
-    case VT_UINT:
-      return from_integer(static_cast<uint64_t>(v.uintVal));
-    case VT_I8:
-      return from_integer(static_cast<int64_t>(v.llVal));
-    case VT_UI8:
-      return from_integer(static_cast<uint64_t>(v.ullVal));
-    case VT_R4:
-      return NarrowTo<T>(static_cast<double>(v.fltVal));
-    case VT_R8:
-      return NarrowTo<T>(v.dblVal);
-    default:
-      return std::nullopt;
-  }
+  std::optional<T> value;
+  VisitNumber(v, [&](auto x) {
+    using X = decltype(x);
+    if constexpr (std::is_floating_point_v<X>) {
+      value = NarrowTo<T>(static_cast<double>(x));
+    } else if constexpr (std::is_signed_v<X>) {
+      value = static_cast<T>(static_cast<int64_t>(x));
+    } else {
+      value = static_cast<T>(static_cast<uint64_t>(x));
+    }
+  });
+  return value;
 }
 
 // A value of the element type E in the block's element type B.
@@ -63,43 +49,11 @@ inline B ToBlockType(E value) {
 }
 
 // Calls f.template operator()<B>() with the element of a block type; false for a block type
-// that no element stands for.
+// that no element stands for. A block holds numbers only: NC_CHAR, which DispatchOnType reads
+// as bytes, has no block element.
 template <class F>
 bool DispatchOnBlockType(LONG block_type, F&& f) {
-  switch (block_type) {
-    case NC_BYTE:
-      f.template operator()<int8_t>();
-      return true;
-    case NC_UBYTE:
-      f.template operator()<uint8_t>();
-      return true;
-    case NC_SHORT:
-      f.template operator()<int16_t>();
-      return true;
-    case NC_USHORT:
-      f.template operator()<uint16_t>();
-      return true;
-    case NC_INT:
-      f.template operator()<int32_t>();
-      return true;
-    case NC_UINT:
-      f.template operator()<uint32_t>();
-      return true;
-    case NC_INT64:
-      f.template operator()<int64_t>();
-      return true;
-    case NC_UINT64:
-      f.template operator()<uint64_t>();
-      return true;
-    case NC_FLOAT:
-      f.template operator()<float>();
-      return true;
-    case NC_DOUBLE:
-      f.template operator()<double>();
-      return true;
-    default:
-      return false;
-  }
+  return block_type != NC_CHAR && DispatchOnType(block_type, std::forward<F>(f));
 }
 
 bool IsPlaneArray(const SAFEARRAY* array, ULONG element_size) {
