@@ -19,21 +19,18 @@
 #include "qmbase/delimited_list.h"
 #include "qmbase/string.h"
 #include "server/boundary.h"
+#include "server/out_answers.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
 #include "units/netcdf_util.h"
 #include "values/typed_read.h"
 #include "server/host_lists.h"
 #include "workspace/netcdf_workspace.h"
+#include "workspace/view_kinds.h"
 #include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
-
-// View kinds.
-constexpr LONG kRasterView = 1;
-constexpr LONG kFeatureView = 2;
-constexpr LONG kTableView = 3;
 
 // The name that is never a default feature-class or table variable.
 constexpr std::u16string_view kDateName = u"Date";
@@ -119,11 +116,6 @@ std::optional<XYNames> ByPosition(const std::vector<std::u16string>& candidates,
     if (ContainsNoCase(dimensions, candidate)) own.push_back(candidate);
   if (own.size() < 2) return std::nullopt;
   return XYNames{own[own.size() - 1], own[own.size() - 2]};
-}
-
-HRESULT GiveText(std::u16string_view text, BSTR* out) {
-  *out = SysAllocString(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 // A text getter of a view; an empty text when it fails.

@@ -1,10 +1,10 @@
 // The workspace's OpenView, its view cache (AddView, RemoveView and the destructors' own
 // removal) and OpenDefaultView: where a view definition becomes a dataset, and where a view
 // opened twice while its dataset lives hands out the same object.
-#include <charconv>
 #include <string>
 #include <utility>
 
+#include "com/number_text.h"
 #include "host/md_views.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/delimited_list.h"
@@ -17,24 +17,14 @@
 #include "tables/netcdf_table.h"
 #include "units/netcdf_util.h"
 #include "workspace/netcdf_workspace.h"
+#include "workspace/view_kinds.h"
 #include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
 
-// View kinds of OpenDefaultView.
-constexpr LONG kRasterView = 1;
-constexpr LONG kFeatureView = 2;
-constexpr LONG kTableView = 3;
-
 // Separates the parts a cache key adds to the view name (a character no name holds).
 constexpr char16_t kKeySeparator = u'\x1f';
-
-std::u16string NumberText(double value) {
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value);
-  return error == std::errc() ? qm::Utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(end - buffer))) : u"?";
-}
 
 std::u16string TextOf(HRESULT (IMDRasterDatasetView::*getter)(BSTR*), IMDRasterDatasetView* view) {
   qm::BString text;
@@ -147,8 +137,8 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
           if (const auto envelope = object.As<IEnvelope>()) {
             double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
             if (SUCCEEDED(envelope->QueryCoords(&xmin, &ymin, &xmax, &ymax)))
-              key += kKeySeparator + (u"envelope=" + NumberText(xmin) + u"," + NumberText(ymin) + u"," +
-                                      NumberText(xmax) + u"," + NumberText(ymax));
+              key += kKeySeparator + (u"envelope=" + platform::FormatShortest(xmin) + u"," + platform::FormatShortest(ymin) + u"," +
+                                      platform::FormatShortest(xmax) + u"," + platform::FormatShortest(ymax));
           }
         }
       }
