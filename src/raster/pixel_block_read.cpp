@@ -504,10 +504,12 @@ HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset
     if (no_data.vt != VT_EMPTY && no_data.vt != VT_NULL) {
       qm::Variant band_no_data(no_data);
       ChangeType(band_no_data, PixelTypeToVariantType(pixel_type));
-      std::vector<ComPtr<IRasterBand>> bands;
       if (own) {
-        bands = own->Bands();
-      } else if (const auto collection = QueryAs<IRasterBandCollection>(dataset)) {
+        own->SetBandNoData(band_no_data);
+        return result;
+      }
+      std::vector<ComPtr<IRasterBand>> bands;
+      if (const auto collection = QueryAs<IRasterBandCollection>(dataset)) {
         LONG count = 0;
         if (SUCCEEDED(collection->get_Count(&count))) {
           for (LONG i = 0; i < count; ++i) {
@@ -519,10 +521,6 @@ HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset
       // A band that holds the value already is left alone: the same result, and a view of many
       // bands is not walked through its interfaces on every read.
       for (const ComPtr<IRasterBand>& band : bands) {
-        if (own) {
-          static_cast<NetCDFRasterBand*>(band.get())->GiveNoDataValue(band_no_data);
-          continue;
-        }
         const auto props = band.As<IRasterProps>();
         if (!props) continue;
         qm::Variant held;

@@ -163,6 +163,9 @@ class NetCDFRasterDataset final : public Unknown,
   void ReturnSliceBuffers(std::unique_ptr<SliceBuffers> buffers);
   /// The bands in order (counted).
   std::vector<ComPtr<IRasterBand>> Bands() const { return BandList(); }
+  /// Every band takes `value` as its no-data value; a band that holds it already is left alone
+  /// (a view of many bands is not rewritten on every read). A non-number stays out.
+  void SetBandNoData(const VARIANT& value);
   using RasterBandCollection::GetNoDataValue;
 
   // The gridkit bases reach the object's own IUnknown.

@@ -213,10 +213,7 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
         return set_up;
       }
       // Every band takes the variable's first no-data value.
-      for (const ComPtr<IRasterBand>& band : made->Bands()) {
-        if (const auto props = band.As<IRasterProps>())
-          (void)props->put_NoDataValue(missing);  // a non-number stays out
-      }
+      made->SetBandNoData(missing);
       open.Unlock();
 
       // Listed, and handed out with the construction's reference.
