@@ -18,8 +18,8 @@
 #include <string>
 
 #include "com/bstr.h"
-#include "com/guard.h"
 #include "com/dates.h"
+#include "com/guard.h"
 #include "com/number_text.h"
 #include "com/variant.h"
 #include "qmbase/string.h"

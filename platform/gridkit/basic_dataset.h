@@ -4,8 +4,8 @@
 // E_NOTIMPL, with a null out where there is one.
 #pragma once
 
-#include "host/workspace.h"
 #include "com/types.h"
+#include "host/workspace.h"
 
 namespace gridkit {
 

@@ -52,7 +52,6 @@ HRESULT BasicRasterBand::get_Workspace(IWorkspace** workspace) {
   return as_dataset->get_Workspace(workspace);
 }
 
-
 // ---- IRasterBand --------------------------------------------------------------------------------
 
 HRESULT BasicRasterBand::HasAttributeTable(VARIANT_BOOL*) { return E_NOTIMPL; }

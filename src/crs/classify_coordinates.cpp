@@ -51,6 +51,12 @@ qm::String FirstProjectionOf(std::u16string_view grid_mapping_name) {
   return {};
 }
 
+/// The projection name of the grid mapping's row of `form`.
+qm::String ProjectionOfForm(std::u16string_view grid_mapping_name, MappingForm form) {
+  const GridMappingRow* row = FindGridMappingRow(grid_mapping_name, form);
+  return row ? qm::String(row->projection_name) : qm::String();
+}
+
 }  // namespace
 
 CoordinateClassification ClassifyCoordinateVariables(NetCDFWorkspace& workspace, BSTR variable, BSTR x_name,
@@ -94,18 +100,18 @@ CoordinateClassification ClassifyCoordinateVariables(NetCDFWorkspace& workspace,
   // 8. Which pole a polar stereographic projection stands on, or its scale-factor form.
   if (qm::EqualsNoCase(result.grid_mapping_name.view(), kPolarStereographic)) {
     if (attribute(kStandardParallel).Present()) {
-      result.projection_name = qm::String(u"Stereographic_North_Pole");
       const AttributeRead latitude = attribute(kLatitudeOfProjectionOrigin);
-      if (latitude.Present() && UserLocaleNumber(latitude.value) == -90.0)
-        result.projection_name = qm::String(u"Stereographic_South_Pole");
+      const bool south = latitude.Present() && UserLocaleNumber(latitude.value) == -90.0;
+      const MappingForm pole = south ? MappingForm::kSouthPole : MappingForm::kNorthPole;
+      result.projection_name = ProjectionOfForm(kPolarStereographic, pole);
     } else if (attribute(kScaleFactorAtOrigin).Present()) {
-      result.projection_name = qm::String(u"Stereographic");
+      result.projection_name = ProjectionOfForm(kPolarStereographic, MappingForm::kScaleFactor);
     }
   }
 
   // 9. Mercator and cylindrical equal area are only taken with a unit scale factor.
-  if (qm::EqualsNoCase(result.grid_mapping_name.view(), u"lambert_cylindrical_equal_area") ||
-      qm::EqualsNoCase(result.grid_mapping_name.view(), u"mercator")) {
+  const GridMappingRow* row = FindGridMappingRow(result.grid_mapping_name.view());
+  if (row != nullptr && row->unit_scale_only) {
     const AttributeRead scale = attribute(kScaleFactorAtOrigin);
     if (scale.Present() && UserLocaleNumber(scale.value) != 1.0) {
       result.kind = kOtherCoordinates;

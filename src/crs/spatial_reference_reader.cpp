@@ -30,10 +30,6 @@ constexpr std::u16string_view kCentralMeridian = u"Central_Meridian";
 constexpr std::u16string_view kStandardParallel1 = u"Standard_Parallel_1";
 constexpr std::u16string_view kStandardParallel2 = u"Standard_Parallel_2";
 
-/// Grid mappings the host cannot draw when the table gives them no usable projection.
-constexpr std::u16string_view kUnsupportedMappings[] = {u"lambert_cylindrical_equal_area", u"mercator",
-                                                        u"rotated_latitude_longitude"};
-
 struct ParameterSetters {
   IProjectedCoordinateSystemParameters* parameters;
   IProjectedCoordinateSystemHeight* height;
@@ -162,9 +158,10 @@ class SpatialReferenceReader {
   }
 
   bool IsUnsupportedMapping() const {
-    bool unsupported = false;
-    for (const std::u16string_view name : kUnsupportedMappings)
-      unsupported = unsupported || qm::EqualsNoCase(classification_.grid_mapping_name.view(), name);
+    // The grid mappings the host cannot draw when the table gives them no usable projection:
+    // those that hold only with a unit scale factor, and those the table has no projection for.
+    const GridMappingRow* row = FindGridMappingRow(classification_.grid_mapping_name.view());
+    const bool unsupported = row != nullptr && (row->unit_scale_only || IsEmptyName(row->projection_name));
     return unsupported &&
            (IsEmptyName(classification_.projection_name.view()) || classification_.kind == kOtherCoordinates);
   }

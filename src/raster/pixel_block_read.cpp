@@ -390,8 +390,8 @@ HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset
   LONG planes = 0;
   if (block != nullptr && FAILED(block->get_Planes(&planes))) planes = 0;
   // Through the interface the array holds one entry per plane.
-  return ReadPixelBlock(workspace, dataset, band_indices, band_indices ? static_cast<size_t>(std::max<LONG>(planes, 0)) : 0,
-                        top_left, block);
+  return ReadPixelBlock(workspace, dataset, band_indices,
+                        band_indices ? static_cast<size_t>(std::max<LONG>(planes, 0)) : 0, top_left, block);
 }
 
 HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset, const LONG* band_indices,

@@ -88,7 +88,6 @@ std::u16string NumberText(INumberFormat* format, VARIANT number) {
   return std::u16string(text.view());
 }
 
-
 // How each element of a value list becomes text: dates for a time variable, else numbers and
 // texts.
 class ValueTexts {

@@ -23,9 +23,9 @@
 namespace vexo {
 
 class NetCDFFeatureClassName final : public Unknown,
-                              public RecordViewName<NetCDFFeatureClassName>,
-                              public Exposed<NetCDFFeatureClassName, IFeatureClassName>,
-                              public Exposed<NetCDFFeatureClassName, IMDFeatureClassView> {
+                                     public RecordViewName<NetCDFFeatureClassName>,
+                                     public Exposed<NetCDFFeatureClassName, IFeatureClassName>,
+                                     public Exposed<NetCDFFeatureClassName, IMDFeatureClassView> {
  public:
   explicit NetCDFFeatureClassName(IUnknown* outer) : Unknown(outer) {}
 

@@ -1,13 +1,12 @@
 #include "workspace/netcdf_workspace.h"
 
-#include "workspace/units_attribute.h"
-
 #include <cstring>
 #include <utility>
 
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
+#include "workspace/units_attribute.h"
 
 namespace vexo {
 namespace {

@@ -14,11 +14,11 @@
 #include "nimbara/clsids.h"
 #include "nimbara/interfaces.h"
 #include "qmbase/string.h"
-#include "workspace/view_cache.h"
 #include "server/locks.h"
 #include "server/unknown.h"
 #include "win/thread_annotations.h"
 #include "workspace/state_mutex.h"
+#include "workspace/view_cache.h"
 
 namespace vexo {
 

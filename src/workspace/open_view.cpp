@@ -137,8 +137,9 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
           if (const auto envelope = object.As<IEnvelope>()) {
             double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
             if (SUCCEEDED(envelope->QueryCoords(&xmin, &ymin, &xmax, &ymax)))
-              key += kKeySeparator + (u"envelope=" + platform::FormatShortest(xmin) + u"," + platform::FormatShortest(ymin) + u"," +
-                                      platform::FormatShortest(xmax) + u"," + platform::FormatShortest(ymax));
+              key += kKeySeparator +
+                     (u"envelope=" + platform::FormatShortest(xmin) + u"," + platform::FormatShortest(ymin) + u"," +
+                      platform::FormatShortest(xmax) + u"," + platform::FormatShortest(ymax));
           }
         }
       }

@@ -1,9 +1,8 @@
 // The workspace's operations that the raster and coordinate-system folders carry out: one-line
 // forwarders, so that each operation lives in its own folder.
-#include "workspace/netcdf_workspace.h"
-
 #include "crs/spatial_reference_reader.h"
 #include "raster/pixel_block_read.h"
+#include "workspace/netcdf_workspace.h"
 
 namespace vexo {
 

@@ -1,11 +1,11 @@
 // VisitNumber hands each numeric VARTYPE on in its own C++ type, with its value, and nothing else.
+#include "com/visit_number.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
-
-#include "com/visit_number.h"
 
 namespace {
 

@@ -1,2 +1,3 @@
 #include "lower/lower.h"
+
 #include "upper/upper.h"
