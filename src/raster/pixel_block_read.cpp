@@ -239,7 +239,7 @@ HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, co
       plan.first_no_data = record.first_no_data;
       record.block_no_data = record.first_no_data;
       if (record.apply) ChangeType(record.block_no_data, record.scale.vt);
-      // Scale, offset and the no-data pair as the slice reads take them, changed once per view.
+      // Scale, offset and the no-data pair as the slice reads take them, set as the plan is built.
       for (qm::Variant* value : {&record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
         ChangeType(*value, VT_R8);
 
@@ -284,13 +284,13 @@ HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, co
   });
 }
 
-int SetupBlockIndices(const RasterReadPlan& plan, LONG band, SliceReadInfo& record) {
+bool SetupBlockIndices(const RasterReadPlan& plan, LONG band, SliceReadInfo& record) {
   record = plan.record;
-  if (!plan.has_band_dimension) return 0;
-  if (plan.band_position < 0 || band < 0 || static_cast<size_t>(band) >= plan.band_size) return 1;
+  if (!plan.has_band_dimension) return true;
+  if (plan.band_position < 0 || band < 0 || static_cast<size_t>(band) >= plan.band_size) return false;
   record.start[static_cast<size_t>(plan.band_position)] = static_cast<size_t>(band);
   record.count[static_cast<size_t>(plan.band_position)] = 1;
-  return 0;
+  return true;
 }
 
 HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, SliceReadInfo& record, LONG block_type,
@@ -482,7 +482,7 @@ HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset
       const size_t entry = static_cast<size_t>(p);
       const LONG band = entry < band_index_count && band_indices[entry] >= 0 ? band_indices[entry] : p;
       SliceReadInfo record;
-      if (SetupBlockIndices(*plan, band, record) != 0) {
+      if (!SetupBlockIndices(*plan, band, record)) {
         ClearWholeMask(arrays.mask);  // a band that is not there: its values stay, none shows as data
         continue;
       }

@@ -189,6 +189,7 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
       ComPtr<INetCDFUtilImpl> util;
       if (SUCCEEDED(CreateNetCDFUtil(util))) {
         qm::BString y_name(definition.y_name.view());
+        // A failure leaves the flag as the utility sets it (an unknown y axis counts as increasing).
         (void)util->IsAxisIncreasing(static_cast<INetCDFWorkspace*>(this), y_name.get(), &definition.view_flag);
       }
       util.reset();
