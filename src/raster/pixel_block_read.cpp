@@ -394,6 +394,89 @@ HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset
                         band_indices ? static_cast<size_t>(std::max<LONG>(planes, 0)) : 0, top_left, block);
 }
 
+namespace {
+
+// The raster view the dataset shows, through its name; false when it shows none.
+[[nodiscard]] bool FindRasterView(INetCDFRasterDataset* dataset, ComPtr<IName>& name,
+                                  ComPtr<IMDRasterDatasetView>& view) {
+  const auto dataset_impl = QueryAs<INetCDFRasterDatasetImpl>(dataset);
+  if (!dataset_impl || FAILED(dataset_impl->GetDatasetName(name.put())) || !name) return false;
+  view = name.As<IMDRasterDatasetView>();
+  return static_cast<bool>(view);
+}
+
+// What the reads need of the view: the plan the dataset keeps for this workspace, else one
+// built now (and kept by the dataset). S_OK with the plan; the build's code without one.
+HRESULT PlanOf(NetCDFWorkspace& workspace, IName* name, IMDRasterDatasetView* view, NetCDFRasterDataset* own,
+               std::shared_ptr<const RasterReadPlan>& plan) {
+  const INetCDFWorkspace* reader = &workspace;  // plans are kept only by the dataset's own workspace
+  plan = own ? own->ReadPlanFor(name, reader) : nullptr;
+  if (plan) return S_OK;
+  auto built = std::make_shared<RasterReadPlan>();
+  const HRESULT planned = BuildReadPlan(workspace, view, own, *built);
+  if (FAILED(planned)) return planned;
+  plan = built;
+  if (own) own->KeepReadPlan(name, reader, plan);
+  return S_OK;
+}
+
+// The part of a block whose first cell is (x0, y0) that lies on the raster, and where it
+// starts in the block.
+struct BlockClip {
+  int64_t first_column = 0, first_row = 0, columns = 0, rows = 0;
+  int32_t column_offset = 0, row_offset = 0;
+  bool clipped = false;  // some of the block lies off the raster
+  bool outside = false;  // none of it lies on the raster
+};
+
+BlockClip ClipToRaster(int64_t x0, int64_t y0, LONG width, LONG height, const RasterReadPlan& plan) {
+  BlockClip clip;
+  clip.first_column = std::max<int64_t>(x0, 0);
+  clip.first_row = std::max<int64_t>(y0, 0);
+  clip.columns = width;
+  clip.rows = height;
+  if (x0 < 0) clip.columns += x0;
+  if (y0 < 0) clip.rows += y0;
+  const auto raster_columns = static_cast<int64_t>(plan.x_window.count);
+  const auto raster_rows = static_cast<int64_t>(plan.y_window.count);
+  if (clip.first_column + clip.columns > raster_columns) clip.columns = raster_columns - clip.first_column;
+  if (clip.first_row + clip.rows > raster_rows) clip.rows = raster_rows - clip.first_row;
+  clip.clipped = clip.columns != width || clip.rows != height;
+  clip.outside = clip.columns <= 0 || clip.rows <= 0;
+  clip.column_offset = static_cast<int32_t>(std::max<int64_t>(-x0, 0));
+  clip.row_offset = static_cast<int32_t>(std::max<int64_t>(-y0, 0));
+  return clip;
+}
+
+// Every band of the dataset takes the block's no-data value. A band that holds the value
+// already is left alone: the same result, and a view of many bands is not walked through its
+// interfaces on every read.
+void GiveBandsNoData(INetCDFRasterDataset* dataset, NetCDFRasterDataset* own, const VARIANT& value) {
+  if (own) {
+    own->SetBandNoData(value);
+    return;
+  }
+  std::vector<ComPtr<IRasterBand>> bands;
+  if (const auto collection = QueryAs<IRasterBandCollection>(dataset)) {
+    LONG count = 0;
+    if (SUCCEEDED(collection->get_Count(&count))) {
+      for (LONG i = 0; i < count; ++i) {
+        ComPtr<IRasterBand> band;
+        if (SUCCEEDED(collection->Item(i, band.put()))) bands.push_back(band);
+      }
+    }
+  }
+  for (const ComPtr<IRasterBand>& band : bands) {
+    const auto props = band.As<IRasterProps>();
+    if (!props) continue;
+    qm::Variant held;
+    if (SUCCEEDED(props->get_NoDataValue(&held)) && SameNoDataValue(held, value)) continue;
+    (void)props->put_NoDataValue(value);  // a band that refuses the value keeps its own
+  }
+}
+
+}  // namespace
+
 HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset, const LONG* band_indices,
                        size_t band_index_count, IPnt* top_left, IPixelBlock* block) {
   return Boundary([&]() -> HRESULT {
@@ -402,28 +485,17 @@ HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset
     if (FAILED(connected)) return connected;
     if (dataset == nullptr || top_left == nullptr || block == nullptr) return E_FAIL;
 
-    // The view, and what the reads need of it (worked out once per view).
-    const auto dataset_impl = QueryAs<INetCDFRasterDatasetImpl>(dataset);
+    // The view, and what the reads need of it.
     ComPtr<IName> name;
-    if (!dataset_impl || FAILED(dataset_impl->GetDatasetName(name.put())) || !name) return E_FAIL;
-    const auto view = name.As<IMDRasterDatasetView>();
-    if (!view) return E_FAIL;
+    ComPtr<IMDRasterDatasetView> view;
+    if (!FindRasterView(dataset, name, view)) return E_FAIL;
     NetCDFRasterDataset* own = AsNetCDFRasterDataset(dataset);
-    const INetCDFWorkspace* reader = &workspace;  // plans are kept only by the dataset's own workspace
-    std::shared_ptr<const RasterReadPlan> plan = own ? own->ReadPlanFor(name.get(), reader) : nullptr;
-    HRESULT planned = S_OK;
-    if (!plan) {
-      auto built = std::make_shared<RasterReadPlan>();
-      planned = BuildReadPlan(workspace, view.get(), own, *built);
-      if (SUCCEEDED(planned)) {
-        plan = built;
-        if (own) own->KeepReadPlan(name.get(), reader, plan);
-      }
-    }
+    std::shared_ptr<const RasterReadPlan> plan;
+    const HRESULT planned = PlanOf(workspace, name.get(), view.get(), own, plan);
 
     // The first cell and the block.
-    double X = 0.0, Y = 0.0;
-    if (FAILED(top_left->QueryCoords(&X, &Y)) || !std::isfinite(X) || !std::isfinite(Y)) return E_FAIL;
+    double x = 0.0, y = 0.0;
+    if (FAILED(top_left->QueryCoords(&x, &y)) || !std::isfinite(x) || !std::isfinite(y)) return E_FAIL;
     const auto block3 = QueryAs<IPixelBlock3>(block);
     if (!block3) return E_FAIL;
     LONG plane_count = 0, width = 0, height = 0, pixel_type = 0;
@@ -437,21 +509,7 @@ HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset
       for (LONG p = 0; p < plane_count; ++p) ClearWholeMask(ArraysOf(block3.get(), p).mask);
       return planned;
     }
-
-    // Clipped to the raster: the part of the block that lies on it.
-    const int64_t x0 = Truncated(X), y0 = Truncated(Y);
-    const int64_t first_column = std::max<int64_t>(x0, 0), first_row = std::max<int64_t>(y0, 0);
-    int64_t columns = width, rows = height;
-    if (x0 < 0) columns += x0;
-    if (y0 < 0) rows += y0;
-    const auto raster_columns = static_cast<int64_t>(plan->x_window.count);
-    const auto raster_rows = static_cast<int64_t>(plan->y_window.count);
-    if (first_column + columns > raster_columns) columns = raster_columns - first_column;
-    if (first_row + rows > raster_rows) rows = raster_rows - first_row;
-    const bool clipped = columns != width || rows != height;
-    const bool outside = columns <= 0 || rows <= 0;
-    const int32_t column_offset = static_cast<int32_t>(std::max<int64_t>(-x0, 0));
-    const int32_t row_offset = static_cast<int32_t>(std::max<int64_t>(-y0, 0));
+    const BlockClip clip = ClipToRaster(Truncated(x), Truncated(y), width, height, *plan);
 
     // The no-data value in the block's type when the block's type is another than the
     // stored one and no scale changes the values' type.
@@ -475,7 +533,7 @@ HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset
     SliceBuffers& buffers = *kept.buffers;
     for (LONG p = 0; p < plane_count; ++p) {
       const PlaneArrays arrays = ArraysOf(block3.get(), p);
-      if (outside) {
+      if (clip.outside) {
         ClearWholeMask(arrays.mask);
         continue;
       }
@@ -487,16 +545,16 @@ HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset
         continue;
       }
       record.block_no_data = block_no_data;
-      const BlockPlane target{arrays.pixels, arrays.mask, column_offset, row_offset};
-      const HRESULT read = ReadBandSlice(workspace, *plan, record, block_type, static_cast<int32_t>(first_row),
-                                         static_cast<int32_t>(first_column), static_cast<int32_t>(rows),
-                                         static_cast<int32_t>(columns), target, buffers);
+      const BlockPlane target{arrays.pixels, arrays.mask, clip.column_offset, clip.row_offset};
+      const HRESULT read = ReadBandSlice(workspace, *plan, record, block_type, static_cast<int32_t>(clip.first_row),
+                                         static_cast<int32_t>(clip.first_column), static_cast<int32_t>(clip.rows),
+                                         static_cast<int32_t>(clip.columns), target, buffers);
       if (FAILED(read)) {
         ClearWholeMask(arrays.mask);
         if (SUCCEEDED(result)) result = read;
         continue;
       }
-      if (clipped) ClearMaskOutside(arrays.mask, row_offset, rows, column_offset, columns);
+      if (clip.clipped) ClearMaskOutside(arrays.mask, clip.row_offset, clip.rows, clip.column_offset, clip.columns);
     }
 
     // The block's no-data value, and every band's.
@@ -504,29 +562,7 @@ HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset
     if (no_data.vt != VT_EMPTY && no_data.vt != VT_NULL) {
       qm::Variant band_no_data(no_data);
       ChangeType(band_no_data, PixelTypeToVariantType(pixel_type));
-      if (own) {
-        own->SetBandNoData(band_no_data);
-        return result;
-      }
-      std::vector<ComPtr<IRasterBand>> bands;
-      if (const auto collection = QueryAs<IRasterBandCollection>(dataset)) {
-        LONG count = 0;
-        if (SUCCEEDED(collection->get_Count(&count))) {
-          for (LONG i = 0; i < count; ++i) {
-            ComPtr<IRasterBand> band;
-            if (SUCCEEDED(collection->Item(i, band.put()))) bands.push_back(band);
-          }
-        }
-      }
-      // A band that holds the value already is left alone: the same result, and a view of many
-      // bands is not walked through its interfaces on every read.
-      for (const ComPtr<IRasterBand>& band : bands) {
-        const auto props = band.As<IRasterProps>();
-        if (!props) continue;
-        qm::Variant held;
-        if (SUCCEEDED(props->get_NoDataValue(&held)) && SameNoDataValue(held, band_no_data)) continue;
-        (void)props->put_NoDataValue(band_no_data);
-      }
+      GiveBandsNoData(dataset, own, band_no_data);
     }
     return result;
   });
