@@ -225,6 +225,81 @@ HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const 
   });
 }
 
+namespace {
+
+// Whether the plane's arrays hold elements of B and a mask of bytes (or none) of the same
+// shape, with room for `columns` by `rows` cells from the plane's first cell on.
+template <class B>
+[[nodiscard]] bool PlaneHolds(const BlockPlane& plane, int32_t columns, int32_t rows) {
+  const SAFEARRAY* pixels = plane.pixels;
+  const SAFEARRAY* mask = plane.mask;
+  if (!IsPlaneArray(pixels, sizeof(B))) return false;
+  const int64_t width = pixels->rgsabound[0].cElements, height = pixels->rgsabound[1].cElements;
+  if (mask != nullptr && (!IsPlaneArray(mask, 1) || mask->rgsabound[0].cElements != pixels->rgsabound[0].cElements ||
+                          mask->rgsabound[1].cElements != pixels->rgsabound[1].cElements))
+    return false;
+  return plane.first_column >= 0 && plane.first_row >= 0 && plane.first_column + int64_t{columns} <= width &&
+         plane.first_row + int64_t{rows} <= height;
+}
+
+// Where the rows of a slice go in a plane, and how they are read from the slice.
+template <class B>
+struct PlaneRows {
+  B* out;             // the plane's first cell
+  uint8_t* out_mask;  // its mask, null without one
+  size_t stride;      // cells from one plane row to the next
+  int32_t columns;
+  int32_t rows;
+  bool flip;
+  bool transposed;  // x is the slice's first dimension
+  B block_no_data;
+};
+
+// The rows step by step: a gathered row, its unpacked values and flags, then the copy.
+template <class B, class E>
+void CopyRowsStepByStep(const SliceBuffers::Slice& slice, SliceBuffers& buffers, const PlaneRows<B>& to) {
+  const auto n = static_cast<size_t>(to.columns);
+  buffers.unpacked.resize(n * sizeof(E));
+  buffers.row_flags.resize(n);
+  if (to.transposed) buffers.gathered.resize(n * slice.element_size);
+  const auto* unpacked = reinterpret_cast<const E*>(buffers.unpacked.data());
+  for (int32_t r = 0; r < to.rows; ++r) {
+    const auto slice_row = static_cast<size_t>(to.flip ? to.rows - 1 - r : r);
+    const void* stored_row = nullptr;
+    if (to.transposed) {
+      slice.gather_row(slice.stored, n, static_cast<size_t>(to.rows), slice_row, buffers.gathered.data());
+      stored_row = buffers.gathered.data();
+    } else {
+      stored_row = static_cast<const unsigned char*>(slice.stored) + slice_row * n * slice.element_size;
+    }
+    slice.unpack_row(stored_row, n, buffers.unpacked.data(), buffers.row_flags.data(), slice.parameters);
+    const size_t offset = static_cast<size_t>(r) * to.stride;
+    CopyRow<B, E>(unpacked, buffers.row_flags.data(), to.columns, to.block_no_data, to.out + offset,
+                  to.out_mask ? to.out_mask + offset : nullptr);
+  }
+}
+
+// The rows through the slice's fused copy, which unpacks straight into the block (a block of
+// the values' own type only).
+template <class B>
+void CopyRowsFused(const SliceBuffers::Slice& slice, SliceBuffers& buffers, const PlaneRows<B>& to) {
+  const auto n = static_cast<size_t>(to.columns);
+  if (to.transposed) buffers.gathered.resize(n * slice.element_size * kTransposedRows);
+  SliceBuffers::RowTarget target;
+  target.out = to.out;
+  target.mask = to.out_mask;
+  target.stride = to.stride;
+  target.columns = n;
+  target.rows = static_cast<size_t>(to.rows);
+  target.flip = to.flip;
+  target.transposed = to.transposed;
+  target.block_no_data = &to.block_no_data;
+  target.gathered = buffers.gathered.data();
+  slice.copy_rows(slice, target);
+}
+
+}  // namespace
+
 template <class E>
 HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG block_type,
                          const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
@@ -242,60 +317,23 @@ HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG bl
 
     HRESULT hr = E_FAIL;
     const bool known = DispatchOnBlockType(block_type, [&]<class B>() {
-      SAFEARRAY* pixels = plane.pixels;
-      SAFEARRAY* mask = plane.mask;
-      if (!IsPlaneArray(pixels, sizeof(B))) return;
-      const int64_t width = pixels->rgsabound[0].cElements, height = pixels->rgsabound[1].cElements;
-      if (mask != nullptr &&
-          (!IsPlaneArray(mask, 1) || mask->rgsabound[0].cElements != pixels->rgsabound[0].cElements ||
-           mask->rgsabound[1].cElements != pixels->rgsabound[1].cElements))
-        return;
-      if (plane.first_column < 0 || plane.first_row < 0 || plane.first_column + int64_t{columns} > width ||
-          plane.first_row + int64_t{rows} > height)
-        return;
-      const auto stride = static_cast<size_t>(width);
+      if (!PlaneHolds<B>(plane, columns, rows)) return;
+      const auto stride = static_cast<size_t>(plane.pixels->rgsabound[0].cElements);
       const size_t origin = static_cast<size_t>(plane.first_row) * stride + static_cast<size_t>(plane.first_column);
-      auto* out = static_cast<B*>(pixels->pvData) + origin;
-      auto* out_mask = mask ? static_cast<uint8_t*>(mask->pvData) + origin : nullptr;
-      const bool transposed = x_position == 0;
-      const auto n = static_cast<size_t>(columns);
-      const B block_no_data = ToBlockType<B>(*replacement);
-      if constexpr (std::is_same_v<B, E>) {
-        if (slice.copy_rows != nullptr) {
-          if (transposed) buffers.gathered.resize(n * slice.element_size * kTransposedRows);
-          SliceBuffers::RowTarget target;
-          target.out = out;
-          target.mask = out_mask;
-          target.stride = stride;
-          target.columns = n;
-          target.rows = static_cast<size_t>(rows);
-          target.flip = flip;
-          target.transposed = transposed;
-          target.block_no_data = &block_no_data;
-          target.gathered = buffers.gathered.data();
-          slice.copy_rows(slice, target);
-          hr = S_OK;
-          return;
-        }
-      }
-      // Step by step: a gathered row, its unpacked values and flags, then the copy.
-      buffers.unpacked.resize(n * sizeof(E));
-      buffers.row_flags.resize(n);
-      if (transposed) buffers.gathered.resize(n * slice.element_size);
-      const auto* unpacked = reinterpret_cast<const E*>(buffers.unpacked.data());
-      for (int32_t r = 0; r < rows; ++r) {
-        const auto slice_row = static_cast<size_t>(flip ? rows - 1 - r : r);
-        const void* stored_row = nullptr;
-        if (transposed) {
-          slice.gather_row(slice.stored, n, static_cast<size_t>(rows), slice_row, buffers.gathered.data());
-          stored_row = buffers.gathered.data();
-        } else {
-          stored_row = static_cast<const unsigned char*>(slice.stored) + slice_row * n * slice.element_size;
-        }
-        slice.unpack_row(stored_row, n, buffers.unpacked.data(), buffers.row_flags.data(), slice.parameters);
-        const size_t offset = static_cast<size_t>(r) * stride;
-        CopyRow<B, E>(unpacked, buffers.row_flags.data(), columns, block_no_data, out + offset,
-                      out_mask ? out_mask + offset : nullptr);
+      const PlaneRows<B> to{static_cast<B*>(plane.pixels->pvData) + origin,
+                            plane.mask ? static_cast<uint8_t*>(plane.mask->pvData) + origin : nullptr,
+                            stride,
+                            columns,
+                            rows,
+                            flip,
+                            x_position == 0,
+                            ToBlockType<B>(*replacement)};
+      bool fused = false;
+      if constexpr (std::is_same_v<B, E>) fused = slice.copy_rows != nullptr;
+      if (fused) {
+        CopyRowsFused<B>(slice, buffers, to);
+      } else {
+        CopyRowsStepByStep<B, E>(slice, buffers, to);
       }
       hr = S_OK;
     });
