@@ -195,6 +195,66 @@ int64_t Truncated(double x) {
   return static_cast<int64_t>(std::trunc(std::clamp(x, -kLimit, kLimit)));
 }
 
+// The values of the plan's record: the effective type, scale and offset, and the no-data
+// pair, as the slice reads take them. E_FAIL for a type no element serves, or no no-data pair.
+HRESULT PlanValues(NetCDFWorkspace& workspace, BSTR variable, RasterReadPlan& plan) {
+  SliceReadInfo& record = plan.record;
+  VARIANT_BOOL scaled = VARIANT_FALSE;
+  (void)workspace.GetEffectiveType(variable, &record.effective_type, &record.scale, &record.offset,
+                                   &scaled);  // an unknown variable cannot reach here
+  record.apply = scaled == VARIANT_TRUE;
+  if (MemberOfTypeId(record.effective_type) == 0 || record.effective_type == NC_STRING) return E_FAIL;
+  VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE;
+  if (FAILED(workspace.GetMissingValues(variable, &record.first_no_data, &record.second_no_data, &missing_valid,
+                                        &fill_valid)))
+    return E_FAIL;
+  plan.first_no_data = record.first_no_data;
+  record.block_no_data = record.first_no_data;
+  if (record.apply) ChangeType(record.block_no_data, record.scale.vt);
+  // Scale, offset and the no-data pair as the slice reads take them, set as the plan is built.
+  for (qm::Variant* value : {&record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
+    ChangeType(*value, VT_R8);
+  return S_OK;
+}
+
+// The positions of x, y and the band dimension among the variable's dimensions (-1 where one
+// is missing), one index of every other dimension in the record; the dimensions' lengths.
+std::vector<size_t> PlanPositions(const std::vector<netCDF::NcDim>& dims, const std::u16string& band_dimension,
+                                  RasterReadPlan& plan) {
+  plan.has_band_dimension = !band_dimension.empty();
+  std::vector<size_t> lengths(dims.size(), 0);
+  for (size_t i = 0; i < dims.size(); ++i) {
+    if (dims[i].isNull()) continue;  // a dimension the library gives no object for is passed over
+    const std::u16string name = NetCDFWorkspace::Utf8ToString(dims[i].getName()).str();
+    lengths[i] = dims[i].getSize();
+    if (qm::EqualsNoCase(name, plan.y_dimension) && plan.y_position < 0) {
+      plan.y_position = static_cast<int>(i);
+    } else if (qm::EqualsNoCase(name, plan.x_dimension) && plan.x_position < 0) {
+      plan.x_position = static_cast<int>(i);
+    } else {
+      plan.record.count[i] = 1;  // one index of every other dimension
+    }
+    if (plan.has_band_dimension && plan.band_position < 0 && qm::EqualsNoCase(name, band_dimension)) {
+      plan.band_position = static_cast<int>(i);
+      plan.band_size = lengths[i];
+    }
+  }
+  return lengths;
+}
+
+// The part of each axis the raster shows (all of it without `windows`), held inside the
+// dimension.
+void HoldWindows(const NetCDFRasterDataset* windows, const std::vector<size_t>& lengths, RasterReadPlan& plan) {
+  const size_t x_length = lengths[static_cast<size_t>(plan.x_position)];
+  const size_t y_length = lengths[static_cast<size_t>(plan.y_position)];
+  plan.x_window = windows ? windows->XWindow() : AxisWindow{0, x_length};
+  plan.y_window = windows ? windows->YWindow() : AxisWindow{0, y_length};
+  for (auto [window, length] : {std::pair{&plan.x_window, x_length}, std::pair{&plan.y_window, y_length}}) {
+    window->first = std::min(window->first, length);
+    window->count = std::min(window->count, length - window->first);
+  }
+}
+
 }  // namespace
 
 HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, const NetCDFRasterDataset* windows,
@@ -227,21 +287,7 @@ HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, co
       plan.stored_type = var.getType().getId();
 
       SliceReadInfo& record = plan.record;
-      VARIANT_BOOL scaled = VARIANT_FALSE;
-      (void)workspace.GetEffectiveType(variable.get(), &record.effective_type, &record.scale, &record.offset,
-                                       &scaled);  // an unknown variable cannot reach here
-      record.apply = scaled == VARIANT_TRUE;
-      if (MemberOfTypeId(record.effective_type) == 0 || record.effective_type == NC_STRING) return E_FAIL;
-      VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE;
-      if (FAILED(workspace.GetMissingValues(variable.get(), &record.first_no_data, &record.second_no_data,
-                                            &missing_valid, &fill_valid)))
-        return E_FAIL;
-      plan.first_no_data = record.first_no_data;
-      record.block_no_data = record.first_no_data;
-      if (record.apply) ChangeType(record.block_no_data, record.scale.vt);
-      // Scale, offset and the no-data pair as the slice reads take them, set as the plan is built.
-      for (qm::Variant* value : {&record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
-        ChangeType(*value, VT_R8);
+      if (FAILED(PlanValues(workspace, variable.get(), plan))) return E_FAIL;
 
       if (FAILED(workspace.GetSliceStartCount(selection_names.get(), selection_indices.get(), plan.variable,
                                               record.start, record.count)))
@@ -250,35 +296,9 @@ HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, co
 
       const std::vector<netCDF::NcDim> dims = var.getDims();
       if (dims.size() != record.start.size()) return E_FAIL;
-      plan.has_band_dimension = !band_dimension.empty();
-      std::vector<size_t> lengths(dims.size(), 0);
-      for (size_t i = 0; i < dims.size(); ++i) {
-        if (dims[i].isNull()) continue;  // a dimension the library gives no object for is passed over
-        const std::u16string name = NetCDFWorkspace::Utf8ToString(dims[i].getName()).str();
-        lengths[i] = dims[i].getSize();
-        if (qm::EqualsNoCase(name, plan.y_dimension) && plan.y_position < 0) {
-          plan.y_position = static_cast<int>(i);
-        } else if (qm::EqualsNoCase(name, plan.x_dimension) && plan.x_position < 0) {
-          plan.x_position = static_cast<int>(i);
-        } else {
-          record.count[i] = 1;  // one index of every other dimension
-        }
-        if (plan.has_band_dimension && plan.band_position < 0 && qm::EqualsNoCase(name, band_dimension)) {
-          plan.band_position = static_cast<int>(i);
-          plan.band_size = lengths[i];
-        }
-      }
+      const std::vector<size_t> lengths = PlanPositions(dims, band_dimension, plan);
       if (plan.x_position < 0 || plan.y_position < 0) return E_FAIL;
-
-      // The part of each axis the raster shows, held inside the dimension.
-      const size_t x_length = lengths[static_cast<size_t>(plan.x_position)];
-      const size_t y_length = lengths[static_cast<size_t>(plan.y_position)];
-      plan.x_window = windows ? windows->XWindow() : AxisWindow{0, x_length};
-      plan.y_window = windows ? windows->YWindow() : AxisWindow{0, y_length};
-      for (auto [window, length] : {std::pair{&plan.x_window, x_length}, std::pair{&plan.y_window, y_length}}) {
-        window->first = std::min(window->first, length);
-        window->count = std::min(window->count, length - window->first);
-      }
+      HoldWindows(windows, lengths, plan);
       return S_OK;
     });
   });
