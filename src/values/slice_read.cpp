@@ -405,34 +405,3 @@ NIMBARA_SLICE_READ_INSTANTIATE(double)
 #undef NIMBARA_SLICE_READ_INSTANTIATE
 
 }  // namespace vexo
-
-#ifdef NIMBARA_TEST_API
-#include "host/pixel_block.h"
-#include "nimbara/testing.h"
-
-HRESULT vexo::testing::CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG effective_type,
-                                        const std::vector<double>& values, double first_no_data, LONG block_type,
-                                        int32_t first_size, int32_t second_size, int32_t x_position, int32_t y_position,
-                                        bool flip, double block_no_data) {
-  VARIANT pixels, mask;  // the block's own arrays
-  if (block == nullptr || FAILED(block->get_PixelData(plane, &pixels)) || FAILED(block->get_NoDataMask(plane, &mask)))
-    return E_INVALIDARG;
-  SliceBuffers buffers;
-  SliceReadInfo record;
-  record.effective_type = effective_type;
-  record.block_no_data = qm::Variant::R8(block_no_data);
-  UnpackParameters parameters;
-  parameters.first_nodata = parameters.second_nodata = first_no_data;
-  HRESULT hr = E_FAIL;
-  if (!DispatchOnType(static_cast<int>(effective_type), [&]<class E>() {
-        std::vector<E>& typed = buffers.Of<E>();
-        for (const double v : values) typed.push_back(NarrowTo<E>(v));
-        buffers.slice = SliceBuffers::Slice{typed.data(),  sizeof(E),  typed.size(),  &UnpackRow<E, E>,
-                                            &GatherRow<E>, parameters, MemberOf<E>(), FusedRowsOf<E, E>()};
-        hr = CopySliceToBlock<E>(BlockPlane{pixels.parray, mask.parray, 0, 0}, buffers, block_type,
-                                 {first_size, second_size}, record, x_position, y_position, flip);
-      }))
-    return E_FAIL;
-  return hr;
-}
-#endif
