@@ -333,23 +333,23 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
     const std::optional<uint64_t> n = CheckedProduct(count);
     if (!n || *n > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return E_FAIL;
 
-    const int32_t x_position = plan.x_position < plan.y_position ? 0 : 1;
-    const int32_t y_position = 1 - x_position;
+    const int32_t x_axis = plan.x_position < plan.y_position ? 0 : 1;
+    const int32_t y_axis = 1 - x_axis;
     std::array<int32_t, 2> sizes{};
-    sizes[static_cast<size_t>(x_position)] = columns;
-    sizes[static_cast<size_t>(y_position)] = rows;
+    sizes[static_cast<size_t>(x_axis)] = columns;
+    sizes[static_cast<size_t>(y_axis)] = rows;
 
     for (qm::Variant* value :
          {&record.block_no_data, &record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
       ChangeType(*value, VT_R8);
 
-    if (x_position == 1 && ChunkLength(var, y) == 0 && static_cast<size_t>(columns) < plan.x_window.count &&
+    if (x_axis == 1 && ChunkLength(var, y) == 0 && static_cast<size_t>(columns) < plan.x_window.count &&
         int64_t{rows} * columns >= kKeptRowsLeastCells) {
       if (const KeptRows* kept = KeptRowsFor(workspace, var, plan, start, count, buffers)) {
         const HRESULT read = SliceFromKeptRowsByType(*kept, start[x] - plan.x_window.first,
                                                      static_cast<size_t>(columns), buffers, record);
         if (FAILED(read)) return read;
-        return CopySliceToBlockByType(plane, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
+        return CopySliceToBlockByType(plane, buffers, block_type, sizes, record, x_axis, y_axis, plan.flip);
       }
     }
 
@@ -373,8 +373,7 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
     // the processor's caches from the read to the copy, and no buffer of the whole slice is
     // allocated and touched for each read. Stored x first, a band of rows would be read as
     // many short pieces, so that slice is read whole.
-    const size_t band_rows =
-        x_position == 0 ? static_cast<size_t>(rows) : SliceBandRows(var, plan.stored_type, columns);
+    const size_t band_rows = x_axis == 0 ? static_cast<size_t>(rows) : SliceBandRows(var, plan.stored_type, columns);
     const size_t chunk_rows = ChunkLength(var, y);
     const size_t first_y = start[y], total_rows = static_cast<size_t>(rows);
     for (size_t done = 0;;) {
@@ -394,9 +393,9 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
       // where the rows already written from the bottom begin.
       BlockPlane band = plane;
       band.first_row += static_cast<int32_t>(plan.flip ? total_rows - end : done);
-      sizes[static_cast<size_t>(y_position)] = static_cast<int32_t>(height);
+      sizes[static_cast<size_t>(y_axis)] = static_cast<int32_t>(height);
       const HRESULT copied =
-          CopySliceToBlockByType(band, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
+          CopySliceToBlockByType(band, buffers, block_type, sizes, record, x_axis, y_axis, plan.flip);
       if (FAILED(copied) || end == total_rows) return copied;
       done = end;
     }

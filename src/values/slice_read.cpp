@@ -302,12 +302,12 @@ void CopyRowsFused(const SliceBuffers::Slice& slice, SliceBuffers& buffers, cons
 
 template <class E>
 HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG block_type,
-                         const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
-                         int32_t y_position, bool flip) {
+                         const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_axis,
+                         int32_t y_axis, bool flip) {
   return Boundary([&]() -> HRESULT {
-    if (x_position < 0 || x_position > 1 || y_position < 0 || y_position > 1 || x_position == y_position) return E_FAIL;
-    const int32_t columns = sizes[static_cast<size_t>(x_position)];
-    const int32_t rows = sizes[static_cast<size_t>(y_position)];
+    if (x_axis < 0 || x_axis > 1 || y_axis < 0 || y_axis > 1 || x_axis == y_axis) return E_FAIL;
+    const int32_t columns = sizes[static_cast<size_t>(x_axis)];
+    const int32_t rows = sizes[static_cast<size_t>(y_axis)];
     if (columns < 0 || rows < 0) return E_FAIL;
     const SliceBuffers::Slice& slice = buffers.slice;
     const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
@@ -326,7 +326,7 @@ HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG bl
                             columns,
                             rows,
                             flip,
-                            x_position == 0,
+                            x_axis == 0,
                             ToBlockType<B>(*replacement)};
       bool fused = false;
       if constexpr (std::is_same_v<B, E>) fused = slice.copy_rows != nullptr;
@@ -377,11 +377,11 @@ HRESULT SliceFromKeptRowsByType(const KeptRows& rows, size_t first_column, size_
 }
 
 HRESULT CopySliceToBlockByType(const BlockPlane& plane, SliceBuffers& buffers, LONG block_type,
-                               const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
-                               int32_t y_position, bool flip) {
+                               const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_axis,
+                               int32_t y_axis, bool flip) {
   HRESULT hr = E_FAIL;
   if (!DispatchOnType(static_cast<int>(record.effective_type), [&]<class E>() {
-        hr = CopySliceToBlock<E>(plane, buffers, block_type, sizes, record, x_position, y_position, flip);
+        hr = CopySliceToBlock<E>(plane, buffers, block_type, sizes, record, x_axis, y_axis, flip);
       }))
     return E_FAIL;
   return hr;

@@ -74,8 +74,8 @@ HRESULT ReadValuesToArrayByType(int stored_type, int effective_type, const netCD
 /// The values as one kept row of the effective type, sliced and copied into the plane as a
 /// pixel-block read copies a slice (unit scale, no offset).
 HRESULT CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG effective_type, const std::vector<double>& values,
-                         double first_no_data, LONG block_type, int32_t first_size, int32_t second_size,
-                         int32_t x_position, int32_t y_position, bool flip, double block_no_data) {
+                         double first_no_data, LONG block_type, int32_t first_size, int32_t second_size, int32_t x_axis,
+                         int32_t y_axis, bool flip, double block_no_data) {
   VARIANT pixels, mask;  // the block's own arrays
   if (block == nullptr || FAILED(block->get_PixelData(plane, &pixels)) || FAILED(block->get_NoDataMask(plane, &mask)))
     return E_INVALIDARG;
@@ -101,7 +101,7 @@ HRESULT CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG effective_type, c
   const HRESULT sliced = SliceFromKeptRowsByType(rows, 0, values.size(), buffers, record);
   if (FAILED(sliced)) return sliced;
   return CopySliceToBlockByType(BlockPlane{pixels.parray, mask.parray, 0, 0}, buffers, block_type,
-                                {first_size, second_size}, record, x_position, y_position, flip);
+                                {first_size, second_size}, record, x_axis, y_axis, flip);
 }
 }  // namespace vexo::testing
 #endif
