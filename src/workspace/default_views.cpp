@@ -27,6 +27,7 @@
 #include "values/typed_read.h"
 #include "workspace/netcdf_workspace.h"
 #include "workspace/view_kinds.h"
+#include "workspace/view_texts.h"
 #include "workspace/workspace_support.h"
 
 namespace vexo {
@@ -116,14 +117,6 @@ std::optional<XYNames> ByPosition(const std::vector<std::u16string>& candidates,
     if (ContainsNoCase(dimensions, candidate)) own.push_back(candidate);
   if (own.size() < 2) return std::nullopt;
   return XYNames{own[own.size() - 1], own[own.size() - 2]};
-}
-
-// A text getter of a view; an empty text when it fails.
-template <class View>
-std::u16string TextOf(View* view, HRESULT (View::*getter)(BSTR*)) {
-  qm::BString text;
-  if (FAILED((view->*getter)(text.put()))) return {};
-  return std::u16string(text.view());
 }
 
 // A list getter of a view; nothing when it fails or gives no list.

@@ -18,6 +18,7 @@
 #include "units/netcdf_util.h"
 #include "workspace/netcdf_workspace.h"
 #include "workspace/view_kinds.h"
+#include "workspace/view_texts.h"
 #include "workspace/workspace_support.h"
 
 namespace vexo {
@@ -25,12 +26,6 @@ namespace {
 
 // Separates the parts a cache key adds to the view name (a character no name holds).
 constexpr char16_t kKeySeparator = u'\x1f';
-
-std::u16string TextOf(HRESULT (IMDRasterDatasetView::*getter)(BSTR*), IMDRasterDatasetView* view) {
-  qm::BString text;
-  if (FAILED((view->*getter)(text.put()))) return {};
-  return std::u16string(text.view());
-}
 
 // The variables and row dimensions of a table view, for its cache key.
 std::u16string TableViewText(IMDTableView* view) {
@@ -125,10 +120,10 @@ std::u16string RasterViewKey(const std::u16string& view_name, IMDRasterDatasetVi
   if (variable_text.extent_mode != 0)
     key += kKeySeparator + (u"mode=" + qm::Utf8ToUtf16(std::to_string(variable_text.extent_mode)));
   if (constrained)
-    key += kKeySeparator + (u"view=" + TextOf(&IMDRasterDatasetView::get_Variable, raster) + u"," +
-                            TextOf(&IMDRasterDatasetView::get_XDimension, raster) + u"," +
-                            TextOf(&IMDRasterDatasetView::get_YDimension, raster) + u"," +
-                            TextOf(&IMDRasterDatasetView::get_BandDimension, raster));
+    key += kKeySeparator + (u"view=" + TextOf(raster, &IMDRasterDatasetView::get_Variable) + u"," +
+                            TextOf(raster, &IMDRasterDatasetView::get_XDimension) + u"," +
+                            TextOf(raster, &IMDRasterDatasetView::get_YDimension) + u"," +
+                            TextOf(raster, &IMDRasterDatasetView::get_BandDimension));
   return qm::ToLowerAscii(key);
 }
 
@@ -145,9 +140,9 @@ HRESULT SetUpRasterView(NetCDFWorkspace& workspace, BSTR name, IMDDatasetView* v
   RasterViewDefinition definition;
   definition.variable = variable_text.variable;
   definition.extent_mode = variable_text.extent_mode;
-  definition.x_name = TextOf(&IMDRasterDatasetView::get_XDimension, raster);
-  definition.y_name = TextOf(&IMDRasterDatasetView::get_YDimension, raster);
-  definition.band_dimension = TextOf(&IMDRasterDatasetView::get_BandDimension, raster);
+  definition.x_name = TextOf(raster, &IMDRasterDatasetView::get_XDimension);
+  definition.y_name = TextOf(raster, &IMDRasterDatasetView::get_YDimension);
+  definition.band_dimension = TextOf(raster, &IMDRasterDatasetView::get_BandDimension);
   ComPtr<INetCDFUtilImpl> util;
   if (SUCCEEDED(CreateNetCDFUtil(util))) {
     qm::BString y_name(definition.y_name.view());
