@@ -30,6 +30,12 @@ std::u16string FormatReal(double value, int significant_digits, char16_t decimal
   return text;
 }
 
+std::u16string FormatShortest(double value) {
+  char buffer[32];  // the longest shortest double, "-2.2250738585072014e-308", has 24
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return Widen(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+}
+
 std::u16string FormatInteger(int64_t value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -12,6 +12,9 @@ namespace platform {
 /// picks (0.1, 123.5, 1E+20, 1E-05), with `decimal_separator` as the point. -0 is written as
 /// 0; NaN and the infinities as "NaN", "Infinity" and "-Infinity".
 std::u16string FormatReal(double value, int significant_digits, char16_t decimal_separator);
+/// The shortest text that reads back as the same double, '.' as the point (std::to_chars):
+/// 0.1, 1e+20, -0, nan, inf.
+std::u16string FormatShortest(double value);
 std::u16string FormatInteger(int64_t value);
 std::u16string FormatUnsigned(uint64_t value);
 

@@ -19,6 +19,7 @@
 
 #include "com/bstr.h"
 #include "com/dates.h"
+#include "com/guard.h"
 #include "com/number_text.h"
 #include "com/variant.h"
 #include "qmbase/string.h"
@@ -503,7 +504,7 @@ HRESULT Convert(const VARIANT& source, WORD flags, VARTYPE target, qm::Variant* 
 
 HRESULT VariantChangeTypeEx(VARIANT* destination, const VARIANT* source, LCID, WORD flags, VARTYPE target) {
   if (destination == nullptr || source == nullptr) return E_INVALIDARG;
-  try {
+  return platform::Guard([&]() -> HRESULT {
     qm::Variant result;
     const HRESULT hr = Convert(*source, flags, target, &result);
     if (FAILED(hr)) return hr;
@@ -511,7 +512,5 @@ HRESULT VariantChangeTypeEx(VARIANT* destination, const VARIANT* source, LCID, W
     VariantClear(destination);
     result.DetachTo(destination);
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }

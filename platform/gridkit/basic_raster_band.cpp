@@ -24,7 +24,6 @@ constexpr LONG kLastIntegerPixelType = 8;
 // ---- IDataset -----------------------------------------------------------------------------------
 
 HRESULT BasicRasterBand::get_Name(BSTR* name) { return GiveText(BandName().view(), name); }
-HRESULT BasicRasterBand::get_FullName(IName** name) { return NotImplemented(name); }
 
 HRESULT BasicRasterBand::get_BrowseName(BSTR* name) {
   qm::String text;
@@ -43,8 +42,6 @@ HRESULT BasicRasterBand::put_BrowseName(BSTR name) {
 }
 
 HRESULT BasicRasterBand::get_Type(LONG*) { return E_NOTIMPL; }
-HRESULT BasicRasterBand::get_Category(BSTR* category) { return NotImplemented(category); }
-HRESULT BasicRasterBand::get_Subsets(IEnumDataset** subsets) { return NotImplemented(subsets); }
 
 HRESULT BasicRasterBand::get_Workspace(IWorkspace** workspace) {
   if (workspace == nullptr) return E_POINTER;
@@ -54,14 +51,6 @@ HRESULT BasicRasterBand::get_Workspace(IWorkspace** workspace) {
   if (!as_dataset) return E_FAIL;
   return as_dataset->get_Workspace(workspace);
 }
-
-HRESULT BasicRasterBand::get_PropertySet(IPropertySet** properties) { return NotImplemented(properties); }
-HRESULT BasicRasterBand::CanCopy(VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT BasicRasterBand::Copy(BSTR, IWorkspace*, IDataset** copy) { return NotImplemented(copy); }
-HRESULT BasicRasterBand::CanDelete(VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT BasicRasterBand::Delete() { return E_NOTIMPL; }
-HRESULT BasicRasterBand::CanRename(VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT BasicRasterBand::Rename(BSTR) { return E_NOTIMPL; }
 
 // ---- IRasterBand --------------------------------------------------------------------------------
 

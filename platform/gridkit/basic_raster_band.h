@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "com/com_ptr.h"
+#include "gridkit/basic_dataset.h"
 #include "gridkit/raster_band_interfaces.h"
 #include "gridkit/raster_interfaces.h"
 #include "host/names.h"
@@ -37,7 +38,7 @@ struct BandSetup {
   IRasterDataset* dataset = nullptr;   // not counted
 };
 
-class NIMBARA_PLATFORM_API BasicRasterBand : public IDataset,
+class NIMBARA_PLATFORM_API BasicRasterBand : public BasicDataset,
                                              public IRasterBand,
                                              public IRasterProps,
                                              public IRasterDataset,
@@ -53,25 +54,15 @@ class NIMBARA_PLATFORM_API BasicRasterBand : public IDataset,
   ULONG AddRef() override { return InternalAddRef(); }
   ULONG Release() override { return InternalRelease(); }
 
-  // ---- IDataset ----
+  // ---- IDataset (the rest as BasicDataset answers it) ----
   /// The band name; E_POINTER.
   HRESULT get_Name(BSTR* name) override;
-  HRESULT get_FullName(IName** name) override;
   /// The browse name given, else the band name; E_POINTER.
   HRESULT get_BrowseName(BSTR* name) override;
   HRESULT put_BrowseName(BSTR name) override;
   HRESULT get_Type(LONG* type) override;
-  HRESULT get_Category(BSTR* category) override;
-  HRESULT get_Subsets(IEnumDataset** subsets) override;
   /// The dataset's workspace; E_FAIL without a dataset.
   HRESULT get_Workspace(IWorkspace** workspace) override;
-  HRESULT get_PropertySet(IPropertySet** properties) override;
-  HRESULT CanCopy(VARIANT_BOOL* can) override;
-  HRESULT Copy(BSTR name, IWorkspace* workspace, IDataset** copy) override;
-  HRESULT CanDelete(VARIANT_BOOL* can) override;
-  HRESULT Delete() override;
-  HRESULT CanRename(VARIANT_BOOL* can) override;
-  HRESULT Rename(BSTR name) override;
 
   // ---- IRasterBand ----
   HRESULT HasAttributeTable(VARIANT_BOOL* has) override;

@@ -117,7 +117,6 @@ void RasterBandCollection::ClearNoDataValues() {
 // ---- BasicRasterDataset: IDataset ---------------------------------------------------------------
 
 HRESULT BasicRasterDataset::get_Name(BSTR* name) { return GiveText(DatasetName().view(), name); }
-HRESULT BasicRasterDataset::get_FullName(IName** name) { return NotImplemented(name); }
 
 HRESULT BasicRasterDataset::get_BrowseName(BSTR* name) {
   qm::String browse;
@@ -136,16 +135,7 @@ HRESULT BasicRasterDataset::put_BrowseName(BSTR name) {
 }
 
 HRESULT BasicRasterDataset::get_Type(LONG* type) { return GiveValue(kRasterDatasetType, type); }
-HRESULT BasicRasterDataset::get_Category(BSTR* category) { return NotImplemented(category); }
-HRESULT BasicRasterDataset::get_Subsets(IEnumDataset** subsets) { return NotImplemented(subsets); }
 HRESULT BasicRasterDataset::get_Workspace(IWorkspace** workspace) { return NotImplemented(workspace); }
-HRESULT BasicRasterDataset::get_PropertySet(IPropertySet** properties) { return NotImplemented(properties); }
-HRESULT BasicRasterDataset::CanCopy(VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT BasicRasterDataset::Copy(BSTR, IWorkspace*, IDataset** copy) { return NotImplemented(copy); }
-HRESULT BasicRasterDataset::CanDelete(VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT BasicRasterDataset::Delete() { return E_NOTIMPL; }
-HRESULT BasicRasterDataset::CanRename(VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT BasicRasterDataset::Rename(BSTR) { return E_NOTIMPL; }
 
 // ---- IRasterDataset, IRasterDataset2, IRasterDataset3 -------------------------------------------
 

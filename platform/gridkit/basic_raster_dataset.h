@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "com/com_ptr.h"
+#include "gridkit/basic_dataset.h"
 #include "gridkit/raster_interfaces.h"
 #include "host/metadata.h"
 #include "host/native_type.h"
@@ -73,7 +74,7 @@ class NIMBARA_PLATFORM_API RasterBandCollection : public IRasterBandCollection {
 };
 
 class NIMBARA_PLATFORM_API BasicRasterDataset : public RasterBandCollection,
-                                                public IDataset,
+                                                public BasicDataset,
                                                 public IRasterDataset3,
                                                 public IGeoDataset2,
                                                 public ISaveAs2,
@@ -90,25 +91,15 @@ class NIMBARA_PLATFORM_API BasicRasterDataset : public RasterBandCollection,
   ULONG AddRef() override { return InternalAddRef(); }
   ULONG Release() override { return InternalRelease(); }
 
-  // ---- IDataset ----
+  // ---- IDataset (the rest as BasicDataset answers it) ----
   /// The dataset name; E_POINTER.
   HRESULT get_Name(BSTR* name) override;
-  HRESULT get_FullName(IName** name) override;
   /// The browse name; E_POINTER.
   HRESULT get_BrowseName(BSTR* name) override;
   HRESULT put_BrowseName(BSTR name) override;
   /// 12, a raster dataset; E_POINTER.
   HRESULT get_Type(LONG* type) override;
-  HRESULT get_Category(BSTR* category) override;
-  HRESULT get_Subsets(IEnumDataset** subsets) override;
   HRESULT get_Workspace(IWorkspace** workspace) override;
-  HRESULT get_PropertySet(IPropertySet** properties) override;
-  HRESULT CanCopy(VARIANT_BOOL* can) override;
-  HRESULT Copy(BSTR name, IWorkspace* workspace, IDataset** copy) override;
-  HRESULT CanDelete(VARIANT_BOOL* can) override;
-  HRESULT Delete() override;
-  HRESULT CanRename(VARIANT_BOOL* can) override;
-  HRESULT Rename(BSTR name) override;
 
   // ---- IRasterDataset, IRasterDataset2, IRasterDataset3 ----
   HRESULT get_Format(BSTR* format) override;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "com/safearray.h"
+#include "com/visit_number.h"
 #include "qmbase/string.h"
 
 namespace gridkit {
@@ -16,34 +17,9 @@ namespace {
 bool IsEmptyValue(const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
 
 std::optional<double> NumberOf(const VARIANT& v) {
-  switch (v.vt) {
-    case VT_I1:
-      return v.cVal;
-    case VT_UI1:
-      return v.bVal;
-    case VT_I2:
-      return v.iVal;
-    case VT_UI2:
-      return v.uiVal;
-    case VT_I4:
-      return v.lVal;
-    case VT_INT:
-      return v.intVal;
-    case VT_UI4:
-      return v.ulVal;
-    case VT_UINT:
-      return v.uintVal;
-    case VT_I8:
-      return static_cast<double>(v.llVal);
-    case VT_UI8:
-      return static_cast<double>(v.ullVal);
-    case VT_R4:
-      return v.fltVal;
-    case VT_R8:
-      return v.dblVal;
-    default:
-      return std::nullopt;
-  }
+  std::optional<double> number;
+  VisitNumber(v, [&](auto x) { number = static_cast<double>(x); });
+  return number;
 }
 
 // The numbers of a no-data value: none for an empty one, one for a number, one per element of

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "com/bstr.h"
+#include "com/guard.h"
 #include "qmbase/string.h"
 #include "qmbase/utf.h"
 
@@ -142,40 +143,34 @@ int GetDateFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* time, LP
                     LPCWSTR) {
   if (time == nullptr || cch < 0) return 0;
   if (flags != 0 && (flags != DATE_SHORTDATE || format != nullptr)) return 0;
-  try {
+  return platform::GuardOr(0, [&]() -> int {
     const platform::UserLocaleProfile profile = platform::UserLocale();
     if (!platform::IsProfileLocale(locale_name, profile)) return 0;
     const std::u16string_view picture =
         format ? std::u16string_view(format, OleStrLen(format)) : std::u16string_view(profile.short_date);
     const auto text = platform::FormatDatePicture(picture, *time, profile);
     return text ? platform::CopyOut(*text, buffer, cch) : 0;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  });
 }
 
 int GetTimeFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR buffer, int cch) {
   if (time == nullptr || cch < 0 || flags != 0) return 0;
-  try {
+  return platform::GuardOr(0, [&]() -> int {
     const platform::UserLocaleProfile profile = platform::UserLocale();
     if (!platform::IsProfileLocale(locale_name, profile)) return 0;
     const std::u16string_view picture =
         format ? std::u16string_view(format, OleStrLen(format)) : std::u16string_view(profile.time_format);
     const auto text = platform::FormatTimePicture(picture, *time, profile);
     return text ? platform::CopyOut(*text, buffer, cch) : 0;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  });
 }
 
 int LCIDToLocaleName(LCID locale, LPWSTR name, int cch, DWORD) {
   if (cch < 0) return 0;
-  try {
+  return platform::GuardOr(0, [&]() -> int {
     const platform::UserLocaleProfile profile = platform::UserLocale();
     if (locale == LOCALE_INVARIANT) return platform::CopyOut(std::u16string(), name, cch);
     if (locale != LOCALE_USER_DEFAULT && locale != LOCALE_SYSTEM_DEFAULT && locale != profile.lcid) return 0;
     return platform::CopyOut(qm::Utf8ToUtf16(profile.name), name, cch);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  });
 }

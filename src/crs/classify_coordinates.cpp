@@ -51,6 +51,12 @@ qm::String FirstProjectionOf(std::u16string_view grid_mapping_name) {
   return {};
 }
 
+/// The projection name of the grid mapping's row of `form`.
+qm::String ProjectionOfForm(std::u16string_view grid_mapping_name, MappingForm form) {
+  const GridMappingRow* row = FindGridMappingRow(grid_mapping_name, form);
+  return row ? qm::String(row->projection_name) : qm::String();
+}
+
 }  // namespace
 
 CoordinateClassification ClassifyCoordinateVariables(NetCDFWorkspace& workspace, BSTR variable, BSTR x_name,
@@ -58,7 +64,7 @@ CoordinateClassification ClassifyCoordinateVariables(NetCDFWorkspace& workspace,
   CoordinateClassification result;
   const std::u16string_view x = BstrView(x_name), y = BstrView(y_name);
 
-  // 1. Longitude and latitude units.
+  // Longitude and latitude units: geographic coordinates.
   const AttributeRead x_units = ReadAttribute(workspace, x, u"units");
   const AttributeRead y_units = ReadAttribute(workspace, y, u"units");
   if (x_units.Present() && y_units.Present() && InList(x_units.Text(), kEastUnits) &&
@@ -67,7 +73,7 @@ CoordinateClassification ClassifyCoordinateVariables(NetCDFWorkspace& workspace,
     return result;
   }
 
-  // 2. Both standard names, 3. the grid-mapping variable, 4. its grid_mapping_name.
+  // Both standard names, the grid-mapping variable and its grid_mapping_name.
   const AttributeRead x_standard = ReadAttribute(workspace, x, u"standard_name");
   const AttributeRead y_standard = ReadAttribute(workspace, y, u"standard_name");
   if (!x_standard.Present() || !y_standard.Present()) return result;
@@ -79,11 +85,11 @@ CoordinateClassification ClassifyCoordinateVariables(NetCDFWorkspace& workspace,
   if (!grid_mapping_name) return result;
   result.grid_mapping_name = *grid_mapping_name;
 
-  // 5. The first row that names a projection for it.
+  // The first row of the table that names a projection for it.
   result.projection_name = FirstProjectionOf(grid_mapping_name->view());
   if (result.projection_name.IsEmpty()) return result;
 
-  // 6. Projection coordinates, 7. projected.
+  // Projection coordinates by their standard names: projected.
   if (!TextEquals(x_standard, u"projection_x_coordinate") || !TextEquals(y_standard, u"projection_y_coordinate"))
     return result;
   result.kind = kProjectedCoordinates;
@@ -91,21 +97,22 @@ CoordinateClassification ClassifyCoordinateVariables(NetCDFWorkspace& workspace,
   const std::u16string_view mapping = result.grid_mapping_variable.view();
   const auto attribute = [&](std::u16string_view name) { return ReadAttribute(workspace, mapping, name); };
 
-  // 8. Which pole a polar stereographic projection stands on, or its scale-factor form.
+  // Which pole a polar stereographic projection stands on, or its scale-factor form.
   if (qm::EqualsNoCase(result.grid_mapping_name.view(), kPolarStereographic)) {
     if (attribute(kStandardParallel).Present()) {
-      result.projection_name = qm::String(u"Stereographic_North_Pole");
       const AttributeRead latitude = attribute(kLatitudeOfProjectionOrigin);
-      if (latitude.Present() && UserLocaleNumber(latitude.value) == -90.0)
-        result.projection_name = qm::String(u"Stereographic_South_Pole");
+      const bool south = latitude.Present() && UserLocaleNumber(latitude.value) == -90.0;
+      const MappingForm pole = south ? MappingForm::kSouthPole : MappingForm::kNorthPole;
+      result.projection_name = ProjectionOfForm(kPolarStereographic, pole);
     } else if (attribute(kScaleFactorAtOrigin).Present()) {
-      result.projection_name = qm::String(u"Stereographic");
+      result.projection_name = ProjectionOfForm(kPolarStereographic, MappingForm::kScaleFactor);
     }
   }
 
-  // 9. Mercator and cylindrical equal area are only taken with a unit scale factor.
-  if (qm::EqualsNoCase(result.grid_mapping_name.view(), u"lambert_cylindrical_equal_area") ||
-      qm::EqualsNoCase(result.grid_mapping_name.view(), u"mercator")) {
+  // A projection that holds only with a unit scale factor (mercator, cylindrical equal area)
+  // is not taken with another.
+  const GridMappingRow* row = FindGridMappingRow(result.grid_mapping_name.view());
+  if (row != nullptr && row->unit_scale_only) {
     const AttributeRead scale = attribute(kScaleFactorAtOrigin);
     if (scale.Present() && UserLocaleNumber(scale.value) != 1.0) {
       result.kind = kOtherCoordinates;

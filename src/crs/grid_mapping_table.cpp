@@ -19,15 +19,15 @@ constexpr std::array<GridMappingRow, kGridMappingRowCount> kRows = {{
     {u"azimuthal_equidistant", u"Azimuthal_Equidistant", u"43032"},
     {u"lambert_azimuthal_equal_area", u"Lambert_Azimuthal_Equal_Area", u"43033"},
     {u"lambert_conformal_conic", u"Lambert_Conformal_Conic", u"43020"},
-    {u"polar_stereographic", u"Stereographic_North_Pole", u"43050"},
-    {u"polar_stereographic", u"Stereographic_South_Pole", u"43051"},
-    {u"polar_stereographic", u"Stereographic", u"43026"},
+    {u"polar_stereographic", u"Stereographic_North_Pole", u"43050", MappingForm::kNorthPole},
+    {u"polar_stereographic", u"Stereographic_South_Pole", u"43051", MappingForm::kSouthPole},
+    {u"polar_stereographic", u"Stereographic", u"43026", MappingForm::kScaleFactor},
     {u"stereographic", u"Stereographic", u"43026"},
     {u"transverse_mercator", u"Transverse_Mercator", u"43006"},
     {u"orthographic", u"Orthographic", u"43041"},
     {u"vertical_perspective", u"Vertical_Near_Side_Perspective", u"43049"},
-    {u"lambert_cylindrical_equal_area", u"Cylindrical_Equal_Area", u"43034"},
-    {u"mercator", u"Mercator", u"43004"},
+    {u"lambert_cylindrical_equal_area", u"Cylindrical_Equal_Area", u"43034", MappingForm::kOnly, true},
+    {u"mercator", u"Mercator", u"43004", MappingForm::kOnly, true},
     {u"rotated_latitude_longitude", u"", u""},
 }};
 
@@ -144,6 +144,12 @@ bool HasNorthPoleOrigin(IProjectedCoordinateSystem* projected) {
 }  // namespace
 
 std::span<const GridMappingRow> GridMappingTable() { return kRows; }
+
+const GridMappingRow* FindGridMappingRow(std::u16string_view grid_mapping_name, std::optional<MappingForm> form) {
+  for (const GridMappingRow& row : kRows)
+    if (qm::EqualsNoCase(row.grid_mapping_name, grid_mapping_name) && (!form || row.form == *form)) return &row;
+  return nullptr;
+}
 
 std::span<const GridMappingParameter> GridMappingParameters(int row) {
   return std::span<const GridMappingParameter>(kParameters)

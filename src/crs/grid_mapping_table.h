@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -15,10 +16,22 @@
 namespace vexo {
 
 /// One row: a CF grid_mapping_name, the host projection name and its factory code as text.
+/// Which of a grid mapping's projections a row stands for, where one grid mapping has several.
+enum class MappingForm : uint8_t {
+  kOnly,         ///< the grid mapping's one projection
+  kNorthPole,    ///< a standard parallel, the origin not at the south pole
+  kSouthPole,    ///< a standard parallel, the origin at latitude -90
+  kScaleFactor,  ///< a scale factor at the origin instead of a standard parallel
+};
+
 struct GridMappingRow {
   const char16_t* grid_mapping_name;
   const char16_t* projection_name;
   const char16_t* factory_code;
+  MappingForm form = MappingForm::kOnly;
+  /// The projection holds only with a scale factor of 1 at the origin: with another the host
+  /// cannot draw the grid mapping.
+  bool unit_scale_only = false;
 };
 
 /// One parameter triple: the CF attribute, the host projection parameter it feeds, its default.
@@ -35,6 +48,10 @@ inline constexpr int kGridMappingParameterCount = 65;
 std::span<const GridMappingRow> GridMappingTable();
 /// The triples of one row (0 to 13), in stored order.
 std::span<const GridMappingParameter> GridMappingParameters(int row);
+/// The first row of `grid_mapping_name` (case ignored), of `form` when one is given; null when
+/// the table has none.
+const GridMappingRow* FindGridMappingRow(std::u16string_view grid_mapping_name,
+                                         std::optional<MappingForm> form = std::nullopt);
 
 /// In the grid-mapping lookups a text of fewer than two characters counts as empty.
 inline bool IsEmptyName(std::u16string_view text) { return text.size() < 2; }

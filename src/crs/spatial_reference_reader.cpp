@@ -2,6 +2,8 @@
 // stored with the variable wins; otherwise the x and y coordinate variables are classified and
 // a projected system is built from the grid-mapping variable through the grid-mapping table, a
 // geographic one for longitude and latitude, or the unknown system when neither can be made.
+#include "crs/spatial_reference_reader.h"
+
 #include <optional>
 #include <string>
 
@@ -27,10 +29,6 @@ constexpr std::u16string_view kPolarStereographic = u"polar_stereographic";
 constexpr std::u16string_view kCentralMeridian = u"Central_Meridian";
 constexpr std::u16string_view kStandardParallel1 = u"Standard_Parallel_1";
 constexpr std::u16string_view kStandardParallel2 = u"Standard_Parallel_2";
-
-/// Grid mappings the host cannot draw when the table gives them no usable projection.
-constexpr std::u16string_view kUnsupportedMappings[] = {u"lambert_cylindrical_equal_area", u"mercator",
-                                                        u"rotated_latitude_longitude"};
 
 struct ParameterSetters {
   IProjectedCoordinateSystemParameters* parameters;
@@ -160,9 +158,10 @@ class SpatialReferenceReader {
   }
 
   bool IsUnsupportedMapping() const {
-    bool unsupported = false;
-    for (const std::u16string_view name : kUnsupportedMappings)
-      unsupported = unsupported || qm::EqualsNoCase(classification_.grid_mapping_name.view(), name);
+    // The grid mappings the host cannot draw when the table gives them no usable projection:
+    // those that hold only with a unit scale factor, and those the table has no projection for.
+    const GridMappingRow* row = FindGridMappingRow(classification_.grid_mapping_name.view());
+    const bool unsupported = row != nullptr && (row->unit_scale_only || IsEmptyName(row->projection_name));
     return unsupported &&
            (IsEmptyName(classification_.projection_name.view()) || classification_.kind == kOtherCoordinates);
   }
@@ -314,15 +313,12 @@ class SpatialReferenceReader {
 
 }  // namespace
 
-/// The coordinate system of a variable, read through GetAttributeValue (which takes
-/// NetCDFAccessLock for each read). E_POINTER for a null out; the unknown system's creation
-/// failure; otherwise S_OK and a system the caller owns (the unknown one when nothing better
-/// can be made).
-HRESULT NetCDFWorkspace::GetSpatialReference(BSTR variable, BSTR x_name, BSTR y_name, ISpatialReference** reference) {
+HRESULT ReadSpatialReference(NetCDFWorkspace& workspace, BSTR variable, BSTR x_name, BSTR y_name,
+                             ISpatialReference** reference) {
   return Boundary([&]() -> HRESULT {
     InitOut(reference);
     ComPtr<ISpatialReference> read;
-    const HRESULT hr = SpatialReferenceReader(*this, variable, x_name, y_name).Read(read);
+    const HRESULT hr = SpatialReferenceReader(workspace, variable, x_name, y_name).Read(read);
     if (SUCCEEDED(hr)) *reference = read.Detach();
     return hr;
   });

@@ -195,6 +195,66 @@ int64_t Truncated(double x) {
   return static_cast<int64_t>(std::trunc(std::clamp(x, -kLimit, kLimit)));
 }
 
+// The values of the plan's record: the effective type, scale and offset, and the no-data
+// pair, as the slice reads take them. E_FAIL for a type no element serves, or no no-data pair.
+HRESULT PlanValues(NetCDFWorkspace& workspace, BSTR variable, RasterReadPlan& plan) {
+  SliceReadInfo& record = plan.record;
+  VARIANT_BOOL scaled = VARIANT_FALSE;
+  (void)workspace.GetEffectiveType(variable, &record.effective_type, &record.scale, &record.offset,
+                                   &scaled);  // an unknown variable cannot reach here
+  record.apply = scaled == VARIANT_TRUE;
+  if (MemberOfTypeId(record.effective_type) == 0 || record.effective_type == NC_STRING) return E_FAIL;
+  VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE;
+  if (FAILED(workspace.GetMissingValues(variable, &record.first_no_data, &record.second_no_data, &missing_valid,
+                                        &fill_valid)))
+    return E_FAIL;
+  plan.first_no_data = record.first_no_data;
+  record.block_no_data = record.first_no_data;
+  if (record.apply) ChangeType(record.block_no_data, record.scale.vt);
+  // Scale, offset and the no-data pair as the slice reads take them, set as the plan is built.
+  for (qm::Variant* value : {&record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
+    ChangeType(*value, VT_R8);
+  return S_OK;
+}
+
+// The positions of x, y and the band dimension among the variable's dimensions (-1 where one
+// is missing), one index of every other dimension in the record; the dimensions' lengths.
+std::vector<size_t> PlanPositions(const std::vector<netCDF::NcDim>& dims, const std::u16string& band_dimension,
+                                  RasterReadPlan& plan) {
+  plan.has_band_dimension = !band_dimension.empty();
+  std::vector<size_t> lengths(dims.size(), 0);
+  for (size_t i = 0; i < dims.size(); ++i) {
+    if (dims[i].isNull()) continue;  // a dimension the library gives no object for is passed over
+    const std::u16string name = NetCDFWorkspace::Utf8ToString(dims[i].getName()).str();
+    lengths[i] = dims[i].getSize();
+    if (qm::EqualsNoCase(name, plan.y_dimension) && plan.y_position < 0) {
+      plan.y_position = static_cast<int>(i);
+    } else if (qm::EqualsNoCase(name, plan.x_dimension) && plan.x_position < 0) {
+      plan.x_position = static_cast<int>(i);
+    } else {
+      plan.record.count[i] = 1;  // one index of every other dimension
+    }
+    if (plan.has_band_dimension && plan.band_position < 0 && qm::EqualsNoCase(name, band_dimension)) {
+      plan.band_position = static_cast<int>(i);
+      plan.band_size = lengths[i];
+    }
+  }
+  return lengths;
+}
+
+// The part of each axis the raster shows (all of it without `windows`), held inside the
+// dimension.
+void HoldWindows(const NetCDFRasterDataset* windows, const std::vector<size_t>& lengths, RasterReadPlan& plan) {
+  const size_t x_length = lengths[static_cast<size_t>(plan.x_position)];
+  const size_t y_length = lengths[static_cast<size_t>(plan.y_position)];
+  plan.x_window = windows ? windows->XWindow() : AxisWindow{0, x_length};
+  plan.y_window = windows ? windows->YWindow() : AxisWindow{0, y_length};
+  for (auto [window, length] : {std::pair{&plan.x_window, x_length}, std::pair{&plan.y_window, y_length}}) {
+    window->first = std::min(window->first, length);
+    window->count = std::min(window->count, length - window->first);
+  }
+}
+
 }  // namespace
 
 HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, const NetCDFRasterDataset* windows,
@@ -227,21 +287,7 @@ HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, co
       plan.stored_type = var.getType().getId();
 
       SliceReadInfo& record = plan.record;
-      VARIANT_BOOL scaled = VARIANT_FALSE;
-      (void)workspace.GetEffectiveType(variable.get(), &record.effective_type, &record.scale, &record.offset,
-                                       &scaled);  // an unknown variable cannot reach here
-      record.apply = scaled == VARIANT_TRUE;
-      if (MemberOfTypeId(record.effective_type) == 0 || record.effective_type == NC_STRING) return E_FAIL;
-      VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE;
-      if (FAILED(workspace.GetMissingValues(variable.get(), &record.first_no_data, &record.second_no_data,
-                                            &missing_valid, &fill_valid)))
-        return E_FAIL;
-      plan.first_no_data = record.first_no_data;
-      record.block_no_data = record.first_no_data;
-      if (record.apply) ChangeType(record.block_no_data, record.scale.vt);
-      // Scale, offset and the no-data pair as the slice reads take them, changed once per view.
-      for (qm::Variant* value : {&record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
-        ChangeType(*value, VT_R8);
+      if (FAILED(PlanValues(workspace, variable.get(), plan))) return E_FAIL;
 
       if (FAILED(workspace.GetSliceStartCount(selection_names.get(), selection_indices.get(), plan.variable,
                                               record.start, record.count)))
@@ -250,47 +296,21 @@ HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, co
 
       const std::vector<netCDF::NcDim> dims = var.getDims();
       if (dims.size() != record.start.size()) return E_FAIL;
-      plan.has_band_dimension = !band_dimension.empty();
-      std::vector<size_t> lengths(dims.size(), 0);
-      for (size_t i = 0; i < dims.size(); ++i) {
-        if (dims[i].isNull()) continue;  // a dimension the library gives no object for is passed over
-        const std::u16string name = NetCDFWorkspace::Utf8ToString(dims[i].getName()).str();
-        lengths[i] = dims[i].getSize();
-        if (qm::EqualsNoCase(name, plan.y_dimension) && plan.y_position < 0) {
-          plan.y_position = static_cast<int>(i);
-        } else if (qm::EqualsNoCase(name, plan.x_dimension) && plan.x_position < 0) {
-          plan.x_position = static_cast<int>(i);
-        } else {
-          record.count[i] = 1;  // one index of every other dimension
-        }
-        if (plan.has_band_dimension && plan.band_position < 0 && qm::EqualsNoCase(name, band_dimension)) {
-          plan.band_position = static_cast<int>(i);
-          plan.band_size = lengths[i];
-        }
-      }
+      const std::vector<size_t> lengths = PlanPositions(dims, band_dimension, plan);
       if (plan.x_position < 0 || plan.y_position < 0) return E_FAIL;
-
-      // The part of each axis the raster shows, held inside the dimension.
-      const size_t x_length = lengths[static_cast<size_t>(plan.x_position)];
-      const size_t y_length = lengths[static_cast<size_t>(plan.y_position)];
-      plan.x_window = windows ? windows->XWindow() : AxisWindow{0, x_length};
-      plan.y_window = windows ? windows->YWindow() : AxisWindow{0, y_length};
-      for (auto [window, length] : {std::pair{&plan.x_window, x_length}, std::pair{&plan.y_window, y_length}}) {
-        window->first = std::min(window->first, length);
-        window->count = std::min(window->count, length - window->first);
-      }
+      HoldWindows(windows, lengths, plan);
       return S_OK;
     });
   });
 }
 
-int SetupBlockIndices(const RasterReadPlan& plan, LONG band, SliceReadInfo& record) {
+bool SetupBlockIndices(const RasterReadPlan& plan, LONG band, SliceReadInfo& record) {
   record = plan.record;
-  if (!plan.has_band_dimension) return 0;
-  if (plan.band_position < 0 || band < 0 || static_cast<size_t>(band) >= plan.band_size) return 1;
+  if (!plan.has_band_dimension) return true;
+  if (plan.band_position < 0 || band < 0 || static_cast<size_t>(band) >= plan.band_size) return false;
   record.start[static_cast<size_t>(plan.band_position)] = static_cast<size_t>(band);
   record.count[static_cast<size_t>(plan.band_position)] = 1;
-  return 0;
+  return true;
 }
 
 HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, SliceReadInfo& record, LONG block_type,
@@ -313,23 +333,23 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
     const std::optional<uint64_t> n = CheckedProduct(count);
     if (!n || *n > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return E_FAIL;
 
-    const int32_t x_position = plan.x_position < plan.y_position ? 0 : 1;
-    const int32_t y_position = 1 - x_position;
+    const int32_t x_axis = plan.x_position < plan.y_position ? 0 : 1;
+    const int32_t y_axis = 1 - x_axis;
     std::array<int32_t, 2> sizes{};
-    sizes[static_cast<size_t>(x_position)] = columns;
-    sizes[static_cast<size_t>(y_position)] = rows;
+    sizes[static_cast<size_t>(x_axis)] = columns;
+    sizes[static_cast<size_t>(y_axis)] = rows;
 
     for (qm::Variant* value :
          {&record.block_no_data, &record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
       ChangeType(*value, VT_R8);
 
-    if (x_position == 1 && ChunkLength(var, y) == 0 && static_cast<size_t>(columns) < plan.x_window.count &&
+    if (x_axis == 1 && ChunkLength(var, y) == 0 && static_cast<size_t>(columns) < plan.x_window.count &&
         int64_t{rows} * columns >= kKeptRowsLeastCells) {
       if (const KeptRows* kept = KeptRowsFor(workspace, var, plan, start, count, buffers)) {
         const HRESULT read = SliceFromKeptRowsByType(*kept, start[x] - plan.x_window.first,
                                                      static_cast<size_t>(columns), buffers, record);
         if (FAILED(read)) return read;
-        return CopySliceToBlockByType(plane, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
+        return CopySliceToBlockByType(plane, buffers, block_type, sizes, record, x_axis, y_axis, plan.flip);
       }
     }
 
@@ -353,8 +373,7 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
     // the processor's caches from the read to the copy, and no buffer of the whole slice is
     // allocated and touched for each read. Stored x first, a band of rows would be read as
     // many short pieces, so that slice is read whole.
-    const size_t band_rows =
-        x_position == 0 ? static_cast<size_t>(rows) : SliceBandRows(var, plan.stored_type, columns);
+    const size_t band_rows = x_axis == 0 ? static_cast<size_t>(rows) : SliceBandRows(var, plan.stored_type, columns);
     const size_t chunk_rows = ChunkLength(var, y);
     const size_t first_y = start[y], total_rows = static_cast<size_t>(rows);
     for (size_t done = 0;;) {
@@ -374,9 +393,9 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
       // where the rows already written from the bottom begin.
       BlockPlane band = plane;
       band.first_row += static_cast<int32_t>(plan.flip ? total_rows - end : done);
-      sizes[static_cast<size_t>(y_position)] = static_cast<int32_t>(height);
+      sizes[static_cast<size_t>(y_axis)] = static_cast<int32_t>(height);
       const HRESULT copied =
-          CopySliceToBlockByType(band, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
+          CopySliceToBlockByType(band, buffers, block_type, sizes, record, x_axis, y_axis, plan.flip);
       if (FAILED(copied) || end == total_rows) return copied;
       done = end;
     }
@@ -385,45 +404,117 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
 
 // ---- ReadPixelBlock ---------------------------------------------------------------------------
 
-HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, LONG* band_indices, IPnt* top_left,
-                                        IPixelBlock* block) {
+HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset, LONG* band_indices, IPnt* top_left,
+                       IPixelBlock* block) {
   LONG planes = 0;
   if (block != nullptr && FAILED(block->get_Planes(&planes))) planes = 0;
   // Through the interface the array holds one entry per plane.
-  return ReadPixelBlock(dataset, band_indices, band_indices ? static_cast<size_t>(std::max<LONG>(planes, 0)) : 0,
-                        top_left, block);
+  return ReadPixelBlock(workspace, dataset, band_indices,
+                        band_indices ? static_cast<size_t>(std::max<LONG>(planes, 0)) : 0, top_left, block);
 }
 
-HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LONG* band_indices,
-                                        size_t band_index_count, IPnt* top_left, IPixelBlock* block) {
+namespace {
+
+// The raster view the dataset shows, through its name; false when it shows none.
+[[nodiscard]] bool FindRasterView(INetCDFRasterDataset* dataset, ComPtr<IName>& name,
+                                  ComPtr<IMDRasterDatasetView>& view) {
+  const auto dataset_impl = QueryAs<INetCDFRasterDatasetImpl>(dataset);
+  if (!dataset_impl || FAILED(dataset_impl->GetDatasetName(name.put())) || !name) return false;
+  view = name.As<IMDRasterDatasetView>();
+  return static_cast<bool>(view);
+}
+
+// What the reads need of the view: the plan the dataset keeps for this workspace, else one
+// built now (and kept by the dataset). S_OK with the plan; the build's code without one.
+HRESULT PlanOf(NetCDFWorkspace& workspace, IName* name, IMDRasterDatasetView* view, NetCDFRasterDataset* own,
+               std::shared_ptr<const RasterReadPlan>& plan) {
+  const INetCDFWorkspace* reader = &workspace;  // plans are kept only by the dataset's own workspace
+  plan = own ? own->ReadPlanFor(name, reader) : nullptr;
+  if (plan) return S_OK;
+  auto built = std::make_shared<RasterReadPlan>();
+  const HRESULT planned = BuildReadPlan(workspace, view, own, *built);
+  if (FAILED(planned)) return planned;
+  plan = built;
+  if (own) own->KeepReadPlan(name, reader, plan);
+  return S_OK;
+}
+
+// The part of a block whose first cell is (x0, y0) that lies on the raster, and where it
+// starts in the block.
+struct BlockClip {
+  int64_t first_column = 0, first_row = 0, columns = 0, rows = 0;
+  int32_t column_offset = 0, row_offset = 0;
+  bool clipped = false;  // some of the block lies off the raster
+  bool outside = false;  // none of it lies on the raster
+};
+
+BlockClip ClipToRaster(int64_t x0, int64_t y0, LONG width, LONG height, const RasterReadPlan& plan) {
+  BlockClip clip;
+  clip.first_column = std::max<int64_t>(x0, 0);
+  clip.first_row = std::max<int64_t>(y0, 0);
+  clip.columns = width;
+  clip.rows = height;
+  if (x0 < 0) clip.columns += x0;
+  if (y0 < 0) clip.rows += y0;
+  const auto raster_columns = static_cast<int64_t>(plan.x_window.count);
+  const auto raster_rows = static_cast<int64_t>(plan.y_window.count);
+  if (clip.first_column + clip.columns > raster_columns) clip.columns = raster_columns - clip.first_column;
+  if (clip.first_row + clip.rows > raster_rows) clip.rows = raster_rows - clip.first_row;
+  clip.clipped = clip.columns != width || clip.rows != height;
+  clip.outside = clip.columns <= 0 || clip.rows <= 0;
+  clip.column_offset = static_cast<int32_t>(std::max<int64_t>(-x0, 0));
+  clip.row_offset = static_cast<int32_t>(std::max<int64_t>(-y0, 0));
+  return clip;
+}
+
+// Every band of the dataset takes the block's no-data value. A band that holds the value
+// already is left alone: the same result, and a view of many bands is not walked through its
+// interfaces on every read.
+void GiveBandsNoData(INetCDFRasterDataset* dataset, NetCDFRasterDataset* own, const VARIANT& value) {
+  if (own) {
+    own->SetBandNoData(value);
+    return;
+  }
+  std::vector<ComPtr<IRasterBand>> bands;
+  if (const auto collection = QueryAs<IRasterBandCollection>(dataset)) {
+    LONG count = 0;
+    if (SUCCEEDED(collection->get_Count(&count))) {
+      for (LONG i = 0; i < count; ++i) {
+        ComPtr<IRasterBand> band;
+        if (SUCCEEDED(collection->Item(i, band.put()))) bands.push_back(band);
+      }
+    }
+  }
+  for (const ComPtr<IRasterBand>& band : bands) {
+    const auto props = band.As<IRasterProps>();
+    if (!props) continue;
+    qm::Variant held;
+    if (SUCCEEDED(props->get_NoDataValue(&held)) && SameNoDataValue(held, value)) continue;
+    (void)props->put_NoDataValue(value);  // a band that refuses the value keeps its own
+  }
+}
+
+}  // namespace
+
+HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset, const LONG* band_indices,
+                       size_t band_index_count, IPnt* top_left, IPixelBlock* block) {
   return Boundary([&]() -> HRESULT {
     // Connected, and something to read into.
-    const HRESULT connected = EnsureConnected();
+    const HRESULT connected = workspace.EnsureConnected();
     if (FAILED(connected)) return connected;
     if (dataset == nullptr || top_left == nullptr || block == nullptr) return E_FAIL;
 
-    // The view, and what the reads need of it (worked out once per view).
-    const auto dataset_impl = QueryAs<INetCDFRasterDatasetImpl>(dataset);
+    // The view, and what the reads need of it.
     ComPtr<IName> name;
-    if (!dataset_impl || FAILED(dataset_impl->GetDatasetName(name.put())) || !name) return E_FAIL;
-    const auto view = name.As<IMDRasterDatasetView>();
-    if (!view) return E_FAIL;
+    ComPtr<IMDRasterDatasetView> view;
+    if (!FindRasterView(dataset, name, view)) return E_FAIL;
     NetCDFRasterDataset* own = AsNetCDFRasterDataset(dataset);
-    const INetCDFWorkspace* reader = this;  // plans are kept only by the dataset's own workspace
-    std::shared_ptr<const RasterReadPlan> plan = own ? own->ReadPlanFor(name.get(), reader) : nullptr;
-    HRESULT planned = S_OK;
-    if (!plan) {
-      auto built = std::make_shared<RasterReadPlan>();
-      planned = BuildReadPlan(*this, view.get(), own, *built);
-      if (SUCCEEDED(planned)) {
-        plan = built;
-        if (own) own->KeepReadPlan(name.get(), reader, plan);
-      }
-    }
+    std::shared_ptr<const RasterReadPlan> plan;
+    const HRESULT planned = PlanOf(workspace, name.get(), view.get(), own, plan);
 
     // The first cell and the block.
-    double X = 0.0, Y = 0.0;
-    if (FAILED(top_left->QueryCoords(&X, &Y)) || !std::isfinite(X) || !std::isfinite(Y)) return E_FAIL;
+    double x = 0.0, y = 0.0;
+    if (FAILED(top_left->QueryCoords(&x, &y)) || !std::isfinite(x) || !std::isfinite(y)) return E_FAIL;
     const auto block3 = QueryAs<IPixelBlock3>(block);
     if (!block3) return E_FAIL;
     LONG plane_count = 0, width = 0, height = 0, pixel_type = 0;
@@ -437,21 +528,7 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
       for (LONG p = 0; p < plane_count; ++p) ClearWholeMask(ArraysOf(block3.get(), p).mask);
       return planned;
     }
-
-    // Clipped to the raster: the part of the block that lies on it.
-    const int64_t x0 = Truncated(X), y0 = Truncated(Y);
-    const int64_t first_column = std::max<int64_t>(x0, 0), first_row = std::max<int64_t>(y0, 0);
-    int64_t columns = width, rows = height;
-    if (x0 < 0) columns += x0;
-    if (y0 < 0) rows += y0;
-    const auto raster_columns = static_cast<int64_t>(plan->x_window.count);
-    const auto raster_rows = static_cast<int64_t>(plan->y_window.count);
-    if (first_column + columns > raster_columns) columns = raster_columns - first_column;
-    if (first_row + rows > raster_rows) rows = raster_rows - first_row;
-    const bool clipped = columns != width || rows != height;
-    const bool outside = columns <= 0 || rows <= 0;
-    const int32_t column_offset = static_cast<int32_t>(std::max<int64_t>(-x0, 0));
-    const int32_t row_offset = static_cast<int32_t>(std::max<int64_t>(-y0, 0));
+    const BlockClip clip = ClipToRaster(Truncated(x), Truncated(y), width, height, *plan);
 
     // The no-data value in the block's type when the block's type is another than the
     // stored one and no scale changes the values' type.
@@ -475,28 +552,28 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
     SliceBuffers& buffers = *kept.buffers;
     for (LONG p = 0; p < plane_count; ++p) {
       const PlaneArrays arrays = ArraysOf(block3.get(), p);
-      if (outside) {
+      if (clip.outside) {
         ClearWholeMask(arrays.mask);
         continue;
       }
       const size_t entry = static_cast<size_t>(p);
       const LONG band = entry < band_index_count && band_indices[entry] >= 0 ? band_indices[entry] : p;
       SliceReadInfo record;
-      if (SetupBlockIndices(*plan, band, record) != 0) {
+      if (!SetupBlockIndices(*plan, band, record)) {
         ClearWholeMask(arrays.mask);  // a band that is not there: its values stay, none shows as data
         continue;
       }
       record.block_no_data = block_no_data;
-      const BlockPlane target{arrays.pixels, arrays.mask, column_offset, row_offset};
-      const HRESULT read = ReadBandSlice(*this, *plan, record, block_type, static_cast<int32_t>(first_row),
-                                         static_cast<int32_t>(first_column), static_cast<int32_t>(rows),
-                                         static_cast<int32_t>(columns), target, buffers);
+      const BlockPlane target{arrays.pixels, arrays.mask, clip.column_offset, clip.row_offset};
+      const HRESULT read = ReadBandSlice(workspace, *plan, record, block_type, static_cast<int32_t>(clip.first_row),
+                                         static_cast<int32_t>(clip.first_column), static_cast<int32_t>(clip.rows),
+                                         static_cast<int32_t>(clip.columns), target, buffers);
       if (FAILED(read)) {
         ClearWholeMask(arrays.mask);
         if (SUCCEEDED(result)) result = read;
         continue;
       }
-      if (clipped) ClearMaskOutside(arrays.mask, row_offset, rows, column_offset, columns);
+      if (clip.clipped) ClearMaskOutside(arrays.mask, clip.row_offset, clip.rows, clip.column_offset, clip.columns);
     }
 
     // The block's no-data value, and every band's.
@@ -504,31 +581,7 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
     if (no_data.vt != VT_EMPTY && no_data.vt != VT_NULL) {
       qm::Variant band_no_data(no_data);
       ChangeType(band_no_data, PixelTypeToVariantType(pixel_type));
-      std::vector<ComPtr<IRasterBand>> bands;
-      if (own) {
-        bands = own->Bands();
-      } else if (const auto collection = QueryAs<IRasterBandCollection>(dataset)) {
-        LONG count = 0;
-        if (SUCCEEDED(collection->get_Count(&count))) {
-          for (LONG i = 0; i < count; ++i) {
-            ComPtr<IRasterBand> band;
-            if (SUCCEEDED(collection->Item(i, band.put()))) bands.push_back(band);
-          }
-        }
-      }
-      // A band that holds the value already is left alone: the same result, and a view of many
-      // bands is not walked through its interfaces on every read.
-      for (const ComPtr<IRasterBand>& band : bands) {
-        if (own) {
-          static_cast<NetCDFRasterBand*>(band.get())->GiveNoDataValue(band_no_data);
-          continue;
-        }
-        const auto props = band.As<IRasterProps>();
-        if (!props) continue;
-        qm::Variant held;
-        if (SUCCEEDED(props->get_NoDataValue(&held)) && SameNoDataValue(held, band_no_data)) continue;
-        (void)props->put_NoDataValue(band_no_data);
-      }
+      GiveBandsNoData(dataset, own, band_no_data);
     }
     return result;
   });

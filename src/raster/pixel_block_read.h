@@ -52,9 +52,18 @@ struct RasterReadPlan {
 HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, const NetCDFRasterDataset* windows,
                       RasterReadPlan& plan);
 
-/// A plane's record from the plan: 0 when it is ready, 1 when `band` addresses no band of the
-/// band dimension (the variable lacks that dimension, or `band` is not below its size).
-[[nodiscard]] int SetupBlockIndices(const RasterReadPlan& plan, LONG band, SliceReadInfo& record);
+/// A plane's record from the plan: true when it is ready, false when `band` addresses no band
+/// of the band dimension (the variable lacks that dimension, or `band` is not below its size).
+/// The workspace's ReadPixelBlock: through the interface the band index array holds one entry
+/// per plane of the block.
+HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset, LONG* band_indices, IPnt* top_left,
+                       IPixelBlock* block);
+/// ReadPixelBlock with the length of the band index array: a plane without an entry reads the
+/// band of its own index.
+HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset, const LONG* band_indices,
+                       size_t band_index_count, IPnt* top_left, IPixelBlock* block);
+
+[[nodiscard]] bool SetupBlockIndices(const RasterReadPlan& plan, LONG band, SliceReadInfo& record);
 
 /// Reads the rectangle (first row, first column, rows, columns) of the raster from the
 /// plane's record and writes it into `plane` (its first column and row say where): one library

@@ -587,4 +587,8 @@ HRESULT NetCDFRasterDataset::GetBand(LONG index, INetCDFRasterBand** band) {
   });
 }
 
+void NetCDFRasterDataset::SetBandNoData(const VARIANT& value) {
+  for (const ComPtr<IRasterBand>& band : Bands()) static_cast<NetCDFRasterBand*>(band.get())->GiveNoDataValue(value);
+}
+
 }  // namespace vexo

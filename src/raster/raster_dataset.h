@@ -163,6 +163,9 @@ class NetCDFRasterDataset final : public Unknown,
   void ReturnSliceBuffers(std::unique_ptr<SliceBuffers> buffers);
   /// The bands in order (counted).
   std::vector<ComPtr<IRasterBand>> Bands() const { return BandList(); }
+  /// Every band takes `value` as its no-data value; a band that holds it already is left alone
+  /// (a view of many bands is not rewritten on every read). A non-number stays out.
+  void SetBandNoData(const VARIANT& value);
   using RasterBandCollection::GetNoDataValue;
 
   // The gridkit bases reach the object's own IUnknown.
@@ -187,6 +190,15 @@ class NetCDFRasterDataset final : public Unknown,
   };
   HRESULT ReadGeometry(INetCDFWorkspaceImpl* impl, const qm::String& x_dimension, const qm::String& y_dimension,
                        Geometry& geometry);
+  /// The set-up's parts, in order. The x and y dimensions, the spacing, columns, rows and the
+  /// extent by the extent mode; `cells` the envelope of the cells.
+  HRESULT SetUpGeometry(INetCDFWorkspaceImpl* impl, WKSEnvelope& cells);
+  /// The pixel type (that of the scale when scale and offset apply) and the first no-data value.
+  HRESULT SetUpPixelValues(INetCDFWorkspaceImpl* impl);
+  /// The raster information, the spatial reference and the native extent over `cells`.
+  void SetUpReferences(const WKSEnvelope& cells);
+  /// The bands, always built anew: one for a view without a band dimension.
+  HRESULT SetUpBands();
   /// Columns (or rows) and cell size of a dimension from the coordinate values inside the view
   /// envelope, and where they lie; E_FAIL without a workspace or view envelope, for a name that
   /// is neither the x nor the y name, when no value lies inside or the size is not finite.

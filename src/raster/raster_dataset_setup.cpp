@@ -69,110 +69,120 @@ qm::Variant Property(IPropertySet* set, std::u16string_view key) {
 
 HRESULT NetCDFRasterDataset::InitializeRasterDataset() {
   return Boundary([&]() -> HRESULT {
-    // 1. The workspace's interfaces and an empty envelope; each set-up starts a new no-data list.
     if (!workspace_) return E_FAIL;
     const auto impl = workspace_.As<INetCDFWorkspaceImpl>();
     if (!impl) return E_FAIL;
-    ClearNoDataValues();
-    qm::BString variable(view_.variable.view()), x_name(view_.x_name.view()), y_name(view_.y_name.view());
-
-    // 2. The x and y dimensions (coordinate variables map to their dimensions).
-    qm::BString x_dimension, y_dimension;
-    if (FAILED(impl->GetXYDimensionNames(x_name.get(), y_name.get(), x_dimension.put(), y_dimension.put())))
-      return E_FAIL;
-
-    // 3. The spacing of each axis.
-    VARIANT_BOOL x_irregular = VARIANT_FALSE, y_irregular = VARIANT_FALSE;
-    (void)impl->IsIrregularlySpaced(x_name.get(), &x_irregular);  // S_FALSE: nothing to test, still even
-    (void)impl->IsIrregularlySpaced(y_name.get(), &y_irregular);
-    irregular_ = x_irregular == VARIANT_TRUE || y_irregular == VARIANT_TRUE;
-
-    // 4. The geometry, and 5. the extent by the extent mode.
-    Geometry geometry;
-    const HRESULT read =
-        ReadGeometry(impl.get(), qm::String(x_dimension.view()), qm::String(y_dimension.view()), geometry);
-    if (FAILED(read)) return read;
-    if (geometry.cell_width == 0.0 || geometry.cell_height == 0.0 || !geometry.envelope) return E_FAIL;
-    const WKSEnvelope cells = ExtentOfCells(view_.extent_mode, geometry.xmin, geometry.ymin, geometry.xmax,
-                                            geometry.ymax, geometry.cell_width, geometry.cell_height);
-    ThrowIfFailed(geometry.envelope->PutCoords(cells.XMin, cells.YMin, cells.XMax, cells.YMax));
-    SetExtent(geometry.envelope.get());
-    SetColumns(geometry.columns);
-    SetRows(geometry.rows);
-    {
-      StateLock lock(mutex_);
-      x_window_ = geometry.x;
-      y_window_ = geometry.y;
-      read_plan_.reset();  // the windows may have moved
-    }
-
-    // 6. The pixel type, that of the scale when scale and offset apply.
-    LONG pixel_type = 0, type_id = 0;
-    if (FAILED(impl->GetPixelType(variable.get(), &pixel_type, &type_id))) return E_FAIL;
-    qm::Variant scale, offset;
-    VARIANT_BOOL scaled = VARIANT_FALSE;
-    (void)impl->GetScaleOffset(variable.get(), &scale, &offset, &scaled);  // the flag says all there is
-    if (scaled == VARIANT_TRUE) {
-      for (const ScaledPixelType& row : kScaledPixelTypes)
-        if (row.scale_type == scale.vt) pixel_type = row.pixel_type;
-    }
-    SetPixelType(pixel_type);
-
-    // 7. The first no-data value (missing_value, or _FillValue in its place).
-    qm::Variant missing, fill;
-    VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE;
-    if (SUCCEEDED(impl->GetMissingValues(variable.get(), &missing, &fill, &missing_valid, &fill_valid)))
-      AddNoDataValue(missing);
-
-    // 8. Raster information and spatial reference.
-    ComPtr<IRasterInfo> info = RasterInformation();
-    if (!info) {
-      ThrowIfFailed(qm::QmCreateInstance(CLSID_RasterInfo, info.put()));
-      if (!info) return E_FAIL;
-      SetRasterInformation(info.get());
-    }
-    if (!SpatialReference()) {
-      ComPtr<ISpatialReference> unknown;
-      ThrowIfFailed(qm::QmCreateInstance(CLSID_UnknownCoordinateSystem, unknown.put()));
-      SetSpatialReference(unknown.get());
-    }
-    ComPtr<ISpatialReference> reference;
-    (void)workspace_->GetSpatialReference(variable.get(), x_name.get(), y_name.get(), reference.put());
-    SetSpatialReference(reference.get());  // what the variable says, none when it says nothing
-    ThrowIfFailed(info->putref_SpatialReference(reference.get()));
-
-    // 9. The native extent in the native spatial reference; the extent a copy of it.
-    const ComPtr<IEnvelope> native = NewEnvelope();
-    ThrowIfFailed(native->PutCoords(cells.XMin, cells.YMin, cells.XMax, cells.YMax));
-    ComPtr<ISpatialReference> native_reference;
-    ThrowIfFailed(get_NativeSpatialReference(native_reference.put()));
-    ThrowIfFailed(native->putref_SpatialReference(native_reference.get()));
-    SetNativeExtent(native.get());
-    ComPtr<IEnvelope> extent;
-    ThrowIfFailed(native->get_Envelope(extent.put()));
-    SetExtent(extent.get());
-    ThrowIfFailed(info->putref_Extent(extent.get()));
-    if (geometry.columns > 1 && geometry.rows > 1)
-      (void)gridkit::InitializeSpatialDomain(SpatialReference().get(), extent.get());  // a domain is a hint
-
-    // 10. The bands, always built anew.
-    RetireBands();
-    if (view_.band_dimension.IsEmpty()) {
-      RefreshBrowseName();
-      return AddBandForIndex(u"SelfBand");
-    }
-    ULONG band_count = 0;
-    qm::BString band_dimension(view_.band_dimension.view());
-    if (FAILED(workspace_->GetSize(band_dimension.get(), &band_count)) || band_count == 0) return E_FAIL;
-    // A damaged header may claim billions of bands: their objects must fit the memory budget.
-    CheckMemoryBudget(band_count, sizeof(NetCDFRasterBand), E_OUTOFMEMORY);
-    for (ULONG i = 0; i < band_count; ++i) {
-      RefreshBrowseName();
-      const HRESULT added = AddBandForIndex(u"Band_" + qm::Utf8ToUtf16(std::to_string(i + 1)));
-      if (FAILED(added)) return added;
-    }
-    return S_OK;
+    ClearNoDataValues();  // each set-up starts a new no-data list
+    WKSEnvelope cells{};
+    const HRESULT geometry = SetUpGeometry(impl.get(), cells);
+    if (FAILED(geometry)) return geometry;
+    const HRESULT values = SetUpPixelValues(impl.get());
+    if (FAILED(values)) return values;
+    SetUpReferences(cells);
+    return SetUpBands();
   });
+}
+
+HRESULT NetCDFRasterDataset::SetUpGeometry(INetCDFWorkspaceImpl* impl, WKSEnvelope& cells) {
+  qm::BString x_name(view_.x_name.view()), y_name(view_.y_name.view());
+  // Coordinate variables map to their dimensions.
+  qm::BString x_dimension, y_dimension;
+  if (FAILED(impl->GetXYDimensionNames(x_name.get(), y_name.get(), x_dimension.put(), y_dimension.put())))
+    return E_FAIL;
+
+  VARIANT_BOOL x_irregular = VARIANT_FALSE, y_irregular = VARIANT_FALSE;
+  (void)impl->IsIrregularlySpaced(x_name.get(), &x_irregular);  // S_FALSE: nothing to test, still even
+  (void)impl->IsIrregularlySpaced(y_name.get(), &y_irregular);
+  irregular_ = x_irregular == VARIANT_TRUE || y_irregular == VARIANT_TRUE;
+
+  Geometry geometry;
+  const HRESULT read = ReadGeometry(impl, qm::String(x_dimension.view()), qm::String(y_dimension.view()), geometry);
+  if (FAILED(read)) return read;
+  if (geometry.cell_width == 0.0 || geometry.cell_height == 0.0 || !geometry.envelope) return E_FAIL;
+  cells = ExtentOfCells(view_.extent_mode, geometry.xmin, geometry.ymin, geometry.xmax, geometry.ymax,
+                        geometry.cell_width, geometry.cell_height);
+  ThrowIfFailed(geometry.envelope->PutCoords(cells.XMin, cells.YMin, cells.XMax, cells.YMax));
+  SetExtent(geometry.envelope.get());
+  SetColumns(geometry.columns);
+  SetRows(geometry.rows);
+  StateLock lock(mutex_);
+  x_window_ = geometry.x;
+  y_window_ = geometry.y;
+  read_plan_.reset();  // the windows may have moved
+  return S_OK;
+}
+
+HRESULT NetCDFRasterDataset::SetUpPixelValues(INetCDFWorkspaceImpl* impl) {
+  qm::BString variable(view_.variable.view());
+  LONG pixel_type = 0, type_id = 0;
+  if (FAILED(impl->GetPixelType(variable.get(), &pixel_type, &type_id))) return E_FAIL;
+  qm::Variant scale, offset;
+  VARIANT_BOOL scaled = VARIANT_FALSE;
+  (void)impl->GetScaleOffset(variable.get(), &scale, &offset, &scaled);  // the flag says all there is
+  if (scaled == VARIANT_TRUE) {
+    for (const ScaledPixelType& row : kScaledPixelTypes)
+      if (row.scale_type == scale.vt) pixel_type = row.pixel_type;
+  }
+  SetPixelType(pixel_type);
+
+  // missing_value, or _FillValue in its place.
+  qm::Variant missing, fill;
+  VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE;
+  if (SUCCEEDED(impl->GetMissingValues(variable.get(), &missing, &fill, &missing_valid, &fill_valid)))
+    AddNoDataValue(missing);
+  return S_OK;
+}
+
+void NetCDFRasterDataset::SetUpReferences(const WKSEnvelope& cells) {
+  ComPtr<IRasterInfo> info = RasterInformation();
+  if (!info) {
+    ThrowIfFailed(qm::QmCreateInstance(CLSID_RasterInfo, info.put()));
+    if (!info) ThrowHr(E_FAIL);
+    SetRasterInformation(info.get());
+  }
+  if (!SpatialReference()) {
+    ComPtr<ISpatialReference> unknown;
+    ThrowIfFailed(qm::QmCreateInstance(CLSID_UnknownCoordinateSystem, unknown.put()));
+    SetSpatialReference(unknown.get());
+  }
+  qm::BString variable(view_.variable.view()), x_name(view_.x_name.view()), y_name(view_.y_name.view());
+  ComPtr<ISpatialReference> reference;
+  (void)workspace_->GetSpatialReference(variable.get(), x_name.get(), y_name.get(), reference.put());
+  SetSpatialReference(reference.get());  // what the variable says, none when it says nothing
+  ThrowIfFailed(info->putref_SpatialReference(reference.get()));
+
+  // The native extent in the native spatial reference; the extent a copy of it.
+  const ComPtr<IEnvelope> native = NewEnvelope();
+  ThrowIfFailed(native->PutCoords(cells.XMin, cells.YMin, cells.XMax, cells.YMax));
+  ComPtr<ISpatialReference> native_reference;
+  ThrowIfFailed(get_NativeSpatialReference(native_reference.put()));
+  ThrowIfFailed(native->putref_SpatialReference(native_reference.get()));
+  SetNativeExtent(native.get());
+  ComPtr<IEnvelope> extent;
+  ThrowIfFailed(native->get_Envelope(extent.put()));
+  SetExtent(extent.get());
+  ThrowIfFailed(info->putref_Extent(extent.get()));
+  if (Columns() > 1 && Rows() > 1)
+    (void)gridkit::InitializeSpatialDomain(SpatialReference().get(), extent.get());  // a domain is a hint
+}
+
+HRESULT NetCDFRasterDataset::SetUpBands() {
+  RetireBands();
+  if (view_.band_dimension.IsEmpty()) {
+    RefreshBrowseName();
+    return AddBandForIndex(u"SelfBand");
+  }
+  ULONG band_count = 0;
+  qm::BString band_dimension(view_.band_dimension.view());
+  if (FAILED(workspace_->GetSize(band_dimension.get(), &band_count)) || band_count == 0) return E_FAIL;
+  // A damaged header may claim billions of bands: their objects must fit the memory budget.
+  CheckMemoryBudget(band_count, sizeof(NetCDFRasterBand), E_OUTOFMEMORY);
+  for (ULONG i = 0; i < band_count; ++i) {
+    RefreshBrowseName();
+    const HRESULT added = AddBandForIndex(u"Band_" + qm::Utf8ToUtf16(std::to_string(i + 1)));
+    if (FAILED(added)) return added;
+  }
+  return S_OK;
 }
 
 HRESULT NetCDFRasterDataset::ReadGeometry(INetCDFWorkspaceImpl* impl, const qm::String& x_dimension,

@@ -8,6 +8,7 @@
 
 #include "com/bstr.h"
 #include "com/com_ptr.h"
+#include "com/visit_number.h"
 #include "host/arrays.h"
 #include "host/date_time.h"
 #include "host/number_format.h"
@@ -18,7 +19,7 @@
 #include "server/boundary.h"
 #include "units/value_to_date.h"
 #include "win/locale_profile.h"
-#include "workspace/netcdf_workspace.h"
+#include "workspace/units_attribute.h"
 
 namespace vexo {
 namespace {
@@ -87,34 +88,13 @@ std::u16string NumberText(INumberFormat* format, VARIANT number) {
   return std::u16string(text.view());
 }
 
-// The VARTYPEs a value list writes as numbers.
-bool IsListedNumber(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-    case VT_I2:
-    case VT_UI2:
-    case VT_I4:
-    case VT_INT:
-    case VT_UI4:
-    case VT_I8:
-    case VT_UI8:
-    case VT_R4:
-    case VT_R8:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // How each element of a value list becomes text: dates for a time variable, else numbers and
 // texts.
 class ValueTexts {
  public:
   ValueTexts(NetCDFUtil& util, INetCDFWorkspace* ws, BSTR variable) : util_(util) {
     (void)qm::QmCreateInstance(CLSID_NumberFormat, format_.put());  // no object: numbers give empty texts
-    const NetCDFWorkspace* workspace = AsNetCDFWorkspace(ws);
-    qm::BString name(workspace ? qm::Utf8ToUtf16(workspace->AttributeNameText(kUnits)) : u"units");
+    const qm::BString name = UnitsAttributeName(ws);
     if (SUCCEEDED(ws->GetAttributeValue(variable, name.get(), 0, &units_)) && units_.vt == VT_BSTR) {
       is_time_ = util_.IsTimeUnits(units_.bstrVal) == S_OK;
     }
@@ -132,7 +112,7 @@ class ValueTexts {
       return std::u16string(text.view());
     }
     if (value.vt == VT_BSTR) return std::u16string(BstrView(value.bstrVal));
-    if (!IsListedNumber(value.vt)) return {};
+    if (!IsNumberVartype(value.vt)) return {};
     return NumberText(format_.get(), qm::Variant::R8(VariantNumber(value).value_or(0.0)));
   }
 

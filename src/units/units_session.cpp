@@ -14,7 +14,7 @@
 #include "units/date_text.h"
 #include "units/unit_table.h"
 #include "workspace/display_text.h"
-#include "workspace/netcdf_workspace.h"
+#include "workspace/units_attribute.h"
 
 namespace vexo {
 namespace {
@@ -186,8 +186,7 @@ HRESULT NetCDFUtil::CanonicalUnits(INetCDFWorkspace* ws, BSTR variable, BSTR* te
     InitOut(text);
     if (ws == nullptr) return E_FAIL;
     // Read before UnitsLock: the read takes NetCDFAccessLock, which comes first.
-    const NetCDFWorkspace* workspace = AsNetCDFWorkspace(ws);
-    qm::BString units_name(workspace ? qm::Utf8ToUtf16(workspace->AttributeNameText(kUnits)) : u"units");
+    const qm::BString units_name = UnitsAttributeName(ws);
     qm::Variant units;
     if (FAILED(ws->GetAttributeValue(variable, units_name.get(), 0, &units)) || units.vt != VT_BSTR) return E_FAIL;
     const std::string lowered = qm::Utf16ToUtf8(qm::ToLowerAscii(BstrView(units.bstrVal)));

@@ -5,8 +5,11 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
+#include "com/visit_number.h"
 #include "server/boundary.h"
+#include "values/element_types.h"
 #include "values/narrowing.h"
 #include "values/stored_read.h"
 #include "values/unpack.h"
@@ -19,35 +22,18 @@ namespace {
 // low bits), a floating one narrowed by the narrowing table; nothing for other VARTYPEs.
 template <class T>
 std::optional<T> ValueOfType(const VARIANT& v) {
-  auto from_integer = [](auto x) { return static_cast<T>(x); };
-  switch (v.vt) {
-    case VT_I1:
-      return from_integer(static_cast<int64_t>(v.cVal));
-    case VT_UI1:
-      return from_integer(static_cast<uint64_t>(v.bVal));
-    case VT_I2:
-      return from_integer(static_cast<int64_t>(v.iVal));
-    case VT_UI2:
-      return from_integer(static_cast<uint64_t>(v.uiVal));
-    case VT_I4:
-      return from_integer(static_cast<int64_t>(v.lVal));
-    case VT_INT:
-      return from_integer(static_cast<int64_t>(v.intVal));
-    case VT_UI4:
-      return from_integer(static_cast<uint64_t>(v.ulVal));
-    case VT_UINT:
-      return from_integer(static_cast<uint64_t>(v.uintVal));
-    case VT_I8:
-      return from_integer(static_cast<int64_t>(v.llVal));
-    case VT_UI8:
-      return from_integer(static_cast<uint64_t>(v.ullVal));
-    case VT_R4:
-      return NarrowTo<T>(static_cast<double>(v.fltVal));
-    case VT_R8:
-      return NarrowTo<T>(v.dblVal);
-    default:
-      return std::nullopt;
-  }
+  std::optional<T> value;
+  VisitNumber(v, [&](auto x) {
+    using X = decltype(x);
+    if constexpr (std::is_floating_point_v<X>) {
+      value = NarrowTo<T>(static_cast<double>(x));
+    } else if constexpr (std::is_signed_v<X>) {
+      value = static_cast<T>(static_cast<int64_t>(x));
+    } else {
+      value = static_cast<T>(static_cast<uint64_t>(x));
+    }
+  });
+  return value;
 }
 
 // A value of the element type E in the block's element type B.
@@ -63,43 +49,11 @@ inline B ToBlockType(E value) {
 }
 
 // Calls f.template operator()<B>() with the element of a block type; false for a block type
-// that no element stands for.
+// that no element stands for. A block holds numbers only: NC_CHAR, which DispatchOnType reads
+// as bytes, has no block element.
 template <class F>
 bool DispatchOnBlockType(LONG block_type, F&& f) {
-  switch (block_type) {
-    case NC_BYTE:
-      f.template operator()<int8_t>();
-      return true;
-    case NC_UBYTE:
-      f.template operator()<uint8_t>();
-      return true;
-    case NC_SHORT:
-      f.template operator()<int16_t>();
-      return true;
-    case NC_USHORT:
-      f.template operator()<uint16_t>();
-      return true;
-    case NC_INT:
-      f.template operator()<int32_t>();
-      return true;
-    case NC_UINT:
-      f.template operator()<uint32_t>();
-      return true;
-    case NC_INT64:
-      f.template operator()<int64_t>();
-      return true;
-    case NC_UINT64:
-      f.template operator()<uint64_t>();
-      return true;
-    case NC_FLOAT:
-      f.template operator()<float>();
-      return true;
-    case NC_DOUBLE:
-      f.template operator()<double>();
-      return true;
-    default:
-      return false;
-  }
+  return block_type != NC_CHAR && DispatchOnType(block_type, std::forward<F>(f));
 }
 
 bool IsPlaneArray(const SAFEARRAY* array, ULONG element_size) {
@@ -271,14 +225,89 @@ HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const 
   });
 }
 
+namespace {
+
+// Whether the plane's arrays hold elements of B and a mask of bytes (or none) of the same
+// shape, with room for `columns` by `rows` cells from the plane's first cell on.
+template <class B>
+[[nodiscard]] bool PlaneHolds(const BlockPlane& plane, int32_t columns, int32_t rows) {
+  const SAFEARRAY* pixels = plane.pixels;
+  const SAFEARRAY* mask = plane.mask;
+  if (!IsPlaneArray(pixels, sizeof(B))) return false;
+  const int64_t width = pixels->rgsabound[0].cElements, height = pixels->rgsabound[1].cElements;
+  if (mask != nullptr && (!IsPlaneArray(mask, 1) || mask->rgsabound[0].cElements != pixels->rgsabound[0].cElements ||
+                          mask->rgsabound[1].cElements != pixels->rgsabound[1].cElements))
+    return false;
+  return plane.first_column >= 0 && plane.first_row >= 0 && plane.first_column + int64_t{columns} <= width &&
+         plane.first_row + int64_t{rows} <= height;
+}
+
+// Where the rows of a slice go in a plane, and how they are read from the slice.
+template <class B>
+struct PlaneRows {
+  B* out;             // the plane's first cell
+  uint8_t* out_mask;  // its mask, null without one
+  size_t stride;      // cells from one plane row to the next
+  int32_t columns;
+  int32_t rows;
+  bool flip;
+  bool transposed;  // x is the slice's first dimension
+  B block_no_data;
+};
+
+// The rows step by step: a gathered row, its unpacked values and flags, then the copy.
+template <class B, class E>
+void CopyRowsStepByStep(const SliceBuffers::Slice& slice, SliceBuffers& buffers, const PlaneRows<B>& to) {
+  const auto n = static_cast<size_t>(to.columns);
+  buffers.unpacked.resize(n * sizeof(E));
+  buffers.row_flags.resize(n);
+  if (to.transposed) buffers.gathered.resize(n * slice.element_size);
+  const auto* unpacked = reinterpret_cast<const E*>(buffers.unpacked.data());
+  for (int32_t r = 0; r < to.rows; ++r) {
+    const auto slice_row = static_cast<size_t>(to.flip ? to.rows - 1 - r : r);
+    const void* stored_row = nullptr;
+    if (to.transposed) {
+      slice.gather_row(slice.stored, n, static_cast<size_t>(to.rows), slice_row, buffers.gathered.data());
+      stored_row = buffers.gathered.data();
+    } else {
+      stored_row = static_cast<const unsigned char*>(slice.stored) + slice_row * n * slice.element_size;
+    }
+    slice.unpack_row(stored_row, n, buffers.unpacked.data(), buffers.row_flags.data(), slice.parameters);
+    const size_t offset = static_cast<size_t>(r) * to.stride;
+    CopyRow<B, E>(unpacked, buffers.row_flags.data(), to.columns, to.block_no_data, to.out + offset,
+                  to.out_mask ? to.out_mask + offset : nullptr);
+  }
+}
+
+// The rows through the slice's fused copy, which unpacks straight into the block (a block of
+// the values' own type only).
+template <class B>
+void CopyRowsFused(const SliceBuffers::Slice& slice, SliceBuffers& buffers, const PlaneRows<B>& to) {
+  const auto n = static_cast<size_t>(to.columns);
+  if (to.transposed) buffers.gathered.resize(n * slice.element_size * kTransposedRows);
+  SliceBuffers::RowTarget target;
+  target.out = to.out;
+  target.mask = to.out_mask;
+  target.stride = to.stride;
+  target.columns = n;
+  target.rows = static_cast<size_t>(to.rows);
+  target.flip = to.flip;
+  target.transposed = to.transposed;
+  target.block_no_data = &to.block_no_data;
+  target.gathered = buffers.gathered.data();
+  slice.copy_rows(slice, target);
+}
+
+}  // namespace
+
 template <class E>
 HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG block_type,
-                         const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
-                         int32_t y_position, bool flip) {
+                         const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_axis,
+                         int32_t y_axis, bool flip) {
   return Boundary([&]() -> HRESULT {
-    if (x_position < 0 || x_position > 1 || y_position < 0 || y_position > 1 || x_position == y_position) return E_FAIL;
-    const int32_t columns = sizes[static_cast<size_t>(x_position)];
-    const int32_t rows = sizes[static_cast<size_t>(y_position)];
+    if (x_axis < 0 || x_axis > 1 || y_axis < 0 || y_axis > 1 || x_axis == y_axis) return E_FAIL;
+    const int32_t columns = sizes[static_cast<size_t>(x_axis)];
+    const int32_t rows = sizes[static_cast<size_t>(y_axis)];
     if (columns < 0 || rows < 0) return E_FAIL;
     const SliceBuffers::Slice& slice = buffers.slice;
     const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
@@ -288,60 +317,23 @@ HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG bl
 
     HRESULT hr = E_FAIL;
     const bool known = DispatchOnBlockType(block_type, [&]<class B>() {
-      SAFEARRAY* pixels = plane.pixels;
-      SAFEARRAY* mask = plane.mask;
-      if (!IsPlaneArray(pixels, sizeof(B))) return;
-      const int64_t width = pixels->rgsabound[0].cElements, height = pixels->rgsabound[1].cElements;
-      if (mask != nullptr &&
-          (!IsPlaneArray(mask, 1) || mask->rgsabound[0].cElements != pixels->rgsabound[0].cElements ||
-           mask->rgsabound[1].cElements != pixels->rgsabound[1].cElements))
-        return;
-      if (plane.first_column < 0 || plane.first_row < 0 || plane.first_column + int64_t{columns} > width ||
-          plane.first_row + int64_t{rows} > height)
-        return;
-      const auto stride = static_cast<size_t>(width);
+      if (!PlaneHolds<B>(plane, columns, rows)) return;
+      const auto stride = static_cast<size_t>(plane.pixels->rgsabound[0].cElements);
       const size_t origin = static_cast<size_t>(plane.first_row) * stride + static_cast<size_t>(plane.first_column);
-      auto* out = static_cast<B*>(pixels->pvData) + origin;
-      auto* out_mask = mask ? static_cast<uint8_t*>(mask->pvData) + origin : nullptr;
-      const bool transposed = x_position == 0;
-      const auto n = static_cast<size_t>(columns);
-      const B block_no_data = ToBlockType<B>(*replacement);
-      if constexpr (std::is_same_v<B, E>) {
-        if (slice.copy_rows != nullptr) {
-          if (transposed) buffers.gathered.resize(n * slice.element_size * kTransposedRows);
-          SliceBuffers::RowTarget target;
-          target.out = out;
-          target.mask = out_mask;
-          target.stride = stride;
-          target.columns = n;
-          target.rows = static_cast<size_t>(rows);
-          target.flip = flip;
-          target.transposed = transposed;
-          target.block_no_data = &block_no_data;
-          target.gathered = buffers.gathered.data();
-          slice.copy_rows(slice, target);
-          hr = S_OK;
-          return;
-        }
-      }
-      // Step by step: a gathered row, its unpacked values and flags, then the copy.
-      buffers.unpacked.resize(n * sizeof(E));
-      buffers.row_flags.resize(n);
-      if (transposed) buffers.gathered.resize(n * slice.element_size);
-      const auto* unpacked = reinterpret_cast<const E*>(buffers.unpacked.data());
-      for (int32_t r = 0; r < rows; ++r) {
-        const auto slice_row = static_cast<size_t>(flip ? rows - 1 - r : r);
-        const void* stored_row = nullptr;
-        if (transposed) {
-          slice.gather_row(slice.stored, n, static_cast<size_t>(rows), slice_row, buffers.gathered.data());
-          stored_row = buffers.gathered.data();
-        } else {
-          stored_row = static_cast<const unsigned char*>(slice.stored) + slice_row * n * slice.element_size;
-        }
-        slice.unpack_row(stored_row, n, buffers.unpacked.data(), buffers.row_flags.data(), slice.parameters);
-        const size_t offset = static_cast<size_t>(r) * stride;
-        CopyRow<B, E>(unpacked, buffers.row_flags.data(), columns, block_no_data, out + offset,
-                      out_mask ? out_mask + offset : nullptr);
+      const PlaneRows<B> to{static_cast<B*>(plane.pixels->pvData) + origin,
+                            plane.mask ? static_cast<uint8_t*>(plane.mask->pvData) + origin : nullptr,
+                            stride,
+                            columns,
+                            rows,
+                            flip,
+                            x_axis == 0,
+                            ToBlockType<B>(*replacement)};
+      bool fused = false;
+      if constexpr (std::is_same_v<B, E>) fused = slice.copy_rows != nullptr;
+      if (fused) {
+        CopyRowsFused<B>(slice, buffers, to);
+      } else {
+        CopyRowsStepByStep<B, E>(slice, buffers, to);
       }
       hr = S_OK;
     });
@@ -385,11 +377,11 @@ HRESULT SliceFromKeptRowsByType(const KeptRows& rows, size_t first_column, size_
 }
 
 HRESULT CopySliceToBlockByType(const BlockPlane& plane, SliceBuffers& buffers, LONG block_type,
-                               const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
-                               int32_t y_position, bool flip) {
+                               const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_axis,
+                               int32_t y_axis, bool flip) {
   HRESULT hr = E_FAIL;
   if (!DispatchOnType(static_cast<int>(record.effective_type), [&]<class E>() {
-        hr = CopySliceToBlock<E>(plane, buffers, block_type, sizes, record, x_position, y_position, flip);
+        hr = CopySliceToBlock<E>(plane, buffers, block_type, sizes, record, x_axis, y_axis, flip);
       }))
     return E_FAIL;
   return hr;
@@ -413,34 +405,3 @@ NIMBARA_SLICE_READ_INSTANTIATE(double)
 #undef NIMBARA_SLICE_READ_INSTANTIATE
 
 }  // namespace vexo
-
-#ifdef NIMBARA_TEST_API
-#include "host/pixel_block.h"
-#include "nimbara/testing.h"
-
-HRESULT vexo::testing::CopySliceToPlane(IPixelBlock3* block, LONG plane, LONG effective_type,
-                                        const std::vector<double>& values, double first_no_data, LONG block_type,
-                                        int32_t first_size, int32_t second_size, int32_t x_position, int32_t y_position,
-                                        bool flip, double block_no_data) {
-  VARIANT pixels, mask;  // the block's own arrays
-  if (block == nullptr || FAILED(block->get_PixelData(plane, &pixels)) || FAILED(block->get_NoDataMask(plane, &mask)))
-    return E_INVALIDARG;
-  SliceBuffers buffers;
-  SliceReadInfo record;
-  record.effective_type = effective_type;
-  record.block_no_data = qm::Variant::R8(block_no_data);
-  UnpackParameters parameters;
-  parameters.first_nodata = parameters.second_nodata = first_no_data;
-  HRESULT hr = E_FAIL;
-  if (!DispatchOnType(static_cast<int>(effective_type), [&]<class E>() {
-        std::vector<E>& typed = buffers.Of<E>();
-        for (const double v : values) typed.push_back(NarrowTo<E>(v));
-        buffers.slice = SliceBuffers::Slice{typed.data(),  sizeof(E),  typed.size(),  &UnpackRow<E, E>,
-                                            &GatherRow<E>, parameters, MemberOf<E>(), FusedRowsOf<E, E>()};
-        hr = CopySliceToBlock<E>(BlockPlane{pixels.parray, mask.parray, 0, 0}, buffers, block_type,
-                                 {first_size, second_size}, record, x_position, y_position, flip);
-      }))
-    return E_FAIL;
-  return hr;
-}
-#endif

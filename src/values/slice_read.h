@@ -137,7 +137,7 @@ struct BlockPlane {
 /// The member of element type E: writes the slice last read (ReadSliceUnpacked of the same E)
 /// into the plane in the block type (a netCDF type id: 1 and 7 as 8-bit, 3 and 8 as 16-bit,
 /// 4 and 9 as 32-bit, 10 and 11 as 64-bit, 5 float, 6 double). `sizes` are the extents of the
-/// slice's two dimensions in the variable's order; `x_position` and `y_position` (0 or 1) say
+/// slice's two dimensions in the variable's order; `x_axis` and `y_axis` (0 or 1) say
 /// which of them is x and which y, so that x first transposes the slice. Block row r holds
 /// slice row r, or with `flip` slice row (rows - 1 - r); cells that hold no data receive the
 /// record's block no-data value and a mask of 0, the others their unpacked value and a mask of
@@ -149,8 +149,8 @@ struct BlockPlane {
 /// whose element size is not the block type's or that cannot hold the rectangle.
 template <class E>
 HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG block_type,
-                         const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
-                         int32_t y_position, bool flip);
+                         const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_axis,
+                         int32_t y_axis, bool flip);
 
 /// ReadSliceUnpacked whose values come from `columns` values of each kept row from
 /// `first_column` on, instead of from the file: the slice of those rows and columns. S_OK;
@@ -165,7 +165,7 @@ HRESULT ReadSliceUnpackedByType(const netCDF::NcVar& variable, int stored_type, 
                                 const std::vector<size_t>& count, int32_t n, SliceBuffers& buffers,
                                 const SliceReadInfo& record);
 HRESULT CopySliceToBlockByType(const BlockPlane& plane, SliceBuffers& buffers, LONG block_type,
-                               const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
-                               int32_t y_position, bool flip);
+                               const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_axis,
+                               int32_t y_axis, bool flip);
 
 }  // namespace vexo

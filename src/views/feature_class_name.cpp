@@ -7,98 +7,15 @@
 namespace vexo {
 namespace {
 
-// The dataset interface of a feature view's dataset (IFeatureClass).
-constexpr IID kFeatureClassIid = make_guid("{D4803EE6-79F4-11D0-97FC-0080C7F79481}");
-
 // The newest stream version this name writes and reads.
 constexpr int16_t kNewestVersion = 3;
-
-using Name = NetCDFFeatureClassName;
-
-template <class I>
-IUnknown* AsInterface(Name* name) {
-  return static_cast<I*>(name);
-}
-
-struct InterfaceRow {
-  IID iid;
-  IUnknown* (*cast)(Name*);
-};
-constexpr InterfaceRow kInterfaces[] = {
-    {IName::iid, &AsInterface<IName>},
-    {IDatasetName::iid, &AsInterface<IDatasetName>},
-    {IFeatureClassName::iid, &AsInterface<IFeatureClassName>},
-    {IMDDatasetView::iid, &AsInterface<IMDDatasetView>},
-    {IMDFeatureClassView::iid, &AsInterface<IMDFeatureClassView>},
-    {IMetadata::iid, &AsInterface<IMetadata>},
-    {IMetadataEdit::iid, &AsInterface<IMetadataEdit>},
-    {IPersistStream::iid, &AsInterface<IPersistStream>},
-    {IPersist::iid, &AsInterface<IPersistStream>},
-    {IDocumentVersionSupport::iid, &AsInterface<IDocumentVersionSupport>},
-};
-
-HRESULT GiveLong(LONG value, LONG* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
 
 }  // namespace
 
 HRESULT NetCDFFeatureClassName::InternalQueryInterface(REFIID iid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
-  for (const InterfaceRow& row : kInterfaces)
-    if (row.iid == iid) return Hand(row.cast(this), ppv);
+  if (IUnknown* found = RecordViewInterface<IFeatureClassName, IMDFeatureClassView>(iid)) return Hand(found, ppv);
   return Unknown::InternalQueryInterface(iid, ppv);
-}
-
-// ---- IName ------------------------------------------------------------------------------------
-
-/// E_POINTER for a null text.
-HRESULT NetCDFFeatureClassName::put_NameString(BSTR text) {
-  if (text == nullptr) return E_POINTER;
-  return Boundary([&] { return TakeNameText(text, name_string_); });
-}
-
-/// The name string; S_OK and a null string when it is empty; E_POINTER.
-HRESULT NetCDFFeatureClassName::get_NameString(BSTR* text) {
-  return Boundary([&]() -> HRESULT {
-    InitOut(text);
-    if (name_string_.IsEmpty()) return S_OK;
-    return GiveNameText(name_string_, text);
-  });
-}
-
-/// The feature class of the view, through the workspace's OpenView; the workspace is
-/// disconnected afterwards. E_POINTER; E_FAIL without a workspace; otherwise OpenView's code.
-HRESULT NetCDFFeatureClassName::OpenDataset(IUnknown** dataset) { return OpenViewDataset(kFeatureClassIid, dataset); }
-
-// ---- IDatasetName -----------------------------------------------------------------------------
-
-HRESULT NetCDFFeatureClassName::get_Name(BSTR* name) {
-  return Boundary([&] { return GiveNameText(view_name_, name); });
-}
-HRESULT NetCDFFeatureClassName::put_Name(BSTR name) {
-  return Boundary([&] { return TakeNameText(name, view_name_); });
-}
-/// 5, the feature-class type; E_POINTER.
-HRESULT NetCDFFeatureClassName::get_Type(LONG* type) { return GiveLong(5, type); }
-HRESULT NetCDFFeatureClassName::get_Category(BSTR* category) {
-  return Boundary([&] { return GiveNameText(category_, category); });
-}
-HRESULT NetCDFFeatureClassName::put_Category(BSTR category) {
-  return Boundary([&] { return TakeNameText(category, category_); });
-}
-/// The stored workspace name with one more reference (null when none); S_OK, E_POINTER.
-HRESULT NetCDFFeatureClassName::get_WorkspaceName(IWorkspaceName** name) {
-  if (name == nullptr) return E_POINTER;
-  *name = ComPtr<IWorkspaceName>(workspace_name_).Detach();
-  return S_OK;
-}
-/// Keeps a reference (null forgets the kept one); S_OK.
-HRESULT NetCDFFeatureClassName::putref_WorkspaceName(IWorkspaceName* name) {
-  workspace_name_ = ComPtr<IWorkspaceName>(name);
-  return S_OK;
 }
 
 // ---- IFeatureClassName ------------------------------------------------------------------------
@@ -167,21 +84,6 @@ HRESULT NetCDFFeatureClassName::put_MName(BSTR name) {
   return Boundary([&] { return TakeNameText(name, m_name_); });
 }
 
-// ---- IMetadata, IMetadataEdit -----------------------------------------------------------------
-
-/// No metadata: E_NOTIMPL with a null set; E_POINTER.
-HRESULT NetCDFFeatureClassName::get_Metadata(IPropertySet** metadata) {
-  if (metadata == nullptr) return E_POINTER;
-  *metadata = nullptr;
-  return E_NOTIMPL;
-}
-/// VARIANT_FALSE; E_POINTER.
-HRESULT NetCDFFeatureClassName::get_CanEditMetadata(VARIANT_BOOL* can) {
-  if (can == nullptr) return E_POINTER;
-  *can = VARIANT_FALSE;
-  return S_OK;
-}
-
 // ---- IPersistStream ---------------------------------------------------------------------------
 
 /// Writes the feature-class record of the stream version the document version asks for (2 or
@@ -197,10 +99,7 @@ HRESULT NetCDFFeatureClassName::Save(IStream* stream, BOOL) {
       if (SUCCEEDED(hr)) hr = text->Write(stream);
     if (SUCCEEDED(hr)) hr = qm::QmStreamWrite(stream, static_cast<int32_t>(feature_type_));
     if (SUCCEEDED(hr)) hr = qm::QmStreamWrite(stream, static_cast<int32_t>(shape_type_));
-    if (SUCCEEDED(hr)) hr = qm::SaveObject(workspace_name_.get(), stream, 1);
-    if (SUCCEEDED(hr)) hr = qm::SaveObject(variables_.get(), stream, 1);
-    if (SUCCEEDED(hr)) hr = qm::SaveObject(row_dimensions_.get(), stream, 1);
-    if (SUCCEEDED(hr)) hr = SaveSelections(stream, selections_);
+    hr = SaveViewRecords(stream, hr);
     for (const qm::String* text : {&x_name_, &y_name_, &z_name_, &m_name_})
       if (SUCCEEDED(hr)) hr = text->Write(stream);
     if (version > 2) {
@@ -229,12 +128,7 @@ HRESULT NetCDFFeatureClassName::Load(IStream* stream) {
     feature_type_ = code;
     if (FAILED(hr = qm::QmStreamRead(stream, &code))) return hr;
     shape_type_ = code;
-    if (FAILED(hr = LoadMember(stream, workspace_name_))) return hr;
-    if (FAILED(hr = LoadMember(stream, variables_))) return hr;
-    if (FAILED(hr = LoadMember(stream, row_dimensions_))) return hr;
-    std::vector<std::pair<std::u16string, LONG>> pairs;
-    if (FAILED(hr = LoadSelections(stream, pairs))) return hr;
-    for (const auto& [name, index] : pairs) selections_.Set(name, index);
+    if (FAILED(hr = LoadViewRecords(stream))) return hr;
     if (version > 1) {
       for (qm::String* text : {&x_name_, &y_name_, &z_name_, &m_name_})
         if (FAILED(hr = text->Read(stream))) return hr;
@@ -247,34 +141,7 @@ HRESULT NetCDFFeatureClassName::Load(IStream* stream) {
   });
 }
 
-/// Writes 0 (no bound is known); E_POINTER.
-HRESULT NetCDFFeatureClassName::GetSizeMax(ULARGE_INTEGER* size) {
-  if (size == nullptr) return E_POINTER;
-  size->QuadPart = 0;
-  return S_OK;
-}
-
-// ---- IDocumentVersionSupport ------------------------------------------------------------------
-
-/// VARIANT_TRUE from document version 2 on; E_POINTER.
-HRESULT NetCDFFeatureClassName::SupportsDocumentVersion(LONG version, VARIANT_BOOL* supported) {
-  if (supported == nullptr) return E_POINTER;
-  *supported = version >= kFirstSupportedDocumentVersion ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
-}
-/// No conversion is offered: a null object and S_OK; E_POINTER.
-HRESULT NetCDFFeatureClassName::GetSupportedObject(LONG, IUnknown** object) {
-  if (object == nullptr) return E_POINTER;
-  *object = nullptr;
-  return S_OK;
-}
-
 // ---- for the view definition ------------------------------------------------------------------
-
-qm::String NetCDFFeatureClassName::FreeDimensionsVariable() const {
-  const std::vector<std::u16string> variables = NameListElements(variables_.get());
-  return variables.empty() ? qm::String() : qm::String(variables.front());
-}
 
 std::function<bool(std::u16string_view)> NetCDFFeatureClassName::RoleTest() const {
   ComPtr<INetCDFUtilImpl> util;

@@ -18,19 +18,14 @@
 #include "server/unknown.h"
 #include "views/dimension_selection.h"
 #include "views/md_view_definition.h"
+#include "views/record_view_name.h"
 
 namespace vexo {
 
 class NetCDFFeatureClassName final : public Unknown,
-                                     public Exposed<NetCDFFeatureClassName, IName>,
-                                     public Exposed<NetCDFFeatureClassName, IDatasetName>,
+                                     public RecordViewName<NetCDFFeatureClassName>,
                                      public Exposed<NetCDFFeatureClassName, IFeatureClassName>,
-                                     public MDViewDefinition<NetCDFFeatureClassName, SelectionList>,
-                                     public Exposed<NetCDFFeatureClassName, IMDFeatureClassView>,
-                                     public Exposed<NetCDFFeatureClassName, IMetadata>,
-                                     public Exposed<NetCDFFeatureClassName, IMetadataEdit>,
-                                     public Exposed<NetCDFFeatureClassName, IPersistStream>,
-                                     public Exposed<NetCDFFeatureClassName, IDocumentVersionSupport> {
+                                     public Exposed<NetCDFFeatureClassName, IMDFeatureClassView> {
  public:
   explicit NetCDFFeatureClassName(IUnknown* outer) : Unknown(outer) {}
 
@@ -38,20 +33,9 @@ class NetCDFFeatureClassName final : public Unknown,
   const char16_t* GetClassName() const override { return u"NetCDFFeatureClassName"; }
   HRESULT GetClassID(CLSID* clsid) override { return CopyClassId(CLSID_NetCDFFeatureClassName, clsid); }
 
-  // ---- IName ----
-  HRESULT put_NameString(BSTR text) override;
-  HRESULT get_NameString(BSTR* text) override;
-  HRESULT OpenDataset(IUnknown** dataset) override;
-
-  // ---- IDatasetName ----
-  HRESULT get_Name(BSTR* name) override;
-  HRESULT put_Name(BSTR name) override;
-  HRESULT get_Type(LONG* type) override;
-  HRESULT get_Category(BSTR* category) override;
-  HRESULT put_Category(BSTR category) override;
-  HRESULT get_WorkspaceName(IWorkspaceName** name) override;
-  HRESULT putref_WorkspaceName(IWorkspaceName* name) override;
-  HRESULT get_SubsetNames(IEnumDatasetName**) override { return E_NOTIMPL; }
+  /// The dataset interface of a feature view's dataset (IFeatureClass), and the feature-class type.
+  static constexpr IID kDatasetIid = make_guid("{D4803EE6-79F4-11D0-97FC-0080C7F79481}");
+  static constexpr LONG kDatasetType = 5;
 
   // ---- IFeatureClassName ----
   HRESULT get_FeatureType(LONG* type) override;
@@ -77,25 +61,11 @@ class NetCDFFeatureClassName final : public Unknown,
   HRESULT get_MName(BSTR* name) override;
   HRESULT put_MName(BSTR name) override;
 
-  // ---- IMetadata, IMetadataEdit ----
-  HRESULT get_Metadata(IPropertySet** metadata) override;
-  HRESULT put_Metadata(IPropertySet*) override { return E_NOTIMPL; }
-  HRESULT Synchronize(LONG, LONG) override { return E_NOTIMPL; }
-  HRESULT get_CanEditMetadata(VARIANT_BOOL* can) override;
-
   // ---- IPersistStream ----
-  HRESULT IsDirty() override { return S_OK; }
   HRESULT Load(IStream* stream) override;
   HRESULT Save(IStream* stream, BOOL clear_dirty) override;
-  HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
-
-  // ---- IDocumentVersionSupport ----
-  HRESULT SupportsDocumentVersion(LONG version, VARIANT_BOOL* supported) override;
-  HRESULT GetSupportedObject(LONG version, IUnknown** object) override;
 
   // ---- for the view definition ----
-  /// GetFreeDimensions lists the dimensions of the first variable (none without variables).
-  qm::String FreeDimensionsVariable() const;
   /// A dimension has a role when it is one of the coordinate names (case ignored) or a row
   /// dimension.
   std::function<bool(std::u16string_view)> RoleTest() const;
@@ -105,8 +75,6 @@ class NetCDFFeatureClassName final : public Unknown,
 
   qm::String shape_field_name_ = qm::String(u"Shape");
   qm::String x_name_, y_name_, z_name_, m_name_;
-  ComPtr<IStringArray> variables_;
-  ComPtr<IStringArray> row_dimensions_;
   LONG feature_type_ = 1;  // set only by the constructor and Load
   LONG shape_type_ = 1;
 };

@@ -51,17 +51,6 @@ constexpr InterfaceRow kInterfaces[] = {
     {IDocumentVersionSupport::iid, &AsInterface<IDocumentVersionSupport>},
 };
 
-HRESULT GiveText(const qm::String& text, BSTR* out) {
-  InitOut(out);
-  *out = text.AllocBstr();
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
-HRESULT TakeText(BSTR text, qm::String& into) {
-  into = qm::String::FromBstr(text);
-  return S_OK;
-}
-
 }  // namespace
 
 HRESULT NetCDFRasterDatasetName::InternalQueryInterface(REFIID iid, void** ppv) {
@@ -77,11 +66,11 @@ HRESULT NetCDFRasterDatasetName::InternalQueryInterface(REFIID iid, void** ppv) 
 /// E_POINTER for a null text.
 HRESULT NetCDFRasterDatasetName::put_NameString(BSTR text) {
   if (text == nullptr) return E_POINTER;
-  return Boundary([&] { return TakeText(text, name_string_); });
+  return Boundary([&] { return TakeNameText(text, name_string_); });
 }
 
 HRESULT NetCDFRasterDatasetName::get_NameString(BSTR* text) {
-  return Boundary([&] { return GiveText(name_string_, text); });
+  return Boundary([&] { return GiveNameText(name_string_, text); });
 }
 
 /// The raster dataset of the view, through the workspace's OpenView; the workspace is
@@ -91,11 +80,11 @@ HRESULT NetCDFRasterDatasetName::OpenDataset(IUnknown** dataset) { return OpenVi
 // ---- IDatasetName -----------------------------------------------------------------------------
 
 HRESULT NetCDFRasterDatasetName::get_Name(BSTR* name) {
-  return Boundary([&] { return GiveText(view_name_, name); });
+  return Boundary([&] { return GiveNameText(view_name_, name); });
 }
 
 HRESULT NetCDFRasterDatasetName::put_Name(BSTR name) {
-  return Boundary([&] { return TakeText(name, view_name_); });
+  return Boundary([&] { return TakeNameText(name, view_name_); });
 }
 
 /// 12, the raster-dataset type; E_POINTER.
@@ -108,11 +97,11 @@ HRESULT NetCDFRasterDatasetName::get_Type(LONG* type) {
 }
 
 HRESULT NetCDFRasterDatasetName::get_Category(BSTR* category) {
-  return Boundary([&] { return GiveText(category_, category); });
+  return Boundary([&] { return GiveNameText(category_, category); });
 }
 
 HRESULT NetCDFRasterDatasetName::put_Category(BSTR category) {
-  return Boundary([&] { return TakeText(category, category_); });
+  return Boundary([&] { return TakeNameText(category, category_); });
 }
 
 /// The workspace name with a new reference, null when none is kept; S_OK, E_POINTER.
@@ -200,22 +189,22 @@ HRESULT NetCDFRasterDatasetName::GetSizeMax(ULARGE_INTEGER* size) {
 // ---- IMDRasterDatasetView ---------------------------------------------------------------------
 
 HRESULT NetCDFRasterDatasetName::get_XDimension(BSTR* name) {
-  return Boundary([&] { return GiveText(x_dimension_, name); });
+  return Boundary([&] { return GiveNameText(x_dimension_, name); });
 }
 HRESULT NetCDFRasterDatasetName::put_XDimension(BSTR name) {
-  return Boundary([&] { return TakeText(name, x_dimension_); });
+  return Boundary([&] { return TakeNameText(name, x_dimension_); });
 }
 HRESULT NetCDFRasterDatasetName::get_YDimension(BSTR* name) {
-  return Boundary([&] { return GiveText(y_dimension_, name); });
+  return Boundary([&] { return GiveNameText(y_dimension_, name); });
 }
 HRESULT NetCDFRasterDatasetName::put_YDimension(BSTR name) {
-  return Boundary([&] { return TakeText(name, y_dimension_); });
+  return Boundary([&] { return TakeNameText(name, y_dimension_); });
 }
 HRESULT NetCDFRasterDatasetName::get_BandDimension(BSTR* name) {
-  return Boundary([&] { return GiveText(band_dimension_, name); });
+  return Boundary([&] { return GiveNameText(band_dimension_, name); });
 }
 HRESULT NetCDFRasterDatasetName::put_BandDimension(BSTR name) {
-  return Boundary([&] { return TakeText(name, band_dimension_); });
+  return Boundary([&] { return TakeNameText(name, band_dimension_); });
 }
 
 /// The variable: the first item of the variable text cut at tabs, '=' and blanks (blanks
@@ -224,13 +213,13 @@ HRESULT NetCDFRasterDatasetName::get_Variable(BSTR* name) {
   return Boundary([&]() -> HRESULT {
     InitOut(name);
     const qm::DelimitedList items(variable_text_.view(), u"\t= ", true, true);
-    return GiveText(items.IsEmpty() ? qm::String() : items[0], name);
+    return GiveNameText(items.IsEmpty() ? qm::String() : items[0], name);
   });
 }
 
 /// Keeps the whole text: the variable, optionally a separator and the extent mode.
 HRESULT NetCDFRasterDatasetName::put_Variable(BSTR text) {
-  return Boundary([&] { return TakeText(text, variable_text_); });
+  return Boundary([&] { return TakeNameText(text, variable_text_); });
 }
 
 // ---- IMDRasterDatasetViewImpl -----------------------------------------------------------------
@@ -265,7 +254,7 @@ HRESULT NetCDFRasterDatasetName::get_ViewFlag(VARIANT_BOOL* increasing) {
 
 /// The whole variable text, separators included.
 HRESULT NetCDFRasterDatasetName::get_VariableText(BSTR* text) {
-  return Boundary([&] { return GiveText(variable_text_, text); });
+  return Boundary([&] { return GiveNameText(variable_text_, text); });
 }
 
 // ---- IRasterDatasetName -----------------------------------------------------------------------
@@ -303,11 +292,11 @@ HRESULT NetCDFRasterDatasetName::EnumBandNames(IEnumDatasetName** names) {
 // ---- IRasterDatasetNameImpl -------------------------------------------------------------------
 
 HRESULT NetCDFRasterDatasetName::get_NameImplText(BSTR* text) {
-  return Boundary([&] { return GiveText(impl_text_, text); });
+  return Boundary([&] { return GiveNameText(impl_text_, text); });
 }
 
 HRESULT NetCDFRasterDatasetName::put_NameImplText(BSTR text) {
-  return Boundary([&] { return TakeText(text, impl_text_); });
+  return Boundary([&] { return TakeNameText(text, impl_text_); });
 }
 
 /// A new generic raster-dataset name of the host with this name's view name, name string,

@@ -20,20 +20,18 @@
 #include "qmbase/string.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
+#include "server/host_lists.h"
 #include "server/locks.h"
+#include "server/out_answers.h"
 #include "units/netcdf_util.h"
 #include "values/typed_read.h"
-#include "server/host_lists.h"
 #include "workspace/netcdf_workspace.h"
+#include "workspace/view_kinds.h"
+#include "workspace/view_texts.h"
 #include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
-
-// View kinds.
-constexpr LONG kRasterView = 1;
-constexpr LONG kFeatureView = 2;
-constexpr LONG kTableView = 3;
 
 // The name that is never a default feature-class or table variable.
 constexpr std::u16string_view kDateName = u"Date";
@@ -119,19 +117,6 @@ std::optional<XYNames> ByPosition(const std::vector<std::u16string>& candidates,
     if (ContainsNoCase(dimensions, candidate)) own.push_back(candidate);
   if (own.size() < 2) return std::nullopt;
   return XYNames{own[own.size() - 1], own[own.size() - 2]};
-}
-
-HRESULT GiveText(std::u16string_view text, BSTR* out) {
-  *out = SysAllocString(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
-// A text getter of a view; an empty text when it fails.
-template <class View>
-std::u16string TextOf(View* view, HRESULT (View::*getter)(BSTR*)) {
-  qm::BString text;
-  if (FAILED((view->*getter)(text.put()))) return {};
-  return std::u16string(text.view());
 }
 
 // A list getter of a view; nothing when it fails or gives no list.
@@ -245,6 +230,76 @@ std::vector<std::u16string> DescribingVariables(NetCDFWorkspace& workspace, cons
 
 }  // namespace
 
+namespace {
+
+// What FindDefaultVariable hands out for the variable it chooses.
+struct DefaultChoice {
+  ComPtr<IStringArray> roles;
+  ComPtr<IStringArray> others;
+};
+
+// A table variable: any name but Date with a dimension; its dimensions are its roles.
+std::optional<DefaultChoice> TableChoice(NetCDFWorkspace& workspace, const std::u16string& name) {
+  qm::BString text(name);
+  ComPtr<IStringArray> dimensions;
+  if (qm::EqualsNoCase(name, kDateName) || FAILED(workspace.GetVariableDimensions(text.get(), dimensions.put())) ||
+      NameListElements(dimensions.get()).empty())
+    return std::nullopt;
+  return DefaultChoice{dimensions, nullptr};
+}
+
+// A raster or feature-class variable: its type, an x and y among its names and, for a raster,
+// coordinates that pass the spacing test (`util` is there for a raster).
+std::optional<DefaultChoice> GridChoice(NetCDFWorkspace& workspace, INetCDFUtilImpl* util, LONG kind,
+                                        const std::u16string& name, const netCDF::NcVar& var) {
+  qm::BString text(name);
+  const int type = var.getType().getId();
+  ComPtr<IStringArray> candidates;
+  if (kind == kRasterView) {
+    if (!IsRasterType(type) || FAILED(workspace.GetVariableDimensions(text.get(), candidates.put())))
+      return std::nullopt;
+  } else if (type == NC_CHAR || qm::EqualsNoCase(name, kDateName) ||
+             FAILED(workspace.GetCoordinateVariables(text.get(), candidates.put()))) {
+    return std::nullopt;
+  }
+  qm::BString x, y;
+  if (FAILED(workspace.FindXYCoordinates(text.get(), candidates.get(), kind, x.put(), y.put()))) return std::nullopt;
+  DefaultChoice choice{NewNameList(), candidates};
+  AddName(choice.roles.get(), x.view());
+  AddName(choice.roles.get(), y.view());
+  if (kind == kRasterView) {
+    // Looked at only for VARIANT_TRUE: a spacing test that cannot be made does not pass the
+    // variable over.
+    VARIANT_BOOL irregular = VARIANT_FALSE;
+    (void)util->CheckCoordinateVariables(static_cast<INetCDFWorkspace*>(&workspace), text.get(), x.get(), y.get(),
+                                         &irregular);
+    if (irregular == VARIANT_TRUE) return std::nullopt;
+    AddName(choice.roles.get(), u"");  // no band dimension
+    // Auxiliary x and y stand for the dimensions they lie on; those are the raster's own,
+    // never given an index.
+    const RasterDimensions own = RasterDimensionsOf(workspace, x.get(), y.get());
+    choice.others = NewNameList();
+    for (const std::u16string& dimension : NameListElements(candidates.get()))
+      if (!own.Contains(dimension)) AddName(choice.others.get(), dimension);
+  }
+  return choice;
+}
+
+// The variables in the order they are tried. Auxiliary coordinate and bounds variables
+// describe another variable's grid: they are the default raster or feature class only when no
+// other variable suits.
+std::vector<std::u16string> CandidateOrder(NetCDFWorkspace& workspace, IStringArray* names, LONG kind) {
+  const std::vector<std::u16string> all = NameListElements(names);
+  std::vector<std::u16string> first, last;
+  const std::vector<std::u16string> described =
+      kind == kTableView ? std::vector<std::u16string>{} : DescribingVariables(workspace, all);
+  for (const std::u16string& name : all) (ContainsNoCase(described, name) ? last : first).push_back(name);
+  first.insert(first.end(), last.begin(), last.end());
+  return first;
+}
+
+}  // namespace
+
 /// The first variable, in the order of GetVariableNames, that suits a view kind (1 raster: a
 /// byte, short, int, float, double, ubyte, ushort or uint variable with an x and y whose
 /// coordinates pass the spacing test; 2 feature class: not text, not named Date, with x and y
@@ -269,69 +324,14 @@ HRESULT NetCDFWorkspace::FindDefaultVariable(LONG kind, BSTR* variable, IStringA
     ComPtr<INetCDFUtilImpl> util;
     if (kind == kRasterView) ThrowIfFailed(CreateNetCDFUtil(util));
 
-    struct Choice {
-      ComPtr<IStringArray> roles;
-      ComPtr<IStringArray> others;
-    };
-    // A table variable: any name but Date with a dimension; its dimensions are its roles.
-    auto table_choice = [&](const std::u16string& name) -> std::optional<Choice> {
-      qm::BString text(name);
-      ComPtr<IStringArray> dimensions;
-      if (qm::EqualsNoCase(name, kDateName) || FAILED(GetVariableDimensions(text.get(), dimensions.put())) ||
-          NameListElements(dimensions.get()).empty())
-        return std::nullopt;
-      return Choice{dimensions, nullptr};
-    };
-    // A raster or feature-class variable: its type, an x and y among its names and, for a
-    // raster, coordinates that pass the spacing test.
-    auto grid_choice = [&](const std::u16string& name, const netCDF::NcVar& var) -> std::optional<Choice> {
-      qm::BString text(name);
-      const int type = var.getType().getId();
-      ComPtr<IStringArray> candidates;
-      if (kind == kRasterView) {
-        if (!IsRasterType(type) || FAILED(GetVariableDimensions(text.get(), candidates.put()))) return std::nullopt;
-      } else if (type == NC_CHAR || qm::EqualsNoCase(name, kDateName) ||
-                 FAILED(GetCoordinateVariables(text.get(), candidates.put()))) {
-        return std::nullopt;
-      }
-      qm::BString x, y;
-      if (FAILED(FindXYCoordinates(text.get(), candidates.get(), kind, x.put(), y.put()))) return std::nullopt;
-      Choice choice{NewNameList(), candidates};
-      AddName(choice.roles.get(), x.view());
-      AddName(choice.roles.get(), y.view());
-      if (kind == kRasterView) {
-        // Looked at only for VARIANT_TRUE: a spacing test that cannot be made does not pass
-        // the variable over.
-        VARIANT_BOOL irregular = VARIANT_FALSE;
-        util->CheckCoordinateVariables(static_cast<INetCDFWorkspace*>(this), text.get(), x.get(), y.get(), &irregular);
-        if (irregular == VARIANT_TRUE) return std::nullopt;
-        AddName(choice.roles.get(), u"");  // no band dimension
-        // Auxiliary x and y stand for the dimensions they lie on; those are the raster's own,
-        // never given an index.
-        const RasterDimensions own = RasterDimensionsOf(*this, x.get(), y.get());
-        choice.others = NewNameList();
-        for (const std::u16string& dimension : NameListElements(candidates.get()))
-          if (!own.Contains(dimension)) AddName(choice.others.get(), dimension);
-      }
-      return choice;
-    };
-
-    // Auxiliary coordinate and bounds variables describe another variable's grid: they are
-    // the default raster or feature class only when no other variable suits.
-    const std::vector<std::u16string> all = NameListElements(names.get());
-    std::vector<std::u16string> first, last;
-    const std::vector<std::u16string> described =
-        kind == kTableView ? std::vector<std::u16string>{} : DescribingVariables(*this, all);
-    for (const std::u16string& name : all) (ContainsNoCase(described, name) ? last : first).push_back(name);
-    first.insert(first.end(), last.begin(), last.end());
-    for (const std::u16string& name : first) {
-      std::optional<Choice> choice;
+    for (const std::u16string& name : CandidateOrder(*this, names.get(), kind)) {
+      std::optional<DefaultChoice> choice;
       if (kind == kTableView) {
-        choice = table_choice(name);
+        choice = TableChoice(*this, name);
       } else {
         // A name that cannot be looked up suits no kind: the preamble's answer is not needed.
         (void)WithConnectedVariable(*this, name, [&](const netCDF::NcVar& var) {
-          choice = grid_choice(name, var);
+          choice = GridChoice(*this, util.get(), kind, name, var);
           return S_OK;
         });
       }

@@ -9,6 +9,7 @@
 #include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "com/dates.h"
+#include "com/visit_number.h"
 #include "host/number_format.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
@@ -78,34 +79,9 @@ HRESULT VariantToDisplayText(VARIANT* destination, VARIANT* source, LCID, VARTYP
 }
 
 std::optional<double> NumericValue(const VARIANT& value) {
-  switch (value.vt) {
-    case VT_I1:
-      return static_cast<double>(static_cast<int8_t>(value.cVal));
-    case VT_I2:
-      return static_cast<double>(value.iVal);
-    case VT_UI1:
-      return static_cast<double>(value.bVal);
-    case VT_UI2:
-      return static_cast<double>(value.uiVal);
-    case VT_I4:
-      return static_cast<double>(value.lVal);
-    case VT_INT:
-      return static_cast<double>(value.intVal);
-    case VT_UI4:
-      return static_cast<double>(value.ulVal);
-    case VT_UINT:
-      return static_cast<double>(value.uintVal);
-    case VT_I8:
-      return static_cast<double>(value.llVal);
-    case VT_UI8:
-      return static_cast<double>(value.ullVal);
-    case VT_R4:
-      return static_cast<double>(value.fltVal);
-    case VT_R8:
-      return value.dblVal;
-    default:
-      return std::nullopt;
-  }
+  std::optional<double> number;
+  VisitNumber(value, [&](auto x) { number = static_cast<double>(x); });
+  return number;
 }
 
 double VariantToDoubleOrMax(const VARIANT* value) {

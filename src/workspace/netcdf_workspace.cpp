@@ -6,6 +6,7 @@
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
+#include "workspace/units_attribute.h"
 
 namespace vexo {
 namespace {
@@ -84,6 +85,11 @@ NetCDFWorkspace* AsNetCDFWorkspace(IUnknown* unknown) {
   auto* workspace = static_cast<NetCDFWorkspace*>(static_cast<Exposed<NetCDFWorkspace, IMDWorkspaceImpl>*>(marker));
   marker->Release();
   return workspace;
+}
+
+qm::BString UnitsAttributeName(INetCDFWorkspace* workspace) {
+  const NetCDFWorkspace* own = AsNetCDFWorkspace(workspace);
+  return qm::BString(own ? qm::Utf8ToUtf16(own->AttributeNameText(kUnits)) : u"units");
 }
 
 }  // namespace vexo

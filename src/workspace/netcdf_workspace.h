@@ -14,11 +14,11 @@
 #include "nimbara/clsids.h"
 #include "nimbara/interfaces.h"
 #include "qmbase/string.h"
-#include "raster/view_cache.h"
 #include "server/locks.h"
 #include "server/unknown.h"
 #include "win/thread_annotations.h"
 #include "workspace/state_mutex.h"
+#include "workspace/view_cache.h"
 
 namespace vexo {
 
@@ -290,7 +290,7 @@ class NetCDFWorkspace final : public Unknown,
   /// Tests: replace how files are opened (null restores netCDF-C++4's open).
   static void SetFileOpenerForTesting(NcFileOpener opener);
 
-  // ---- the view cache and the pixel-block read (open_view.cpp, raster/pixel_block_read.cpp) ----
+  // ---- the view cache (open_view.cpp) and the pixel-block read (raster/pixel_block_read.cpp) ----
   /// The destructors' removal from the view cache: drops the entry of `key` only while it lists
   /// `object`, under NetCDFAccessLock. Never fails.
   void RemoveViewOf(const std::u16string& key, const Unknown* object) noexcept;

@@ -1,10 +1,10 @@
 // The workspace's OpenView, its view cache (AddView, RemoveView and the destructors' own
 // removal) and OpenDefaultView: where a view definition becomes a dataset, and where a view
 // opened twice while its dataset lives hands out the same object.
-#include <charconv>
 #include <string>
 #include <utility>
 
+#include "com/number_text.h"
 #include "host/md_views.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/delimited_list.h"
@@ -17,30 +17,15 @@
 #include "tables/netcdf_table.h"
 #include "units/netcdf_util.h"
 #include "workspace/netcdf_workspace.h"
+#include "workspace/view_kinds.h"
+#include "workspace/view_texts.h"
 #include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
 
-// View kinds of OpenDefaultView.
-constexpr LONG kRasterView = 1;
-constexpr LONG kFeatureView = 2;
-constexpr LONG kTableView = 3;
-
 // Separates the parts a cache key adds to the view name (a character no name holds).
 constexpr char16_t kKeySeparator = u'\x1f';
-
-std::u16string NumberText(double value) {
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value);
-  return error == std::errc() ? qm::Utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(end - buffer))) : u"?";
-}
-
-std::u16string TextOf(HRESULT (IMDRasterDatasetView::*getter)(BSTR*), IMDRasterDatasetView* view) {
-  qm::BString text;
-  if (FAILED((view->*getter)(text.put()))) return {};
-  return std::u16string(text.view());
-}
 
 // The variables and row dimensions of a table view, for its cache key.
 std::u16string TableViewText(IMDTableView* view) {
@@ -107,6 +92,88 @@ void NetCDFWorkspace::RemoveViewOf(const std::u16string& key, const Unknown* obj
   view_cache_.RemoveIfListed(key, object);
 }
 
+namespace {
+
+// The variable text of a raster view: the variable and the extent mode.
+VariableText VariableTextOf(IMDRasterDatasetViewImpl* raster_impl) {
+  qm::BString text;
+  if (FAILED(raster_impl->get_VariableText(text.put()))) return {};
+  return SplitVariableText(text.view());
+}
+
+// The cache key of a raster view (lower-cased): the view name, and what the view name leaves
+// out but still makes another dataset: the view envelope, the extent mode, and for an address
+// whose view name comes from its constraint the variable and role dimensions.
+std::u16string RasterViewKey(const std::u16string& view_name, IMDRasterDatasetView* raster,
+                             IMDRasterDatasetViewImpl* raster_impl, const VariableText& variable_text,
+                             bool constrained) {
+  std::u16string key = view_name;
+  ComPtr<IUnknown> object;
+  if (raster_impl && SUCCEEDED(raster_impl->get_ViewObject(object.put())) && object) {
+    if (const auto envelope = object.As<IEnvelope>()) {
+      double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+      if (SUCCEEDED(envelope->QueryCoords(&xmin, &ymin, &xmax, &ymax)))
+        key += kKeySeparator + (u"envelope=" + platform::FormatShortest(xmin) + u"," + platform::FormatShortest(ymin) +
+                                u"," + platform::FormatShortest(xmax) + u"," + platform::FormatShortest(ymax));
+    }
+  }
+  if (variable_text.extent_mode != 0)
+    key += kKeySeparator + (u"mode=" + qm::Utf8ToUtf16(std::to_string(variable_text.extent_mode)));
+  if (constrained)
+    key += kKeySeparator + (u"view=" + TextOf(raster, &IMDRasterDatasetView::get_Variable) + u"," +
+                            TextOf(raster, &IMDRasterDatasetView::get_XDimension) + u"," +
+                            TextOf(raster, &IMDRasterDatasetView::get_YDimension) + u"," +
+                            TextOf(raster, &IMDRasterDatasetView::get_BandDimension));
+  return qm::ToLowerAscii(key);
+}
+
+// A new raster dataset of the view, set up under RasterOpenLock (held for this call). E_FAIL
+// for a view without the module's view interface; the set-up's code. `made` is the dataset
+// only on success; a failed one is never listed.
+HRESULT SetUpRasterView(NetCDFWorkspace& workspace, BSTR name, IMDDatasetView* view, IMDRasterDatasetView* raster,
+                        IMDRasterDatasetViewImpl* raster_impl, const VariableText& variable_text,
+                        const std::u16string& key, ComPtr<NetCDFRasterDataset>& made) {
+  ComPtr<NetCDFRasterDataset> dataset = MakeInternal<NetCDFRasterDataset>();
+  CriticalSectionLock open(RasterOpenLock);
+  if (raster_impl == nullptr) return E_FAIL;
+  // The view: variable and extent mode, roles, y direction, envelope and selections.
+  RasterViewDefinition definition;
+  definition.variable = variable_text.variable;
+  definition.extent_mode = variable_text.extent_mode;
+  definition.x_name = TextOf(raster, &IMDRasterDatasetView::get_XDimension);
+  definition.y_name = TextOf(raster, &IMDRasterDatasetView::get_YDimension);
+  definition.band_dimension = TextOf(raster, &IMDRasterDatasetView::get_BandDimension);
+  ComPtr<INetCDFUtilImpl> util;
+  if (SUCCEEDED(CreateNetCDFUtil(util))) {
+    qm::BString y_name(definition.y_name.view());
+    // A failure leaves the flag as the utility sets it (an unknown y axis counts as increasing).
+    (void)util->IsAxisIncreasing(static_cast<INetCDFWorkspace*>(&workspace), y_name.get(), &definition.view_flag);
+  }
+  util.reset();
+  ComPtr<IUnknown> object;
+  if (SUCCEEDED(raster_impl->get_ViewObject(object.put())) && object) definition.view_envelope = object.As<IEnvelope>();
+  ThrowIfFailed(view->GetSelectedDimensionNames(definition.selection_names.put()));
+  ThrowIfFailed(view->GetSelectedIndices(definition.selection_indices.put()));
+
+  // The variable's first no-data value, every band's no-data value once it is set up.
+  qm::BString variable(definition.variable.view());
+  qm::Variant missing, fill;
+  VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE;
+  (void)workspace.GetMissingValues(variable.get(), &missing, &fill, &missing_valid, &fill_valid);  // empty when absent
+
+  // Name, key and the set-up.
+  definition.name = qm::String::FromBstr(name);
+  definition.view_key = key;
+  dataset->SetView(static_cast<INetCDFWorkspace*>(&workspace), std::move(definition));
+  const HRESULT set_up = dataset->InitializeRasterDataset();
+  if (FAILED(set_up)) return set_up;
+  dataset->SetBandNoData(missing);
+  made = std::move(dataset);
+  return S_OK;
+}
+
+}  // namespace
+
 // ---- OpenView ---------------------------------------------------------------------------------
 
 /// The dataset of a view: the cached one while it lives, else a new one of the view's kind set
@@ -139,29 +206,10 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
     std::u16string key = view_name;
     VariableText variable_text;
     if (raster) {
-      if (raster_impl) {
-        qm::BString text;
-        if (SUCCEEDED(raster_impl->get_VariableText(text.put()))) variable_text = SplitVariableText(text.view());
-        ComPtr<IUnknown> object;
-        if (SUCCEEDED(raster_impl->get_ViewObject(object.put())) && object) {
-          if (const auto envelope = object.As<IEnvelope>()) {
-            double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-            if (SUCCEEDED(envelope->QueryCoords(&xmin, &ymin, &xmax, &ymax)))
-              key += kKeySeparator + (u"envelope=" + NumberText(xmin) + u"," + NumberText(ymin) + u"," +
-                                      NumberText(xmax) + u"," + NumberText(ymax));
-          }
-        }
-      }
-      if (variable_text.extent_mode != 0)
-        key += kKeySeparator + (u"mode=" + qm::Utf8ToUtf16(std::to_string(variable_text.extent_mode)));
+      if (raster_impl) variable_text = VariableTextOf(raster_impl.get());
       VARIANT_BOOL constrained = VARIANT_FALSE;
       HasUrlConstraint(&constrained);
-      if (constrained == VARIANT_TRUE)
-        key += kKeySeparator + (u"view=" + TextOf(&IMDRasterDatasetView::get_Variable, raster.get()) + u"," +
-                                TextOf(&IMDRasterDatasetView::get_XDimension, raster.get()) + u"," +
-                                TextOf(&IMDRasterDatasetView::get_YDimension, raster.get()) + u"," +
-                                TextOf(&IMDRasterDatasetView::get_BandDimension, raster.get()));
-      key = qm::ToLowerAscii(key);
+      key = RasterViewKey(key, raster.get(), raster_impl.get(), variable_text, constrained == VARIANT_TRUE);
     } else if (table) {
       // A table view can have the view name of a raster view; for an address the view name
       // names only its variable.
@@ -181,53 +229,10 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
       view_name_ = view_name;
     }
     if (raster) {
-      // The dataset, its set-up under RasterOpenLock.
-      ComPtr<NetCDFRasterDataset> made = MakeInternal<NetCDFRasterDataset>();
-      CriticalSectionLock open(RasterOpenLock);
-      if (!raster_impl) {
-        open.Unlock();
-        return E_FAIL;  // `made` goes with the scope, never listed
-      }
-      // The view: variable and extent mode, roles, y direction, envelope and selections.
-      RasterViewDefinition definition;
-      definition.variable = variable_text.variable;
-      definition.extent_mode = variable_text.extent_mode;
-      definition.x_name = TextOf(&IMDRasterDatasetView::get_XDimension, raster.get());
-      definition.y_name = TextOf(&IMDRasterDatasetView::get_YDimension, raster.get());
-      definition.band_dimension = TextOf(&IMDRasterDatasetView::get_BandDimension, raster.get());
-      ComPtr<INetCDFUtilImpl> util;
-      if (SUCCEEDED(CreateNetCDFUtil(util))) {
-        qm::BString y_name(definition.y_name.view());
-        (void)util->IsAxisIncreasing(static_cast<INetCDFWorkspace*>(this), y_name.get(), &definition.view_flag);
-      }
-      util.reset();
-      ComPtr<IUnknown> object;
-      if (SUCCEEDED(raster_impl->get_ViewObject(object.put())) && object)
-        definition.view_envelope = object.As<IEnvelope>();
-      ThrowIfFailed(view->GetSelectedDimensionNames(definition.selection_names.put()));
-      ThrowIfFailed(view->GetSelectedIndices(definition.selection_indices.put()));
-
-      // The variable's first no-data value, every band's no-data value once it is set up.
-      qm::BString variable(definition.variable.view());
-      qm::Variant missing, fill;
-      VARIANT_BOOL missing_valid = VARIANT_FALSE, fill_valid = VARIANT_FALSE;
-      (void)GetMissingValues(variable.get(), &missing, &fill, &missing_valid, &fill_valid);  // empty when absent
-
-      // Name, key and the set-up.
-      definition.name = qm::String::FromBstr(name);
-      definition.view_key = key;
-      made->SetView(static_cast<INetCDFWorkspace*>(this), std::move(definition));
-      const HRESULT set_up = made->InitializeRasterDataset();
-      if (FAILED(set_up)) {
-        open.Unlock();
-        return set_up;
-      }
-      // Every band takes the variable's first no-data value.
-      for (const ComPtr<IRasterBand>& band : made->Bands()) {
-        if (const auto props = band.As<IRasterProps>())
-          (void)props->put_NoDataValue(missing);  // a non-number stays out
-      }
-      open.Unlock();
+      ComPtr<NetCDFRasterDataset> made;
+      const HRESULT set_up =
+          SetUpRasterView(*this, name, view, raster.get(), raster_impl.get(), variable_text, key, made);
+      if (FAILED(set_up)) return set_up;
 
       // Listed, and handed out with the construction's reference.
       HRESULT listed = S_OK;

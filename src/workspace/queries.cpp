@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
+#include "com/visit_number.h"
 #include "host/arrays.h"
 #include "host/messages.h"
 #include "qmbase/create_instance.h"
@@ -56,36 +58,19 @@ LONG SaturatedLong(long long value) {
 /// decimal integer; 2147483647 for every other VARTYPE and for NaN.
 LONG IndexOfValue(const VARIANT& v) {
   constexpr LONG kOther = std::numeric_limits<LONG>::max();
-  switch (v.vt) {
-    case VT_I1:
-      return v.cVal;
-    case VT_UI1:
-      return v.bVal;
-    case VT_I2:
-      return v.iVal;
-    case VT_UI2:
-      return v.uiVal;
-    case VT_I4:
-      return v.lVal;
-    case VT_INT:
-      return v.intVal;
-    case VT_UI4:
-      return static_cast<LONG>(v.ulVal);
-    case VT_UINT:
-      return static_cast<LONG>(v.uintVal);
-    case VT_R4:
-    case VT_R8: {
-      const double d = v.vt == VT_R4 ? v.fltVal : v.dblVal;
-      if (std::isnan(d)) return kOther;
-      if (d >= 2147483647.0) return kOther;
-      if (d <= -2147483648.0) return std::numeric_limits<LONG>::min();
-      return static_cast<LONG>(d);
+  if (v.vt == VT_BSTR) return SaturatedLong(qm::String::FromBstr(v.bstrVal).ToLong());
+  LONG index = kOther;
+  VisitNumber(v, [&](auto x) {
+    using X = decltype(x);
+    if constexpr (std::is_floating_point_v<X>) {
+      const double d = x;
+      if (std::isnan(d) || d >= 2147483647.0) return;
+      index = d <= -2147483648.0 ? std::numeric_limits<LONG>::min() : static_cast<LONG>(d);
+    } else if constexpr (sizeof(X) <= sizeof(LONG)) {
+      index = static_cast<LONG>(x);  // a 64-bit integer is no index
     }
-    case VT_BSTR:
-      return SaturatedLong(qm::String::FromBstr(v.bstrVal).ToLong());
-    default:
-      return kOther;
-  }
+  });
+  return index;
 }
 
 }  // namespace

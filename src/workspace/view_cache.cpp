@@ -1,4 +1,4 @@
-#include "raster/view_cache.h"
+#include "workspace/view_cache.h"
 
 #include "com/destroying_count.h"
 

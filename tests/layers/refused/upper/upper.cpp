@@ -1,0 +1,3 @@
+#include "upper/upper.h"
+
+#include "lower/lower.h"
