@@ -114,16 +114,6 @@ namespace vexo::testing {
 NIMBARA_TEST_EXPORT IConnectionPointContainer* CreateConnectionPointContainer(const std::vector<GUID>& outgoing);
 }  // namespace vexo::testing
 
-struct IMDDatasetView;
-struct IWorkspaceName;
-namespace vexo::testing {
-/// A view whose selections are kept as the feature-class and table names keep them (a list,
-/// names matched without regard to case): of the feature-class kind (2, answering
-/// IMDFeatureClassView) or the table kind (3, IMDTableView), over the workspace of
-/// `workspace_name`. The caller owns the reference (null when it cannot be made).
-NIMBARA_TEST_EXPORT IMDDatasetView* CreateListPolicyView(LONG kind, IWorkspaceName* workspace_name);
-}  // namespace vexo::testing
-
 // ---- internal functions the tests reach -----------------------------------------------------
 // Thin wrappers over the module's internal functions (declared in src/), so that the module
 // exports nothing but its entry points and these vexo::testing names. Each wrapper answers

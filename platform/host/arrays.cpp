@@ -4,7 +4,9 @@
 
 #include "com/bstr.h"
 #include "com/object.h"
+#include "host/persist.h"
 #include "qmbase/create_instance.h"
+#include "qmbase/stream.h"
 #include "qmbase/string.h"
 
 namespace {
@@ -20,6 +22,10 @@ struct TextTraits {
     return *out ? S_OK : E_OUTOFMEMORY;
   }
   static void Clear(Out* out) { *out = nullptr; }
+  static constexpr const CLSID* kClass = &CLSID_StringArray;
+  static constexpr uint64_t kLeastBytes = 4;  // an empty string record
+  static HRESULT Write(IStream* stream, const Stored& s) { return qm::QmStreamWriteString(stream, s); }
+  static HRESULT Read(IStream* stream, Stored& s) { return qm::QmStreamReadString(stream, s); }
 };
 
 struct VariantTraits {
@@ -29,6 +35,11 @@ struct VariantTraits {
   static Stored Take(const In& v) { return qm::Variant(v); }
   static HRESULT Give(const Stored& s, Out* out) { return VariantCopy(out, &s); }
   static void Clear(Out* out) { VariantInit(out); }
+  static constexpr const CLSID* kClass = &CLSID_VariantArray;
+  static constexpr uint64_t kLeastBytes = 1;
+  // Nothing keeps a variant array in a stream.
+  static HRESULT Write(IStream*, const Stored&) { return E_NOTIMPL; }
+  static HRESULT Read(IStream*, Stored&) { return E_NOTIMPL; }
 };
 
 struct LongTraits {
@@ -41,11 +52,59 @@ struct LongTraits {
     return S_OK;
   }
   static void Clear(Out* out) { *out = 0; }
+  static constexpr const CLSID* kClass = &CLSID_LongArray;
+  static constexpr uint64_t kLeastBytes = 4;
+  static HRESULT Write(IStream* stream, const Stored& s) { return qm::QmStreamWrite(stream, static_cast<int32_t>(s)); }
+  static HRESULT Read(IStream* stream, Stored& s) { return qm::QmStreamRead(stream, &s); }
 };
 
+// The content version every array writes first.
+constexpr int16_t kArrayContentVersion = 1;
+
 template <class Interface, class Traits>
-class Array final : public platform::Object<Interface> {
+class Array final : public platform::Object<Interface, IPersistStream> {
  public:
+  // IPersistStream: an int16 content version, an int32 count and the elements.
+  HRESULT GetClassID(CLSID* clsid) override {
+    if (!clsid) return E_POINTER;
+    *clsid = *Traits::kClass;
+    return S_OK;
+  }
+  HRESULT IsDirty() override { return S_OK; }
+  HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
+    if (!size) return E_POINTER;
+    size->QuadPart = 0;
+    return S_OK;
+  }
+  HRESULT Save(IStream* stream, BOOL) override {
+    if (!stream) return E_POINTER;
+    if (items_.size() > static_cast<size_t>(INT32_MAX)) return E_FAIL;
+    HRESULT hr = qm::QmStreamWrite(stream, kArrayContentVersion);
+    if (SUCCEEDED(hr)) hr = qm::QmStreamWrite(stream, static_cast<int32_t>(items_.size()));
+    for (size_t i = 0; SUCCEEDED(hr) && i < items_.size(); ++i) hr = Traits::Write(stream, items_[i]);
+    return hr;
+  }
+  /// Replaces the elements only when the whole content reads; E_FAIL for another content
+  /// version or a count beyond the bytes left.
+  HRESULT Load(IStream* stream) override {
+    if (!stream) return E_POINTER;
+    int16_t version = 0;
+    int32_t count = 0;
+    HRESULT hr = qm::QmStreamRead(stream, &version);
+    if (FAILED(hr)) return hr;
+    if (version != kArrayContentVersion) return E_FAIL;
+    if (FAILED(hr = qm::QmStreamRead(stream, &count))) return hr;
+    if (!qm::QmStreamMayHold(stream, count, Traits::kLeastBytes)) return E_FAIL;
+    std::vector<typename Traits::Stored> items;
+    for (int32_t i = 0; i < count; ++i) {
+      typename Traits::Stored item{};
+      if (FAILED(hr = Traits::Read(stream, item))) return hr;
+      items.push_back(std::move(item));
+    }
+    items_ = std::move(items);
+    return S_OK;
+  }
+
   HRESULT get_Count(LONG* count) override {
     if (!count) return E_POINTER;
     *count = static_cast<LONG>(items_.size());
@@ -82,6 +141,9 @@ class Array final : public platform::Object<Interface> {
   }
 
  private:
+  void* QueryOther(REFIID iid) override {
+    return iid == IPersist::iid ? static_cast<IPersist*>(static_cast<IPersistStream*>(this)) : nullptr;
+  }
   bool InRange(LONG index) const { return index >= 0 && static_cast<size_t>(index) < items_.size(); }
   std::vector<typename Traits::Stored> items_;
 };

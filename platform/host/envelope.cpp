@@ -5,14 +5,56 @@
 
 #include "com/object.h"
 #include "host/geometry.h"
+#include "host/persist.h"
 #include "qmbase/create_instance.h"
+#include "qmbase/stream.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-class Envelope final : public platform::Object<IEnvelope, IClone> {
+constexpr int16_t kEnvelopeContentVersion = 1;
+
+class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream> {
  public:
+  // IPersistStream: an int16 content version, an int16 empty flag (1 empty, 0 not) and the
+  // four corners as little-endian doubles (NaN while empty). Ranges and reference stay out.
+  HRESULT GetClassID(CLSID* clsid) override {
+    if (!clsid) return E_POINTER;
+    *clsid = CLSID_Envelope;
+    return S_OK;
+  }
+  HRESULT IsDirty() override { return S_OK; }
+  HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
+    if (!size) return E_POINTER;
+    size->QuadPart = 0;
+    return S_OK;
+  }
+  HRESULT Save(IStream* stream, BOOL) override {
+    if (!stream) return E_POINTER;
+    HRESULT hr = qm::QmStreamWrite(stream, kEnvelopeContentVersion);
+    if (SUCCEEDED(hr)) hr = qm::QmStreamWrite(stream, static_cast<int16_t>(IsEmpty() ? 1 : 0));
+    for (double corner : {xmin_, ymin_, xmax_, ymax_})
+      if (SUCCEEDED(hr)) hr = qm::QmStreamWrite(stream, corner);
+    return hr;
+  }
+  HRESULT Load(IStream* stream) override {
+    if (!stream) return E_POINTER;
+    int16_t version = 0, empty = 0;
+    double corners[4] = {};
+    HRESULT hr = qm::QmStreamRead(stream, &version);
+    if (FAILED(hr)) return hr;
+    if (version != kEnvelopeContentVersion) return E_FAIL;
+    if (FAILED(hr = qm::QmStreamRead(stream, &empty))) return hr;
+    for (double& corner : corners)
+      if (FAILED(hr = qm::QmStreamRead(stream, &corner))) return hr;
+    if (empty != 0) {
+      SetEmpty();
+      return S_OK;
+    }
+    return PutCoords(corners[0], corners[1], corners[2], corners[3]);
+  }
+
   HRESULT get_GeometryType(LONG*) override { return E_NOTIMPL; }
   HRESULT get_Dimension(LONG*) override { return E_NOTIMPL; }
   HRESULT get_SpatialReference(ISpatialReference** reference) override {
@@ -132,6 +174,9 @@ class Envelope final : public platform::Object<IEnvelope, IClone> {
   }
 
  private:
+  void* QueryOther(REFIID iid) override {
+    return iid == IPersist::iid ? static_cast<IPersist*>(static_cast<IPersistStream*>(this)) : nullptr;
+  }
   bool IsEmpty() const { return std::isnan(xmin_) || std::isnan(ymin_) || std::isnan(xmax_) || std::isnan(ymax_); }
   static HRESULT Out(double* out, double value) {
     if (!out) return E_POINTER;

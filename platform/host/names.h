@@ -60,6 +60,31 @@ struct IDatasetName : IUnknown {
   ~IDatasetName() = default;
 };
 
+// ---- feature-class and table names -----------------------------------------------------------
+
+struct IFeatureClassName : IUnknown {
+  static constexpr IID iid = make_guid("{3C5BBE8F-C9C3-11D1-AA7C-00C04FA33A15}");
+  virtual HRESULT get_FeatureType(LONG* type) = 0;                      // 1
+  virtual HRESULT put_FeatureType(LONG type) = 0;                       // 2
+  virtual HRESULT get_FeatureDatasetName(IUnknown** name) = 0;          // 3
+  virtual HRESULT putref_FeatureDatasetName(IUnknown* name) = 0;        // 4
+  virtual HRESULT get_ShapeType(LONG* type) = 0;                        // 5
+  virtual HRESULT put_ShapeType(LONG type) = 0;                         // 6
+  virtual HRESULT get_ShapeFieldName(BSTR* name) = 0;                   // 7
+  virtual HRESULT put_ShapeFieldName(BSTR name) = 0;                    // 8
+
+ protected:
+  ~IFeatureClassName() = default;
+};
+
+/// A table's name; it has no operations of its own.
+struct ITableName : IUnknown {
+  static constexpr IID iid = make_guid("{62EE07D6-09C4-11D4-A05E-00C04F6BDD84}");
+
+ protected:
+  ~ITableName() = default;
+};
+
 // ---- raster-dataset names ---------------------------------------------------------------------
 
 struct IRasterDatasetName : IUnknown {

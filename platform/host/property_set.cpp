@@ -1,16 +1,126 @@
 #include "host/property_set.h"
 
+#include <cstring>
 #include <vector>
 
 #include "com/bstr.h"
 #include "com/object.h"
 #include "com/safearray.h"
+#include "host/persist.h"
 #include "qmbase/create_instance.h"
+#include "qmbase/stream.h"
 #include "qmbase/string.h"
 
 namespace {
-class PropertySet final : public platform::Object<IPropertySet, IClone, IPropertySetInfo> {
+
+constexpr int16_t kPropertySetContentVersion = 1;
+
+// The bytes a scalar VARTYPE keeps in a stream (its low bytes, little-endian); -1 for a type
+// a stream cannot keep. VT_BSTR is a string record of its own.
+int ScalarBytes(VARTYPE vt) {
+  switch (vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return 0;
+    case VT_I1:
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+      return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+      return 8;
+    default:
+      return -1;
+  }
+}
+
+class PropertySet final : public platform::Object<IPropertySet, IClone, IPropertySetInfo, IPersistStream> {
  public:
+  // IPersistStream: an int16 content version, an int32 count, then per property its name
+  // (string record), its int16 VARTYPE and its value (the scalar's bytes or a string record).
+  HRESULT GetClassID(CLSID* clsid) override {
+    if (!clsid) return E_POINTER;
+    *clsid = CLSID_PropertySet;
+    return S_OK;
+  }
+  HRESULT IsDirty() override { return S_OK; }
+  HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
+    if (!size) return E_POINTER;
+    size->QuadPart = 0;
+    return S_OK;
+  }
+  /// DISP_E_BADVARTYPE, writing nothing, when a value is neither a scalar nor a text.
+  HRESULT Save(IStream* stream, BOOL) override {
+    if (!stream) return E_POINTER;
+    for (const Entry& e : entries_)
+      if (e.value.vt != VT_BSTR && ScalarBytes(e.value.vt) < 0) return DISP_E_BADVARTYPE;
+    HRESULT hr = qm::QmStreamWrite(stream, kPropertySetContentVersion);
+    if (SUCCEEDED(hr)) hr = qm::QmStreamWrite(stream, static_cast<int32_t>(entries_.size()));
+    for (const Entry& e : entries_) {
+      if (SUCCEEDED(hr)) hr = qm::QmStreamWriteString(stream, e.name);
+      if (SUCCEEDED(hr)) hr = qm::QmStreamWrite(stream, static_cast<int16_t>(e.value.vt));
+      if (FAILED(hr)) return hr;
+      if (e.value.vt == VT_BSTR) {
+        hr = qm::QmStreamWriteString(stream, BstrView(e.value.bstrVal));
+      } else {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &e.value.llVal, sizeof(bytes));
+        hr = qm::QmStreamWriteBytes(stream, bytes, static_cast<ULONG>(ScalarBytes(e.value.vt)));
+      }
+    }
+    return hr;
+  }
+  /// Replaces the properties only when the whole content reads; E_FAIL for another content
+  /// version, a count beyond the bytes left or a type a stream cannot keep.
+  HRESULT Load(IStream* stream) override {
+    if (!stream) return E_POINTER;
+    int16_t version = 0;
+    int32_t count = 0;
+    HRESULT hr = qm::QmStreamRead(stream, &version);
+    if (FAILED(hr)) return hr;
+    if (version != kPropertySetContentVersion) return E_FAIL;
+    if (FAILED(hr = qm::QmStreamRead(stream, &count))) return hr;
+    constexpr uint64_t kLeastEntryBytes = 6;  // an empty name and a type
+    if (!qm::QmStreamMayHold(stream, count, kLeastEntryBytes)) return E_FAIL;
+    std::vector<Entry> entries;
+    for (int32_t i = 0; i < count; ++i) {
+      Entry e;
+      int16_t vt = 0;
+      if (FAILED(hr = qm::QmStreamReadString(stream, e.name))) return hr;
+      if (FAILED(hr = qm::QmStreamRead(stream, &vt))) return hr;
+      const VARTYPE type = static_cast<VARTYPE>(vt);
+      if (type == VT_BSTR) {
+        std::u16string text;
+        if (FAILED(hr = qm::QmStreamReadString(stream, text))) return hr;
+        e.value = qm::Variant::Text(text);
+      } else {
+        const int size = ScalarBytes(type);
+        if (size < 0) return E_FAIL;
+        uint8_t bytes[8] = {};
+        if (FAILED(hr = qm::QmStreamReadBytes(stream, bytes, static_cast<ULONG>(size)))) return hr;
+        VariantClear(&e.value);
+        e.value.vt = type;
+        std::memcpy(&e.value.llVal, bytes, sizeof(bytes));
+      }
+      entries.push_back(std::move(e));
+    }
+    entries_ = std::move(entries);
+    return S_OK;
+  }
+
   HRESULT get_Count(LONG* count) override {
     if (!count) return E_POINTER;
     *count = static_cast<LONG>(entries_.size());
@@ -193,6 +303,10 @@ class PropertySet final : public platform::Object<IPropertySet, IClone, IPropert
     if (a.vt == VT_BSTR) return BstrView(a.bstrVal) == BstrView(b.bstrVal);
     if (a.vt == VT_EMPTY || a.vt == VT_NULL) return true;
     return a.llVal == b.llVal;
+  }
+
+  void* QueryOther(REFIID iid) override {
+    return iid == IPersist::iid ? static_cast<IPersist*>(static_cast<IPersistStream*>(this)) : nullptr;
   }
 
   std::vector<Entry> entries_;

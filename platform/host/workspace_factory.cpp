@@ -8,6 +8,7 @@
 #include "com/bstr.h"
 #include "com/destroying_count.h"
 #include "com/object.h"
+#include "host/persist.h"
 #include "host/workspace.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
@@ -66,8 +67,15 @@ std::vector<ComPtr<IWorkspace>> Snapshot() {
   return held;
 }
 
-class NetCDFWorkspaceFactory final : public platform::Object<IWorkspaceFactory, IWorkspaceFactoryNotify> {
+class NetCDFWorkspaceFactory final : public platform::Object<IWorkspaceFactory, IWorkspaceFactoryNotify, IPersist> {
  public:
+  /// Its class id, which a workspace name keeps in streams.
+  HRESULT GetClassID(CLSID* clsid) override {
+    if (clsid == nullptr) return E_POINTER;
+    *clsid = CLSID_NetCDFWorkspaceFactory;
+    return S_OK;
+  }
+
   HRESULT Open(IPropertySet* properties, IWorkspace** workspace) override {
     if (workspace == nullptr) return E_POINTER;
     *workspace = nullptr;

@@ -3,8 +3,10 @@
 #include "com/bstr.h"
 #include "com/object.h"
 #include "host/names.h"
+#include "host/persist.h"
 #include "host/workspace.h"
 #include "qmbase/create_instance.h"
+#include "qmbase/stream.h"
 #include "qmbase/string.h"
 
 namespace {
@@ -27,8 +29,76 @@ HRESULT GiveText(const std::u16string& text, BSTR* out) {
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-class WorkspaceName final : public platform::Object<IName, IWorkspaceName, IWorkspaceNameSetup> {
+constexpr int16_t kWorkspaceNameContentVersion = 1;
+
+class WorkspaceName final : public platform::Object<IName, IWorkspaceName, IWorkspaceNameSetup, IPersistStream> {
  public:
+  // IPersistStream: an int16 content version, the path, browse name and name string (string
+  // records), the int32 type, the property set (object record) and the factory's class id
+  // (GUID_NULL for none).
+  HRESULT GetClassID(CLSID* clsid) override {
+    if (!clsid) return E_POINTER;
+    *clsid = CLSID_WorkspaceName;
+    return S_OK;
+  }
+  HRESULT IsDirty() override { return S_OK; }
+  HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
+    if (!size) return E_POINTER;
+    size->QuadPart = 0;
+    return S_OK;
+  }
+  HRESULT Save(IStream* stream, BOOL) override {
+    if (!stream) return E_POINTER;
+    CLSID factory_class = GUID_NULL;
+    if (factory_) {
+      // Only a factory that tells its class can be made again when the name is loaded.
+      const ComPtr<IPersist> persist = factory_.As<IPersist>();
+      if (!persist) return E_NOINTERFACE;
+      const HRESULT hr = persist->GetClassID(&factory_class);
+      if (FAILED(hr)) return hr;
+    }
+    HRESULT hr = qm::QmStreamWrite(stream, kWorkspaceNameContentVersion);
+    if (SUCCEEDED(hr)) hr = qm::QmStreamWriteString(stream, path_);
+    if (SUCCEEDED(hr)) hr = qm::QmStreamWriteString(stream, browse_name_);
+    if (SUCCEEDED(hr)) hr = qm::QmStreamWriteString(stream, name_string_);
+    if (SUCCEEDED(hr)) hr = qm::QmStreamWrite(stream, static_cast<int32_t>(type_));
+    if (SUCCEEDED(hr)) hr = qm::SaveObject(properties_.get(), stream, 1);
+    if (SUCCEEDED(hr)) hr = qm::QmStreamWrite(stream, factory_class);
+    return hr;
+  }
+  /// E_NOINTERFACE, writing nothing, when the held factory cannot tell its class id.
+  /// Load replaces the name only when the whole content reads; E_FAIL for another content
+  /// version or a factory other than the netCDF workspace factory.
+  HRESULT Load(IStream* stream) override {
+    if (!stream) return E_POINTER;
+    int16_t version = 0;
+    HRESULT hr = qm::QmStreamRead(stream, &version);
+    if (FAILED(hr)) return hr;
+    if (version != kWorkspaceNameContentVersion) return E_FAIL;
+    std::u16string path, browse_name, name_string;
+    int32_t type = 0;
+    ComPtr<IPropertySet> properties;
+    CLSID factory_class{};
+    if (FAILED(hr = qm::QmStreamReadString(stream, path))) return hr;
+    if (FAILED(hr = qm::QmStreamReadString(stream, browse_name))) return hr;
+    if (FAILED(hr = qm::QmStreamReadString(stream, name_string))) return hr;
+    if (FAILED(hr = qm::QmStreamRead(stream, &type))) return hr;
+    if (FAILED(hr = qm::LoadObject(properties.put_void(), IPropertySet::iid, stream, nullptr))) return hr;
+    if (FAILED(hr = qm::QmStreamRead(stream, &factory_class))) return hr;
+    ComPtr<IWorkspaceFactory> factory;
+    if (factory_class != GUID_NULL) {
+      if (factory_class != CLSID_NetCDFWorkspaceFactory) return E_FAIL;
+      if (FAILED(hr = qm::QmCreateInstance(CLSID_NetCDFWorkspaceFactory, factory.put()))) return hr;
+    }
+    path_ = std::move(path);
+    browse_name_ = std::move(browse_name);
+    name_string_ = std::move(name_string);
+    type_ = type;
+    properties_ = std::move(properties);
+    factory_ = std::move(factory);
+    return S_OK;
+  }
+
   // IName
   HRESULT put_NameString(BSTR text) override {
     name_string_ = BstrView(text);
@@ -110,6 +180,10 @@ class WorkspaceName final : public platform::Object<IName, IWorkspaceName, IWork
   }
 
  private:
+  void* QueryOther(REFIID iid) override {
+    return iid == IPersist::iid ? static_cast<IPersist*>(static_cast<IPersistStream*>(this)) : nullptr;
+  }
+
   std::u16string path_;
   std::u16string browse_name_;
   std::u16string name_string_;

@@ -10,6 +10,8 @@
 #include "com/variant.h"
 #include "qmbase/utf.h"
 
+struct IStream;
+
 namespace qm {
 
 class NIMBARA_PLATFORM_API String {
@@ -38,6 +40,11 @@ class NIMBARA_PLATFORM_API String {
     return *this;
   }
   bool EqualsNoCase(std::u16string_view other) const;
+  /// The text as one string record of a stream (qmbase/stream.h); the first failing write's code.
+  HRESULT Write(IStream* stream) const;
+  /// Replaces the text by the string record read from the stream; E_FAIL for a damaged record
+  /// (the text unchanged), else the first failing read's code.
+  HRESULT Read(IStream* stream);
   /// ASCII lower case (what the host folds in names and keys).
   String ToLower() const;
   /// Reads a leading decimal integer as strtol does (0 when there is none).

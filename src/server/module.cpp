@@ -14,10 +14,11 @@
 #include "server/class_table.h"
 #include "server/locks.h"
 #include "server/module_state.h"
-#include "server/placeholder.h"
 #include "server/string_resources.h"
 #include "units/netcdf_util.h"
+#include "views/feature_class_name.h"
 #include "views/raster_dataset_name.h"
+#include "views/table_name.h"
 #include "win/interlocked.h"
 #include "win/module.h"
 #include "win/thread_annotations.h"
@@ -31,11 +32,6 @@ HMODULE ModuleHandle = nullptr;
 HMODULE ResourceModule = nullptr;
 
 namespace {
-
-// ---- classes not built yet ----------------------------------------------------------------
-constexpr PlaceholderInfo kFeatureClassNameInfo{u"NetCDFFeatureClassName", &CLSID_NetCDFFeatureClassName,
-                                                nullptr, nullptr};
-constexpr PlaceholderInfo kTableNameInfo{u"NetCDFTableName", &CLSID_NetCDFTableName, nullptr, nullptr};
 
 struct RowClass {
   const CLSID* class_id;
@@ -53,8 +49,8 @@ const RowClass kRows[] = {
     {&CLSID_NetCDFRasterDataset, u"NetCDFRasterDataset", &MakeFactory<NetCDFRasterDataset>},
     {&CLSID_NetCDFRasterBand, u"NetCDFRasterBand", &MakeFactory<NetCDFRasterBand>},
     {&CLSID_NetCDFRasterDatasetName, u"NetCDFRasterDatasetName", &MakeFactory<NetCDFRasterDatasetName>},
-    {&CLSID_NetCDFFeatureClassName, u"NetCDFFeatureClassName", &MakeFactory<Placeholder<kFeatureClassNameInfo>>},
-    {&CLSID_NetCDFTableName, u"NetCDFTableName", &MakeFactory<Placeholder<kTableNameInfo>>},
+    {&CLSID_NetCDFFeatureClassName, u"NetCDFFeatureClassName", &MakeFactory<NetCDFFeatureClassName>},
+    {&CLSID_NetCDFTableName, u"NetCDFTableName", &MakeFactory<NetCDFTableName>},
     {&CLSID_NetCDFUtil, u"NetCDFUtil", &MakeFactory<NetCDFUtil>},
     {&CLSID_NetCDFMetadataExtractor, u"NetCDFMetadataExtractor", &MakeFactory<NetCDFMetadataExtractor>},
 };

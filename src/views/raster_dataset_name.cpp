@@ -7,6 +7,7 @@
 #include "qmbase/delimited_list.h"
 #include "raster/enum_netcdf_rasters.h"
 #include "server/boundary.h"
+#include "views/name_stream.h"
 
 namespace vexo {
 namespace {
@@ -14,8 +15,8 @@ namespace {
 // The dataset interface of a raster view's dataset.
 constexpr IID kRasterDatasetIid = IRasterDataset::iid;
 
-// The document version from which the name can be kept in a document.
-constexpr LONG kFirstSupportedDocumentVersion = 2;
+// The newest stream version this name writes and reads.
+constexpr int32_t kNewestVersion = 3;
 
 using Name = NetCDFRasterDatasetName;
 
@@ -133,6 +134,61 @@ HRESULT NetCDFRasterDatasetName::putref_WorkspaceName(IWorkspaceName* name) {
 HRESULT NetCDFRasterDatasetName::get_SubsetNames(IEnumDatasetName** names) { return EnumBandNames(names); }
 
 // ---- IPersistStream ---------------------------------------------------------------------------
+
+/// Writes the raster record of the stream version the document version asks for (2 or 3), or
+/// nothing for a document version that cannot keep the name. The view envelope, the view flag
+/// and the file-stat cache are not kept. S_OK; E_POINTER; the code of the first failing write
+/// (the records before it stay written).
+HRESULT NetCDFRasterDatasetName::Save(IStream* stream, BOOL) {
+  if (stream == nullptr) return E_POINTER;
+  return Boundary([&]() -> HRESULT {
+    const int16_t version = qm::QmStreamGetSaveVersion(qm::QmStreamGetDocumentVersion(stream), 7, kNameSaveVersions);
+    if (version == -1) return S_OK;
+    HRESULT hr = qm::QmStreamWrite(stream, static_cast<int32_t>(version));
+    for (const qm::String* text : {&view_name_, &name_string_, &category_, &impl_text_, &variable_text_,
+                                   &x_dimension_, &y_dimension_, &band_dimension_})
+      if (SUCCEEDED(hr)) hr = text->Write(stream);
+    if (SUCCEEDED(hr)) hr = SaveSelections(stream, selections_);
+    if (version > 2) {
+      for (int i = 0; i < 2 && SUCCEEDED(hr); ++i) hr = qm::String().Write(stream);
+    }
+    if (SUCCEEDED(hr)) hr = qm::SaveObject(workspace_name_.get(), stream, 1);
+    return hr;
+  });
+}
+
+/// Reads a raster record of stream version 3 or lower (version 1 carries a text and an
+/// envelope, read and dropped). The selections replace the name's own; of a name listed twice
+/// the first index holds. E_FAIL for a newer version or a damaged record; the code of the
+/// first failing read; the members read before a failure keep what was read. Indices are not
+/// clamped: every read of the view checks its start and count.
+HRESULT NetCDFRasterDatasetName::Load(IStream* stream) {
+  if (stream == nullptr) return E_POINTER;
+  return Boundary([&]() -> HRESULT {
+    int32_t version = 0;
+    HRESULT hr = qm::QmStreamRead(stream, &version);
+    if (FAILED(hr)) return hr;
+    if (version > kNewestVersion) return E_FAIL;
+    for (qm::String* text : {&view_name_, &name_string_, &category_, &impl_text_, &variable_text_, &x_dimension_,
+                             &y_dimension_, &band_dimension_})
+      if (FAILED(hr = text->Read(stream))) return hr;
+    if (version == 1) {
+      if (FAILED(hr = SkipString(stream))) return hr;
+      ComPtr<IEnvelope> dropped;
+      if (FAILED(hr = LoadMember(stream, dropped))) return hr;
+    }
+    std::vector<std::pair<std::u16string, LONG>> pairs;
+    if (FAILED(hr = LoadSelections(stream, pairs))) return hr;
+    selections_.Clear();
+    for (const auto& [name, index] : pairs)
+      if (!selections_.Find(name)) selections_.Set(name, index);
+    if (version > 2) {
+      for (int i = 0; i < 2; ++i)
+        if (FAILED(hr = SkipString(stream))) return hr;
+    }
+    return LoadMember(stream, workspace_name_);
+  });
+}
 
 /// Writes 0 (no bound is known); E_POINTER.
 HRESULT NetCDFRasterDatasetName::GetSizeMax(ULARGE_INTEGER* size) {

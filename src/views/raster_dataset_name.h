@@ -63,8 +63,8 @@ class NetCDFRasterDatasetName final : public Unknown,
 
   // ---- IPersistStream ----
   HRESULT IsDirty() override { return S_OK; }
-  HRESULT Load(IStream*) override { return E_NOTIMPL; }
-  HRESULT Save(IStream*, BOOL) override { return E_NOTIMPL; }
+  HRESULT Load(IStream* stream) override;
+  HRESULT Save(IStream* stream, BOOL clear_dirty) override;
   HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
 
   // ---- IMDRasterDatasetView ----

@@ -1,5 +1,5 @@
 // Dimension selections of a view over both storages: the raster name's exact keys and the list
-// of the feature-class and table names (through a test view): replace-or-append, case rules,
+// of the feature-class and table names: replace-or-append, case rules,
 // clamping (an unknown size and a size of 0 included), selection by value, the value, name and
 // index lists, free dimensions, clearing, and what a view without a workspace answers.
 #include <gtest/gtest.h>

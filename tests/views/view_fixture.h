@@ -1,6 +1,6 @@
 // Helpers of the view tests: a workspace opened through the host's factory (so that the names'
-// workspace names open that very workspace again), its workspace name, raster names and
-// list-policy views over it, and the selections of a view as texts.
+// workspace names open that very workspace again), its workspace name, raster names,
+// feature-class and table names over it, and the selections of a view as texts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -66,9 +66,13 @@ inline ComPtr<IMDRasterDatasetView> RasterName(IWorkspaceName* workspace, const 
   return raster;
 }
 
-/// A view over the list storage of selections (kind 2 feature class, 3 table).
+/// A new name of the kinds that keep selections in a list (2 feature class, 3 table) over the
+/// workspace of `workspace` (which may be null), as its IMDDatasetView.
 inline ComPtr<IMDDatasetView> ListView(LONG kind, IWorkspaceName* workspace) {
-  return ComPtr<IMDDatasetView>::Attach(vexo::testing::CreateListPolicyView(kind, workspace));
+  ComPtr<IMDDatasetView> view;
+  EXPECT_EQ(qm::QmCreateInstance(kind == 2 ? CLSID_NetCDFFeatureClassName : CLSID_NetCDFTableName, view.put()), S_OK);
+  if (view && workspace) QueryAs<IDatasetName>(view.get())->putref_WorkspaceName(workspace);
+  return view;
 }
 
 inline ComPtr<IStringArray> StringList(const std::vector<std::u16string>& texts) {
