@@ -4,13 +4,17 @@
 // itself (INTEGER PRIMARY KEY): an object id put into a row buffer becomes the row's id and a
 // taken one is refused; without one the ids go from 1 in insertion order. Values are
 // converted to their field's type when they are put into a row buffer and bound as
-// parameters when the row is inserted. A buffered insert cursor is one prepared insert in
+// parameters when the row is inserted. Dates are kept as linear day numbers (whole days since
+// 1899-12-30 plus the time of day), which order as the dates do. A search's where clause is
+// translated into SQL of our own (host/where_clause.h) and prepared under an authorizer that
+// allows only reads of the one table. A buffered insert cursor is one prepared insert in
 // one transaction, committed at Flush and at the cursor's final release.
 #include "host/memory_table.h"
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -22,6 +26,9 @@
 #include "com/bstr.h"
 #include "com/object.h"
 #include "host/memory_workspace.h"
+#include "host/object_id_set.h"
+#include "host/query_filter.h"
+#include "host/where_clause.h"
 #include "host/out_values.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
@@ -138,7 +145,7 @@ int BindValue(sqlite::Statement& statement, int parameter, const VARIANT& value)
     case VT_R8:
       return statement.BindDouble(parameter, value.dblVal);
     case VT_DATE:
-      return statement.BindDouble(parameter, value.date);
+      return statement.BindDouble(parameter, where::DayNumberOfDate(value.date));
     case VT_BSTR:
       return statement.BindText(parameter, BstrView(value.bstrVal));
     default:
@@ -159,7 +166,7 @@ qm::Variant ReadValue(const sqlite::Statement& statement, int index, const Colum
     case VT_R4:
       return qm::Variant::R4(static_cast<float>(statement.Double(index)));
     case VT_DATE:
-      return qm::Variant::Date(statement.Double(index));
+      return qm::Variant::Date(where::DateOfDayNumber(statement.Double(index)));
     case VT_BSTR: {
       const std::u16string text = statement.Text(index);
       qm::Variant value = qm::Variant::Text(text);
@@ -191,6 +198,15 @@ class MemoryTable final : public platform::Object<ITable, IDataset> {
         fields_(std::move(fields)) {}
 
   const std::vector<Column>& columns() const { return columns_; }
+  const ComPtr<IFields>& fields() const { return fields_; }
+  /// The fields a where clause may name, with their SQL columns (the object id is the rowid).
+  std::vector<where::FieldColumn> ClauseFields() const {
+    std::vector<where::FieldColumn> out;
+    for (size_t i = 0; i < columns_.size(); ++i)
+      out.push_back({columns_[i].name, columns_[i].IsOid() ? std::string("rowid") : ColumnName(i),
+                     columns_[i].kind->field_type});
+    return out;
+  }
   const std::string& sql_name() const { return sql_name_; }
   std::mutex& mutex() { return storage_->database->mutex(); }
   sqlite::Database& database() { return *storage_->database; }
@@ -240,7 +256,7 @@ class MemoryTable final : public platform::Object<ITable, IDataset> {
   HRESULT UpdateSearchedRows(IQueryFilter*, IRowBuffer*) override { return E_NOTIMPL; }
   HRESULT DeleteSearchedRows(IQueryFilter*) override { return E_NOTIMPL; }
   HRESULT CountRows(IQueryFilter* filter, LONGLONG* count) override;
-  HRESULT SearchRows(IQueryFilter*, VARIANT_BOOL, ICursor** cursor) override { return NotImplemented(cursor); }
+  HRESULT SearchRows(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
   HRESULT OpenUpdateCursor(IQueryFilter*, VARIANT_BOOL, ICursor** cursor) override { return NotImplemented(cursor); }
   HRESULT OpenInsertCursor(VARIANT_BOOL use_buffering, ICursor** cursor) override;
   HRESULT SelectRows(IQueryFilter*, LONG, LONG, IWorkspace*, ISelectionSet** selection) override {
@@ -359,6 +375,8 @@ class RowBuffer final : public RowValues<IRowBuffer> {
 class StoredRow final : public RowValues<IRow> {
  public:
   StoredRow(ComPtr<MemoryTable> owner, LONG oid) : RowValues(std::move(owner)), oid_(oid) {}
+  /// A recycled row takes the next row's id.
+  void set_oid(LONG oid) { oid_ = oid; }
 
   HRESULT get_OID(LONG* oid) override {
     if (oid == nullptr) return E_POINTER;
@@ -512,11 +530,254 @@ HRESULT MemoryTable::GetRowByOID(LONGLONG oid, IRow** row) {
   }
 }
 
-/// Query filters are not read yet: a filter gives E_NOTIMPL.
+// ---- searches ----
+
+// What a filter asks of a search, with its SQL made and checked.
+struct SearchPlan {
+  std::string sql;  // ?1.. the literals, then the row id bound last
+  std::vector<where::Literal> literals;
+  std::vector<bool> fetched;  // per column: a sub-field (the object id always is)
+  bool by_ids = false;
+  std::vector<int64_t> ids;  // ascending, each once
+};
+
+constexpr int kRowsPerFetch = 256;
+
+HRESULT BindLiterals(sqlite::Statement& statement, const std::vector<where::Literal>& literals) {
+  for (size_t i = 0; i < literals.size(); ++i) {
+    const where::Literal& literal = literals[i];
+    const int parameter = static_cast<int>(i) + 1;
+    int code = SQLITE_OK;
+    switch (literal.kind) {
+      case where::Literal::kInteger:
+        code = statement.BindInt64(parameter, literal.integer);
+        break;
+      case where::Literal::kReal:
+        code = statement.BindDouble(parameter, literal.real);
+        break;
+      case where::Literal::kText:
+        code = statement.BindText(parameter, literal.text);
+        break;
+    }
+    if (code != SQLITE_OK) return sqlite::ToHResult(code);
+  }
+  return S_OK;
+}
+
+// The filter's sub-fields: "*" (or nothing) fetches every field; names are matched without
+// regard to case, blanks around them ignored; an unknown name is refused.
+HRESULT ReadSubFields(std::u16string_view text, const std::vector<Column>& columns, std::vector<bool>& fetched) {
+  auto trim = [](std::u16string_view t) {
+    while (!t.empty() && (t.front() == u' ' || t.front() == u'\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == u' ' || t.back() == u'\t')) t.remove_suffix(1);
+    return t;
+  };
+  text = trim(text);
+  fetched.assign(columns.size(), text.empty() || text == u"*");
+  if (fetched.empty() || fetched[0] == true) return S_OK;
+  size_t begin = 0;
+  for (;;) {
+    const size_t comma = text.find(u',', begin);
+    const std::u16string_view name = trim(text.substr(begin, comma == std::u16string_view::npos ? text.npos : comma - begin));
+    if (name == u"*") {
+      fetched.assign(columns.size(), true);
+    } else {
+      bool found = false;
+      for (size_t i = 0; i < columns.size(); ++i) {
+        if (qm::EqualsNoCase(columns[i].name, name)) fetched[i] = found = true;
+      }
+      if (!found) return E_INVALIDARG;
+    }
+    if (comma == std::u16string_view::npos) break;
+    begin = comma + 1;
+  }
+  for (size_t i = 0; i < columns.size(); ++i) fetched[i] = fetched[i] || columns[i].IsOid();
+  return S_OK;
+}
+
+HRESULT PlanSearch(MemoryTable& table, IQueryFilter* filter, SearchPlan& plan) {
+  qm::BString where_text, sub_fields;
+  ComPtr<IUnknown> ids;
+  if (filter != nullptr) {
+    HRESULT hr = filter->get_WhereClause(where_text.put());
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = filter->get_SubFields(sub_fields.put()))) return hr;
+    if (const auto definition = QueryAs<IQueryFilterDefinition>(filter)) {
+      if (FAILED(hr = definition->get_ObjectIdSet(ids.put()))) return hr;
+    }
+  }
+  HRESULT hr = ReadSubFields(sub_fields.view(), table.columns(), plan.fetched);
+  if (FAILED(hr)) return hr;
+  where::Translation translation;
+  if (FAILED(hr = where::Translate(where_text.view(), table.ClauseFields(), translation))) return hr;
+  plan.literals = std::move(translation.literals);
+  if (ids) {
+    const auto set = QueryAs<IObjectIdSet>(ids.get());
+    if (!set) return E_INVALIDARG;
+    LONG count = 0;
+    if (FAILED(hr = set->get_Count(&count))) return hr;
+    plan.by_ids = true;
+    for (LONG i = 0; i < count; ++i) {
+      LONGLONG id = 0;
+      if (FAILED(hr = set->get_Id(i, &id))) return hr;
+      plan.ids.push_back(id);
+    }
+  }
+  std::string names;
+  for (size_t i = 0; i < table.columns().size(); ++i) names += ColumnName(i) + ", ";
+  const std::string id_parameter = "?" + std::to_string(plan.literals.size() + 1);
+  plan.sql = "SELECT " + names + "rowid FROM " + table.sql_name() + " WHERE " +
+             (plan.by_ids ? "rowid = " + id_parameter : "rowid > " + id_parameter) + " AND (" + translation.sql +
+             ") ORDER BY rowid LIMIT " + std::to_string(kRowsPerFetch);
+  // Checked now, so that a refused clause fails the search and not its first row.
+  sqlite::Statement check;
+  std::lock_guard lock(table.mutex());
+  if (table.deleted()) return E_FAIL;
+  return table.database().PrepareSearch(plan.sql, table.sql_name(), where::AllowedFunctions(), check);
+}
+
+// The rows of a search, ascending by object id, fetched a few hundred at a time so that no
+// statement stays open between calls (the table may be deleted meanwhile: the cursor ends).
+class SearchCursor final : public platform::Object<ICursor> {
+ public:
+  SearchCursor(ComPtr<MemoryTable> table, SearchPlan plan, bool recycling)
+      : table_(std::move(table)), plan_(std::move(plan)), recycling_(recycling) {}
+
+  HRESULT get_Fields(IFields** fields) override { return table_->get_Fields(fields); }
+  HRESULT FindField(BSTR name, LONG* index) override { return table_->FindField(name, index); }
+  /// The next row (S_OK), or a null row and S_FALSE after the last one. With recycling the
+  /// same row object is handed out again, holding the next row's values.
+  HRESULT NextRow(IRow** row) override {
+    if (row == nullptr) return E_POINTER;
+    *row = nullptr;
+    try {
+      if (rows_.empty() && !done_) {
+        const HRESULT hr = Fetch();
+        if (FAILED(hr)) return hr;
+      }
+      if (rows_.empty()) return S_FALSE;
+      Fetched next = std::move(rows_.front());
+      rows_.pop_front();
+      ComPtr<StoredRow> made;
+      if (recycling_ && recycled_) {
+        made = recycled_;
+        made->set_oid(next.oid);
+      } else {
+        made = ComPtr<StoredRow>::Attach(new StoredRow(table_, next.oid));
+        if (recycling_) recycled_ = made;
+      }
+      made->values = std::move(next.values);
+      *row = made.Detach();
+      return S_OK;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT UpdateRow(IRow*) override { return E_NOTIMPL; }
+  HRESULT DeleteRow() override { return E_NOTIMPL; }
+  HRESULT InsertRow(IRowBuffer*, VARIANT* oid) override {
+    if (oid != nullptr) VariantInit(oid);
+    return E_NOTIMPL;
+  }
+  HRESULT Flush() override { return E_NOTIMPL; }
+
+ private:
+  struct Fetched {
+    LONG oid = 0;
+    std::vector<qm::Variant> values;
+  };
+
+  HRESULT Fetch() {
+    std::lock_guard lock(table_->mutex());
+    if (table_->deleted()) {
+      done_ = true;
+      return S_OK;
+    }
+    sqlite::Statement statement;
+    HRESULT hr = table_->database().PrepareSearch(plan_.sql, table_->sql_name(), where::AllowedFunctions(), statement);
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = BindLiterals(statement, plan_.literals))) return hr;
+    const int id_parameter = static_cast<int>(plan_.literals.size()) + 1;
+    const size_t n = table_->columns().size();
+    auto take = [&]() -> HRESULT {
+      for (;;) {
+        const int code = statement.Step();
+        if (code == SQLITE_DONE) return S_OK;
+        if (code != SQLITE_ROW) return FAILED(hr = sqlite::ToHResult(code)) ? hr : E_FAIL;
+        Fetched row;
+        const int64_t id = statement.Int64(static_cast<int>(n));
+        row.oid = static_cast<LONG>(id);  // ids of inserted rows fit 32 bits
+        last_ = id;
+        row.values.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+          row.values.push_back(plan_.fetched[i] ? ReadValue(statement, static_cast<int>(i), table_->columns()[i])
+                                                : qm::Variant::Null());
+        rows_.push_back(std::move(row));
+      }
+    };
+    if (plan_.by_ids) {
+      for (int k = 0; k < kRowsPerFetch && next_id_ < plan_.ids.size(); ++k) {
+        if (int code = statement.BindInt64(id_parameter, plan_.ids[next_id_++]); code != SQLITE_OK)
+          return sqlite::ToHResult(code);
+        if (FAILED(hr = take())) return hr;
+        statement.Reset();
+        if (FAILED(hr = BindLiterals(statement, plan_.literals))) return hr;
+      }
+      done_ = next_id_ >= plan_.ids.size();
+      return S_OK;
+    }
+    if (int code = statement.BindInt64(id_parameter, last_); code != SQLITE_OK) return sqlite::ToHResult(code);
+    const size_t before = rows_.size();
+    if (FAILED(hr = take())) return hr;
+    done_ = rows_.size() - before < static_cast<size_t>(kRowsPerFetch);
+    return S_OK;
+  }
+
+  ComPtr<MemoryTable> table_;
+  SearchPlan plan_;
+  bool recycling_;
+  int64_t last_ = std::numeric_limits<int64_t>::min();
+  size_t next_id_ = 0;
+  bool done_ = false;
+  std::deque<Fetched> rows_;
+  ComPtr<StoredRow> recycled_;
+};
+
+/// E_INVALIDARG for a where clause or sub-field the table refuses (nothing is run), E_FAIL for
+/// a deleted table.
+HRESULT MemoryTable::SearchRows(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
+  if (cursor == nullptr) return E_POINTER;
+  *cursor = nullptr;
+  try {
+    SearchPlan plan;
+    const HRESULT hr = PlanSearch(*this, filter, plan);
+    if (FAILED(hr)) return hr;
+    *cursor = new SearchCursor(ComPtr<MemoryTable>(this), std::move(plan), recycling != VARIANT_FALSE);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+/// The rows the filter lets through (all for a null filter); the search's failure, count 0.
 HRESULT MemoryTable::CountRows(IQueryFilter* filter, LONGLONG* count) {
   if (count == nullptr) return E_POINTER;
   *count = 0;
-  if (filter != nullptr) return E_NOTIMPL;
+  if (filter != nullptr) {
+    ComPtr<ICursor> cursor;
+    HRESULT hr = SearchRows(filter, VARIANT_TRUE, cursor.put());
+    if (FAILED(hr)) return hr;
+    LONGLONG n = 0;
+    for (;;) {
+      ComPtr<IRow> row;
+      hr = cursor->NextRow(row.put());
+      if (FAILED(hr)) return hr;
+      if (hr != S_OK) break;
+      ++n;
+    }
+    *count = n;
+    return S_OK;
+  }
   std::lock_guard lock(mutex());
   if (deleted_) return E_FAIL;
   sqlite::Statement select;

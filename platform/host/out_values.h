@@ -30,6 +30,22 @@ HRESULT GiveCopy(const ComPtr<I>& kept, I** out) {
   return kept.CopyTo(out);
 }
 
+/// The number of `items` as a 32-bit count; E_POINTER for a null out.
+template <class List>
+HRESULT GiveCount(const List& items, LONG* out) {
+  return GiveValue(static_cast<LONG>(items.size()), out);
+}
+
+/// Element `index` of `items` (0 outside them, with E_INVALIDARG); E_POINTER for a null out.
+template <class List, class T>
+HRESULT GiveElement(const List& items, LONG index, T* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = T{};
+  if (index < 0 || static_cast<size_t>(index) >= items.size()) return E_INVALIDARG;
+  *out = static_cast<T>(items[static_cast<size_t>(index)]);
+  return S_OK;
+}
+
 /// An operation nothing calls: a pointer out is cleared, E_NOTIMPL.
 template <class T>
 HRESULT NotImplemented(T** out) {

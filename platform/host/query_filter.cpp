@@ -1,25 +1,42 @@
-// The host's query filter: a where clause, a spatial restriction (0 for none) and copies
-// through IClone.
+// The host's query filter: a where clause, the sub-fields, an object-id set, a spatial
+// restriction (0 for none) and deep copies through IClone.
 #include "host/query_filter.h"
 
 #include <string>
 
 #include "com/bstr.h"
 #include "com/object.h"
+#include "host/object_id_set.h"
 #include "qmbase/create_instance.h"
 
 namespace {
 
-class QueryFilter final : public platform::Object<IQueryFilter, ISpatialFilter, IClone> {
+// A new set holding the ids of `source`; null when it cannot be made.
+ComPtr<IUnknown> CopyIdSet(IUnknown* source) {
+  const auto ids = QueryAs<IObjectIdSet>(source);
+  ComPtr<IObjectIdSetAdd> copy;
+  if (!ids || FAILED(qm::QmCreateInstance(CLSID_ObjectIdSet, copy.put()))) return nullptr;
+  LONG count = 0;
+  ids->get_Count(&count);
+  for (LONG i = 0; i < count; ++i) {
+    VARIANT id;
+    id.vt = VT_I8;
+    if (FAILED(ids->get_Id(i, &id.llVal)) || FAILED(copy->AddIds(id))) return nullptr;
+  }
+  return copy.As<IUnknown>();
+}
+
+class QueryFilter final : public platform::Object<IQueryFilter, ISpatialFilter, IClone, IQueryFilterDefinition> {
  public:
-  HRESULT Reserved1() override { return E_NOTIMPL; }
+  HRESULT get_SubFields(BSTR* names) override { return Give(sub_fields_, names); }
+  HRESULT put_SubFields(BSTR names) override {
+    sub_fields_ = std::u16string(BstrView(names));
+    return S_OK;
+  }
+  HRESULT Reserved1() override { return E_NOTIMPL; }  // of the spatial form
   HRESULT Reserved2() override { return E_NOTIMPL; }
   HRESULT Reserved3() override { return E_NOTIMPL; }
-  HRESULT get_WhereClause(BSTR* where) override {
-    if (!where) return E_POINTER;
-    *where = SysAllocString(std::u16string_view(where_));
-    return *where ? S_OK : E_OUTOFMEMORY;
-  }
+  HRESULT get_WhereClause(BSTR* where) override { return Give(where_, where); }
   HRESULT put_WhereClause(BSTR where) override {
     where_ = std::u16string(BstrView(where));
     return S_OK;
@@ -33,11 +50,23 @@ class QueryFilter final : public platform::Object<IQueryFilter, ISpatialFilter, 
   HRESULT Reserved9() override { return E_NOTIMPL; }
   HRESULT get_SpatialRestriction(LONG* restriction) override {
     if (!restriction) return E_POINTER;
-    *restriction = restriction_;
+    *restriction = ids_ ? 1 : restriction_;
     return S_OK;
   }
   HRESULT put_SpatialRestriction(LONG restriction) override {
     restriction_ = restriction;
+    return S_OK;
+  }
+
+  HRESULT putref_ObjectIdSet(IUnknown* ids) override {
+    if (ids != nullptr && !QueryAs<IObjectIdSet>(ids)) return E_INVALIDARG;
+    ids_ = ComPtr<IUnknown>(ids);
+    return S_OK;
+  }
+  HRESULT get_ObjectIdSet(IUnknown** ids) override {
+    if (!ids) return E_POINTER;
+    *ids = nullptr;
+    if (ids_) ids_.CopyTo(ids);
     return S_OK;
   }
 
@@ -48,14 +77,27 @@ class QueryFilter final : public platform::Object<IQueryFilter, ISpatialFilter, 
     if (!twin) return E_OUTOFMEMORY;
     auto* filter = static_cast<QueryFilter*>(twin.get());
     filter->where_ = where_;
+    filter->sub_fields_ = sub_fields_;
     filter->restriction_ = restriction_;
+    if (ids_) {
+      filter->ids_ = CopyIdSet(ids_.get());  // the copy's set is its own
+      if (!filter->ids_) return E_OUTOFMEMORY;
+    }
     *copy = twin.Detach();
     return S_OK;
   }
 
  private:
+  static HRESULT Give(const std::u16string& text, BSTR* out) {
+    if (!out) return E_POINTER;
+    *out = SysAllocString(std::u16string_view(text));
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+
   std::u16string where_;
+  std::u16string sub_fields_ = u"*";
   LONG restriction_ = 0;
+  ComPtr<IUnknown> ids_;
 };
 
 HRESULT CreateQueryFilter(REFIID iid, void** ppv) { return platform::CreateObject<QueryFilter>(iid, ppv); }

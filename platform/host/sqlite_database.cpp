@@ -73,6 +73,19 @@ HRESULT Database::Open(std::shared_ptr<Database>& out) {
     return code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL;
   }
   sqlite3_extended_result_codes(connection, 1);
+  // Searches take where clauses from outside: double-quoted texts are names only, no extension
+  // loads, bounded statements, and LIKE compares exactly, as '=' does.
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_limit(connection, SQLITE_LIMIT_SQL_LENGTH, 1 << 20);
+  sqlite3_limit(connection, SQLITE_LIMIT_EXPR_DEPTH, 256);
+  sqlite3_limit(connection, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 50000);
+  sqlite3_limit(connection, SQLITE_LIMIT_ATTACHED, 0);
+  if (sqlite3_exec(connection, "PRAGMA case_sensitive_like = 1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(connection);
+    return E_FAIL;
+  }
   try {
     out.reset(new Database(connection));
   } catch (const std::bad_alloc&) {
@@ -93,6 +106,49 @@ HRESULT Database::Prepare(const std::string& sql, Statement& out) {
   const int code =
       sqlite3_prepare_v2(connection_, sql.c_str(), static_cast<int>(sql.size()), &prepared.statement_, nullptr);
   if (code != SQLITE_OK) return ToHResult(code);
+  out = std::move(prepared);
+  return S_OK;
+}
+
+namespace {
+struct SearchRules {
+  const std::string* table;
+  const std::vector<std::string>* functions;
+};
+
+int AuthorizeSearch(void* data, int action, const char* first, const char* second, const char*, const char*) {
+  const auto* rules = static_cast<const SearchRules*>(data);
+  switch (action) {
+    case SQLITE_SELECT:
+      return SQLITE_OK;
+    case SQLITE_READ:
+      return first != nullptr && *rules->table == first ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_FUNCTION: {
+      if (second == nullptr) return SQLITE_DENY;
+      std::string name(second);
+      for (char& c : name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      if (name == "LIKE") return SQLITE_OK;
+      for (const std::string& allowed : *rules->functions)
+        if (allowed == name) return SQLITE_OK;
+      return SQLITE_DENY;
+    }
+    default:
+      return SQLITE_DENY;
+  }
+}
+}  // namespace
+
+HRESULT Database::PrepareSearch(const std::string& sql, const std::string& table,
+                                const std::vector<std::string>& functions, Statement& out) {
+  SearchRules rules{&table, &functions};
+  sqlite3_set_authorizer(connection_, AuthorizeSearch, &rules);
+  Statement prepared;
+  const char* tail = nullptr;
+  const int code = sqlite3_prepare_v3(connection_, sql.c_str(), static_cast<int>(sql.size()), 0,
+                                      &prepared.statement_, &tail);
+  sqlite3_set_authorizer(connection_, nullptr, nullptr);
+  if (code == SQLITE_AUTH || (code == SQLITE_OK && (tail == nullptr || *tail != '\0'))) return E_INVALIDARG;
+  if (code != SQLITE_OK) return code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_INVALIDARG;
   out = std::move(prepared);
   return S_OK;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "com/types.h"
 
@@ -66,6 +67,11 @@ class Database {
   /// Runs statements that take no parameters.
   [[nodiscard]] HRESULT Execute(const std::string& sql);
   [[nodiscard]] HRESULT Prepare(const std::string& sql, Statement& out);
+  /// Prepares a search made from a where clause: the statement must be the whole text and
+  /// may only read the table `table` and call `functions` (upper-case names) and LIKE;
+  /// anything else the authorizer refuses (E_INVALIDARG).
+  [[nodiscard]] HRESULT PrepareSearch(const std::string& sql, const std::string& table,
+                                      const std::vector<std::string>& functions, Statement& out);
   [[nodiscard]] int64_t LastInsertRowid() const;
   /// Opens a transaction for buffered inserts unless one is open.
   [[nodiscard]] HRESULT BeginBuffered();

@@ -29,7 +29,7 @@ struct IRowBuffer : IUnknown {
 
 /// A stored row.
 struct IRow : IRowBuffer {
-  static constexpr IID iid = make_guid("{2E81780F-993A-4F78-89A1-40AE95EDCDD7}");
+  static constexpr IID iid = make_guid("{FCB01CB4-9F0B-11D0-BEC7-00805F7C4268}");
   virtual HRESULT get_OID(LONG* oid) = 0;         // 4
   virtual HRESULT get_Table(ITable** table) = 0;  // 5
 

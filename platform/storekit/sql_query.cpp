@@ -12,14 +12,16 @@ struct FunctionRow {
   bool math;             // only in a SQLite built with its math functions
 };
 
+// Aggregates and the date functions are left out: a where clause holds neither (the date
+// functions would read the stored day numbers as Julian days).
 constexpr FunctionRow kFunctions[] = {
-    {kSqlFunctionAvg, u"AVG", false},
-    {kSqlFunctionCount, u"COUNT", false},
-    {kSqlFunctionMax, u"MAX", false},
-    {kSqlFunctionMin, u"MIN", false},
-    {kSqlFunctionSum, u"SUM", false},
-    {kSqlFunctionTotal, u"TOTAL", false},
-    {kSqlFunctionGroupConcat, u"GROUP_CONCAT", false},
+    {kSqlFunctionAvg, nullptr, false},
+    {kSqlFunctionCount, nullptr, false},
+    {kSqlFunctionMax, nullptr, false},
+    {kSqlFunctionMin, nullptr, false},
+    {kSqlFunctionSum, nullptr, false},
+    {kSqlFunctionTotal, nullptr, false},
+    {kSqlFunctionGroupConcat, nullptr, false},
     {kSqlFunctionStdDev, nullptr, false},
     {kSqlFunctionVariance, nullptr, false},
     {kSqlFunctionAbs, u"ABS", false},
@@ -58,11 +60,11 @@ constexpr FunctionRow kFunctions[] = {
     {kSqlFunctionNullIf, u"NULLIF", false},
     {kSqlFunctionIfNull, u"IFNULL", false},
     {kSqlFunctionTypeOf, u"TYPEOF", false},
-    {kSqlFunctionDate, u"DATE", false},
-    {kSqlFunctionTime, u"TIME", false},
-    {kSqlFunctionDateTime, u"DATETIME", false},
-    {kSqlFunctionJulianDay, u"JULIANDAY", false},
-    {kSqlFunctionStrFTime, u"STRFTIME", false},
+    {kSqlFunctionDate, nullptr, false},
+    {kSqlFunctionTime, nullptr, false},
+    {kSqlFunctionDateTime, nullptr, false},
+    {kSqlFunctionJulianDay, nullptr, false},
+    {kSqlFunctionStrFTime, nullptr, false},
     {kSqlFunctionExtract, nullptr, false},
 };
 
@@ -104,12 +106,12 @@ bool SqlQuery::GetSpecialCharacter(LONG code, char16_t& character) {
 }
 
 LONG SqlQuery::GetSupportedPredicates() {
-  return kSqlPredicateComparison | kSqlPredicateLike | kSqlPredicateIn | kSqlPredicateBetween | kSqlPredicateIsNull |
-         kSqlPredicateExists | kSqlPredicateGlob;
+  // What the in-memory workspace's where clauses accept: no sub-selects, no GLOB.
+  return kSqlPredicateComparison | kSqlPredicateLike | kSqlPredicateIn | kSqlPredicateBetween | kSqlPredicateIsNull;
 }
 
 LONG SqlQuery::GetSupportedClauses() {
-  return kSqlClauseOrderBy | kSqlClauseGroupBy | kSqlClauseDistinct | kSqlClauseHaving | kSqlClauseLimit;
+  return 0;  // a where clause is an expression only
 }
 
 bool SqlQuery::GetIdentifierCase() { return false; }

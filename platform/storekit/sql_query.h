@@ -10,7 +10,8 @@ namespace storekit {
 
 /// Function codes of SqlQuery::GetFunctionName. Codes marked "none" name functions that
 /// other dialects have and SQLite has not; the number functions exist only in a SQLite
-/// built with its math functions.
+/// built with its math functions. The answers describe what the in-memory workspace's where
+/// clauses accept, so aggregates and date functions are not answered either.
 enum SqlFunction : LONG {
   // Aggregates.
   kSqlFunctionAvg = 1,          // AVG
@@ -110,16 +111,16 @@ class NIMBARA_PLATFORM_API SqlQuery {
   /// The character for a SqlSpecialCharacter code. False, and `character` 0, for a code
   /// SQLite has no such character for and for an unknown code.
   static bool GetSpecialCharacter(LONG code, char16_t& character);
-  /// The SqlPredicate bits SQLite supports.
+  /// The SqlPredicate bits a where clause of the in-memory workspace may use.
   static LONG GetSupportedPredicates();
-  /// The SqlClause bits SQLite supports.
+  /// The SqlClause bits a where clause may use: none.
   static LONG GetSupportedClauses();
   /// Whether identifiers are case-sensitive: false (SQLite folds ASCII case in names).
   static bool GetIdentifierCase();
   /// Whether quoted identifiers are case-sensitive: false, as for plain ones.
   static bool GetDelimitedIdentifierCase();
-  /// Whether text comparison is case-sensitive: true ('=' compares exactly; LIKE alone
-  /// ignores ASCII case).
+  /// Whether text comparison is case-sensitive: true ('=' and, in the in-memory workspace,
+  /// LIKE compare exactly).
   static bool GetStringComparisonCase();
   /// Replaces the contents of `keywords` with SQLite's keywords, in SQLite's own order.
   static void GetKeywords(qm::StringArray& keywords);

@@ -58,13 +58,13 @@ TEST_F(SqlQueryTest, FunctionNamesAreSQLitesOwn) {
   };
   using namespace storekit;
   const Case cases[] = {
-      {kSqlFunctionAvg, "AVG"},
-      {kSqlFunctionCount, "COUNT"},
-      {kSqlFunctionMax, "MAX"},
-      {kSqlFunctionMin, "MIN"},
-      {kSqlFunctionSum, "SUM"},
-      {kSqlFunctionTotal, "TOTAL"},
-      {kSqlFunctionGroupConcat, "GROUP_CONCAT"},
+      {kSqlFunctionAvg, nullptr},  // AVG: not in a where clause
+      {kSqlFunctionCount, nullptr},  // COUNT: not in a where clause
+      {kSqlFunctionMax, nullptr},  // MAX: not in a where clause
+      {kSqlFunctionMin, nullptr},  // MIN: not in a where clause
+      {kSqlFunctionSum, nullptr},  // SUM: not in a where clause
+      {kSqlFunctionTotal, nullptr},  // TOTAL: not in a where clause
+      {kSqlFunctionGroupConcat, nullptr},  // GROUP_CONCAT: not in a where clause
       {kSqlFunctionStdDev, nullptr, "stddev"},
       {kSqlFunctionVariance, nullptr, "variance"},
       {kSqlFunctionAbs, "ABS"},
@@ -103,11 +103,11 @@ TEST_F(SqlQueryTest, FunctionNamesAreSQLitesOwn) {
       {kSqlFunctionNullIf, "NULLIF"},
       {kSqlFunctionIfNull, "IFNULL"},
       {kSqlFunctionTypeOf, "TYPEOF"},
-      {kSqlFunctionDate, "DATE"},
-      {kSqlFunctionTime, "TIME"},
-      {kSqlFunctionDateTime, "DATETIME"},
-      {kSqlFunctionJulianDay, "JULIANDAY"},
-      {kSqlFunctionStrFTime, "STRFTIME"},
+      {kSqlFunctionDate, nullptr},  // DATE: not in a where clause
+      {kSqlFunctionTime, nullptr},  // TIME: not in a where clause
+      {kSqlFunctionDateTime, nullptr},  // DATETIME: not in a where clause
+      {kSqlFunctionJulianDay, nullptr},  // JULIANDAY: not in a where clause
+      {kSqlFunctionStrFTime, nullptr},  // STRFTIME: not in a where clause
       {kSqlFunctionExtract, nullptr, "extract"},
       {0, nullptr},
       {10, nullptr},
@@ -162,36 +162,41 @@ TEST_F(SqlQueryTest, SpecialCharactersWorkInSQLite) {
   EXPECT_TRUE(Prepares("SELECT \"two words\" FROM t"));
 }
 
-TEST_F(SqlQueryTest, PredicateAndClauseBitsMatchWhatSQLiteParses) {
+TEST_F(SqlQueryTest, PredicateAndClauseBitsAreWhatWhereClausesHoldAndSQLiteParses) {
   using namespace storekit;
   ASSERT_EQ(sqlite3_exec(db_, "CREATE TABLE t(a INTEGER, b TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
   struct Case {
     LONG bit;
     bool predicate;
     const char* sql;
+    bool offered;  // answered for where clauses
   };
   const Case cases[] = {
-      {kSqlPredicateComparison, true, "SELECT a FROM t WHERE a <> 1 AND a >= 0"},
-      {kSqlPredicateLike, true, "SELECT a FROM t WHERE b LIKE 'x%'"},
-      {kSqlPredicateIn, true, "SELECT a FROM t WHERE a IN (1, 2)"},
-      {kSqlPredicateBetween, true, "SELECT a FROM t WHERE a BETWEEN 1 AND 2"},
-      {kSqlPredicateIsNull, true, "SELECT a FROM t WHERE b IS NOT NULL"},
-      {kSqlPredicateExists, true, "SELECT a FROM t WHERE EXISTS (SELECT 1 FROM t)"},
-      {kSqlPredicateGlob, true, "SELECT a FROM t WHERE b GLOB 'x*'"},
-      {kSqlPredicateQuantified, true, "SELECT a FROM t WHERE a = ANY (SELECT a FROM t)"},
-      {kSqlClauseOrderBy, false, "SELECT a FROM t ORDER BY a DESC"},
-      {kSqlClauseGroupBy, false, "SELECT b, COUNT(*) FROM t GROUP BY b"},
-      {kSqlClauseDistinct, false, "SELECT DISTINCT b FROM t"},
-      {kSqlClauseHaving, false, "SELECT b FROM t GROUP BY b HAVING COUNT(*) > 1"},
-      {kSqlClauseLimit, false, "SELECT a FROM t LIMIT 2 OFFSET 1"},
-      {kSqlClauseTop, false, "SELECT TOP 2 a FROM t"},
+      {kSqlPredicateComparison, true, "SELECT a FROM t WHERE a <> 1 AND a >= 0", true},
+      {kSqlPredicateLike, true, "SELECT a FROM t WHERE b LIKE 'x%'", true},
+      {kSqlPredicateIn, true, "SELECT a FROM t WHERE a IN (1, 2)", true},
+      {kSqlPredicateBetween, true, "SELECT a FROM t WHERE a BETWEEN 1 AND 2", true},
+      {kSqlPredicateIsNull, true, "SELECT a FROM t WHERE b IS NOT NULL", true},
+      // SQLite parses these, but a where clause of the in-memory workspace holds none of them.
+      {kSqlPredicateExists, true, "SELECT a FROM t WHERE EXISTS (SELECT 1 FROM t)", false},
+      {kSqlPredicateGlob, true, "SELECT a FROM t WHERE b GLOB 'x*'", false},
+      {kSqlPredicateQuantified, true, "SELECT a FROM t WHERE a = ANY (SELECT a FROM t)", false},
+      {kSqlClauseOrderBy, false, "SELECT a FROM t ORDER BY a DESC", false},
+      {kSqlClauseGroupBy, false, "SELECT b, COUNT(*) FROM t GROUP BY b", false},
+      {kSqlClauseDistinct, false, "SELECT DISTINCT b FROM t", false},
+      {kSqlClauseHaving, false, "SELECT b FROM t GROUP BY b HAVING COUNT(*) > 1", false},
+      {kSqlClauseLimit, false, "SELECT a FROM t LIMIT 2 OFFSET 1", false},
+      {kSqlClauseTop, false, "SELECT TOP 2 a FROM t", false},
   };
   const LONG predicates = SqlQuery::GetSupportedPredicates();
   const LONG clauses = SqlQuery::GetSupportedClauses();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     const bool claimed = ((c.predicate ? predicates : clauses) & c.bit) != 0;
-    EXPECT_EQ(claimed, Prepares(c.sql));
+    EXPECT_EQ(claimed, c.offered);
+    if (claimed) {
+      EXPECT_TRUE(Prepares(c.sql));  // nothing is claimed that SQLite cannot do
+    }
   }
 }
 
