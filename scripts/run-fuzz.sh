@@ -11,7 +11,7 @@ seconds="${NIMBARA_FUZZ_SECONDS:-30}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNIMBARA_FUZZ=ON -DNIMBARA_WERROR=OFF \
   -DNIMBARA_BUILD_TESTS=OFF -DNIMBARA_BUILD_BENCH=OFF
-cmake --build "$build" --target time_texts_fuzz
+cmake --build "$build" --target time_texts_fuzz name_streams_fuzz
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
@@ -20,12 +20,16 @@ unset NIMBARA_REGISTRY_FILE  # the target registers the module in memory
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export TMPDIR="$work"  # the unit table goes into the run's own folder
-for target in time_texts; do
+for target in time_texts name_streams; do
   corpus="$work/corpus-$target"
   mkdir -p "$corpus"
   cp "$root/fuzz/corpus/$target"/* "$corpus"/
   echo "== fuzzing $target for ${seconds}s =="
+  # The name streams are bounded by the bytes they hold: a low allocation limit catches a count
+  # that is trusted.
+  limit=()
+  if [ "$target" = name_streams ]; then limit=(-malloc_limit_mb=64); fi
   # -timeout: one input running longer than this is a hang and fails the run.
-  "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+  "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 "${limit[@]}" \
     -artifact_prefix="$work/" "$corpus"
 done

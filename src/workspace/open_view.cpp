@@ -12,6 +12,7 @@
 #include "raster/raster_dataset.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
+#include "server/host_lists.h"
 #include "server/locks.h"
 #include "units/netcdf_util.h"
 #include "workspace/netcdf_workspace.h"
@@ -225,42 +226,74 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
 
 // ---- OpenDefaultView --------------------------------------------------------------------------
 
-/// Opens the default view of a kind: kind 1, the first variable that suits a raster, its x and
-/// y, and index 0 of every other dimension, as the view "<variable>_View". E_POINTER; E_FAIL
-/// when no variable suits or the kind is unknown; E_NOTIMPL for feature-class and table views;
-/// otherwise OpenView's answer.
-HRESULT NetCDFWorkspace::OpenDefaultView(LONG kind, IDataset** dataset) {
-  return Boundary([&]() -> HRESULT {
-    InitOut(dataset);
-    if (kind == kFeatureView || kind == kTableView) return E_NOTIMPL;
-    if (kind != kRasterView) return E_FAIL;
-    qm::BString variable;
-    ComPtr<IStringArray> roles, others;
-    if (FAILED(FindDefaultVariable(kind, variable.put(), roles.put(), others.put())) || !roles) return E_FAIL;
-    const std::vector<std::u16string> role_names = NameListElements(roles.get());
-    if (role_names.size() < 3) return E_FAIL;
+namespace {
 
+// A new name of the default view's kind filled from the default variable and its roles, as its
+// IMDDatasetView; null for a kind without a default view or roles too few for it.
+ComPtr<IMDDatasetView> DefaultViewName(LONG kind, BSTR variable, IStringArray* roles) {
+  const std::vector<std::u16string> role_names = NameListElements(roles);
+  if (kind == kRasterView) {
+    if (role_names.size() < 3) return nullptr;
     ComPtr<IMDRasterDatasetView> raster;
     ThrowIfFailed(qm::QmCreateInstance(CLSID_NetCDFRasterDatasetName, raster.put()));
-    if (!raster) return E_FAIL;
-    ThrowIfFailed(raster->put_Variable(variable.get()));
+    if (!raster) return nullptr;
+    ThrowIfFailed(raster->put_Variable(variable));
     ThrowIfFailed(raster->put_XDimension(qm::BString(role_names[0]).get()));
     ThrowIfFailed(raster->put_YDimension(qm::BString(role_names[1]).get()));
     ThrowIfFailed(raster->put_BandDimension(qm::BString(role_names[2]).get()));
+    return raster.As<IMDDatasetView>();
+  }
+  if (kind != kFeatureView && kind != kTableView) return nullptr;
+  ComPtr<IStringArray> variables = NewNameList();
+  AddName(variables.get(), BstrView(variable));
+  if (kind == kFeatureView) {
+    if (role_names.size() < 2) return nullptr;
+    ComPtr<IMDFeatureClassView> features;
+    ThrowIfFailed(qm::QmCreateInstance(CLSID_NetCDFFeatureClassName, features.put()));
+    if (!features) return nullptr;
+    ThrowIfFailed(features->put_Variables(variables.get()));
+    ThrowIfFailed(features->put_XName(qm::BString(role_names[0]).get()));
+    ThrowIfFailed(features->put_YName(qm::BString(role_names[1]).get()));
+    return features.As<IMDDatasetView>();
+  }
+  ComPtr<IMDTableView> table;
+  ThrowIfFailed(qm::QmCreateInstance(CLSID_NetCDFTableName, table.put()));
+  if (!table) return nullptr;
+  ThrowIfFailed(table->put_Variables(variables.get()));
+  ThrowIfFailed(table->put_RowDimensions(roles));
+  return table.As<IMDDatasetView>();
+}
+
+}  // namespace
+
+/// Opens the default view of a kind as the view "<variable>_View": kind 1, the first variable
+/// that suits a raster, its x and y, and index 0 of every other dimension; kind 2, the first
+/// variable that suits points, its X and Y coordinates and index 0 of each of its coordinate
+/// variables; kind 3, the first variable with dimensions, one row per index combination of
+/// them. E_POINTER; E_FAIL when no variable suits or the kind is unknown; otherwise
+/// OpenView's answer.
+HRESULT NetCDFWorkspace::OpenDefaultView(LONG kind, IDataset** dataset) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(dataset);
+    if (kind != kRasterView && kind != kFeatureView && kind != kTableView) return E_FAIL;
+    qm::BString variable;
+    ComPtr<IStringArray> roles, others;
+    if (FAILED(FindDefaultVariable(kind, variable.put(), roles.put(), others.put())) || !roles) return E_FAIL;
+    const ComPtr<IMDDatasetView> view = DefaultViewName(kind, variable.get(), roles.get());
+    if (!view) return E_FAIL;
 
     ComPtr<IName> own_name;
     ThrowIfFailed(get_FullName(own_name.put()));
     const auto workspace_name = own_name.As<IWorkspaceName>();
-    const auto dataset_name = raster.As<IDatasetName>();
+    const auto dataset_name = view.As<IDatasetName>();
     if (!workspace_name || !dataset_name) return E_FAIL;
     ThrowIfFailed(dataset_name->putref_WorkspaceName(workspace_name.get()));
 
-    const auto selections = raster.As<IMDDatasetView>();
-    if (!selections) return E_FAIL;
+    // A table view has no others (null), so it selects nothing.
     for (const std::u16string& other : NameListElements(others.get()))
-      ThrowIfFailed(selections->SelectDimensionIndex(qm::BString(other).get(), 0));
+      ThrowIfFailed(view->SelectDimensionIndex(qm::BString(other).get(), 0));
     qm::BString view_name(std::u16string(variable.view()) + u"_View");
-    return OpenView(view_name.get(), selections.get(), dataset);
+    return OpenView(view_name.get(), view.get(), dataset);
   });
 }
 

@@ -31,7 +31,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: nchost describe FILE | views FILE | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table]\n");
+  std::fprintf(stderr, "usage: nchost describe FILE | views FILE [--save F [--document-version N]] | views --load F | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table]\n");
   return 2;
 }
 
@@ -153,7 +153,11 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "describe" && argc == 3) return Describe(argv[2]);
-  if (command == "views" && argc == 3) return EnsureRegistered() ? Views(argv[2]) : Fail("the netCDF module could not be registered");
+  if (command == "views" && argc >= 3) {
+    if (!EnsureRegistered()) return Fail("the netCDF module could not be registered");
+    const int done = ViewsCommand(std::vector<std::string>(argv + 2, argv + argc));
+    return done == 2 ? Usage() : done;
+  }
   if (command == "raster" && argc >= 3) return EnsureRegistered() ? Raster(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   return Usage();
 }

@@ -20,6 +20,7 @@
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 #include "views_command.h"
+#include "views_document.h"
 
 namespace {
 
@@ -126,4 +127,13 @@ int Views(const std::string& path) {
   ShowDefault(workspace.get(), impl.get(), kFeatureView, "feature class");
   ShowDefault(workspace.get(), impl.get(), kTableView, "table");
   return 0;
+}
+
+int ViewsCommand(const std::vector<std::string>& args) {
+  if (args.size() == 2 && args[0] == "--load") return LoadViews(args[1]);
+  if (args.size() == 1) return Views(args[0]);
+  const std::optional<ViewsSaveRequest> save = ParseViewsSave(std::vector<std::string>(args.begin() + 1, args.end()));
+  if (args.empty() || !save) return 2;
+  const int shown = Views(args[0]);
+  return shown != 0 ? shown : SaveViews(args[0], *save);
 }
