@@ -6,6 +6,7 @@
 
 #include "com/bstr.h"
 #include "com/object.h"
+#include "host/features.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 
@@ -24,7 +25,7 @@ HRESULT GiveValue(T value, T* out) {
   return S_OK;
 }
 
-class Field final : public platform::Object<IField, IFieldEdit> {
+class Field final : public platform::Object<IField, IFieldEdit, IFieldGeometry> {
  public:
   HRESULT get_Name(BSTR* name) override { return GiveText(name_, name); }
   HRESULT get_Type(LONG* type) override { return GiveValue(type_, type); }
@@ -52,6 +53,20 @@ class Field final : public platform::Object<IField, IFieldEdit> {
   }
   HRESULT put_AliasName(BSTR alias) override { return Assign(alias_, alias); }
   HRESULT Reserved8() override { return E_NOTIMPL; }
+  // IFieldGeometry: the geometry definition of a shape field and the editable flag.
+  HRESULT get_GeometryDef(IGeometryDef** definition) override {
+    if (definition == nullptr) return E_POINTER;
+    return geometry_.CopyTo(definition);
+  }
+  HRESULT putref_GeometryDef(IGeometryDef* definition) override {
+    geometry_ = ComPtr<IGeometryDef>(definition);
+    return S_OK;
+  }
+  HRESULT get_IsEditable(VARIANT_BOOL* editable) override { return GiveValue(editable_, editable); }
+  HRESULT put_IsEditable(VARIANT_BOOL editable) override {
+    editable_ = editable ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
   HRESULT put_IsRequired(VARIANT_BOOL required) override {
     required_ = required ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
@@ -74,6 +89,8 @@ class Field final : public platform::Object<IField, IFieldEdit> {
 
   std::u16string name_;
   std::u16string alias_;
+  ComPtr<IGeometryDef> geometry_;
+  VARIANT_BOOL editable_ = VARIANT_TRUE;
   LONG type_ = platform::kFieldTypeSmallInteger;
   LONG length_ = 0;
   LONG precision_ = 0;
