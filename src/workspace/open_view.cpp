@@ -8,6 +8,7 @@
 #include "host/md_views.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/delimited_list.h"
+#include "features/open_feature_view.h"
 #include "raster/raster_band.h"
 #include "raster/raster_dataset.h"
 #include "server/boundary.h"
@@ -124,6 +125,11 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
     // whose view name comes from its constraint the variable and role dimensions).
     std::u16string key = view_name;
     VariableText variable_text;
+    if (!raster && feature) {
+      VARIANT_BOOL constrained = VARIANT_FALSE;
+      HasUrlConstraint(&constrained);
+      key = FeatureViewKey(view_name, feature.get(), constrained == VARIANT_TRUE);
+    }
     if (raster) {
       if (raster_impl) {
         qm::BString text;
@@ -219,7 +225,12 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
       *dataset = as_dataset;
       return listed;
     }
-    if (feature || table) return E_NOTIMPL;  // feature classes and tables are not built yet
+    if (feature) {
+      return OpenFeatureView(static_cast<INetCDFWorkspace*>(this), view, feature.get(), qm::String::FromBstr(name).str(),
+                             key, [&](IDataset* made, Unknown* object) { return view_cache_.Add(key, made, object); },
+                             dataset);
+    }
+    if (table) return E_NOTIMPL;  // tables are not built yet
     return E_FAIL;
   });
 }

@@ -260,8 +260,8 @@ TEST_F(OpenViewTest, FailuresOfOpenView) {
   for (const LONG kind : {2, 3}) {
     SCOPED_TRACE(kind);
     const auto list_view = ListView(kind, file_.name.get());
-    EXPECT_EQ(workspace->OpenView(Bstr(u"t").get(), list_view.get(), dataset.put()), E_NOTIMPL)
-        << "feature classes and tables come with their classes";
+    // An empty feature view names no coordinates; tables come with their class.
+    EXPECT_EQ(workspace->OpenView(Bstr(u"t").get(), list_view.get(), dataset.put()), kind == 2 ? E_FAIL : E_NOTIMPL);
     EXPECT_EQ(dataset.get(), nullptr);
   }
 }
@@ -405,7 +405,9 @@ TEST_F(OpenViewTest, OpenDefaultViewOfARaster) {
   EXPECT_EQ(BandNames(dataset.get()), std::vector<std::string>{"SelfBand"});
 
   EXPECT_EQ(file_.impl->OpenDefaultView(1, nullptr), E_POINTER);
-  for (const LONG kind : {2, 3}) EXPECT_EQ(file_.impl->OpenDefaultView(kind, dataset.put()), E_NOTIMPL);
+  EXPECT_EQ(file_.impl->OpenDefaultView(2, dataset.put()), S_OK) << "the default points";
+  dataset.reset();
+  EXPECT_EQ(file_.impl->OpenDefaultView(3, dataset.put()), E_NOTIMPL);
   EXPECT_EQ(file_.impl->OpenDefaultView(9, dataset.put()), E_FAIL);
   EXPECT_EQ(dataset.get(), nullptr);
 }

@@ -73,8 +73,9 @@ data: time = 0, 1 ; lat = 0, 1, 2 ; lon = 0, 1, 2, 3 ;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     ComPtr<IDataset> dataset;
-    EXPECT_EQ(file.impl->OpenDefaultView(row.kind, dataset.put()), E_NOTIMPL) << "OpenView's answer";
-    EXPECT_EQ(dataset.get(), nullptr);
+    const HRESULT expected = row.kind == kFeatureView ? S_OK : E_NOTIMPL;
+    EXPECT_EQ(file.impl->OpenDefaultView(row.kind, dataset.put()), expected) << "OpenView's answer";
+    EXPECT_EQ(dataset.get() != nullptr, expected == S_OK);
     EXPECT_EQ(ViewNameOf(file), row.expected);
   }
   // The view name lists the name, the roles, the variables and the selections.
@@ -124,7 +125,17 @@ TEST(DefaultNamedViews, RealFiles) {
         EXPECT_EQ(hr, E_FAIL);
         continue;
       }
-      EXPECT_EQ(hr, E_NOTIMPL);
+      if (kind == kFeatureView) {
+        // Points open where the file holds both coordinates the default view names.
+        bool located = true;
+        for (const std::string& role : Names(roles.get())) {
+          ULONG size = 0;
+          located = located && SUCCEEDED(file.queries->GetSize(Bstr(qm::Utf8ToUtf16(role)).get(), &size));
+        }
+        EXPECT_EQ(hr, located ? S_OK : E_FAIL);
+      } else {
+        EXPECT_EQ(hr, E_NOTIMPL);
+      }
       EXPECT_EQ(ViewNameOf(file), ExpectedViewName(file, kind));
       ++opened;
     }

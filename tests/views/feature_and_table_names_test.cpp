@@ -290,8 +290,13 @@ TEST(FeatureAndTableNames, OpeningGoesToOpenViewAndDisconnectsTheWorkspace) {
       name.As<IMDTableView>()->put_RowDimensions(StringList({u"time"}).get());
     }
     QueryAs<IWorkspaceConnection>(file.workspace.get())->Connect();
-    EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), E_NOTIMPL) << "OpenView's answer";
-    EXPECT_EQ(dataset.get(), nullptr);
+    if (c.type == 5) {
+      EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), S_OK) << "OpenView's answer";
+      EXPECT_NE(dataset.get(), nullptr);
+    } else {
+      EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), E_NOTIMPL) << "OpenView's answer";
+      EXPECT_EQ(dataset.get(), nullptr);
+    }
     VARIANT_BOOL connected = VARIANT_TRUE;
     QueryAs<IWorkspaceConnection>(file.workspace.get())->IsConnected(&connected);
     EXPECT_EQ(connected, VARIANT_FALSE) << "the open disconnects the workspace whatever the outcome";
