@@ -222,29 +222,56 @@ TEST_F(FeatureView, CountRowsWithoutFilterBuildsNothingAndAWhereClauseBuilds) {
   EXPECT_EQ(count, 4);
 }
 
-TEST_F(FeatureView, EnvelopeSearchEqualsABruteForceFilter) {
+TEST_F(FeatureView, EnvelopeSearchesEqualABruteForceFilter) {
   const ComPtr<IFeatureClass> features = Open();
   ASSERT_TRUE(features);
   const std::vector<std::string> all = Points(features.get());
-  struct Box {
+  struct Search {
     double xmin, ymin, xmax, ymax;
+    bool point;      // the filter's geometry is the point (xmin, ymin)
+    bool w_above_4;  // with the where clause "w > 4"
   };
-  for (const Box box : {Box{100, 10, 105, 12}, Box{101, 0, 200, 14}, Box{0, 0, 1, 1}, Box{108, 14, 108, 14}}) {
-    ComPtr<IEnvelope> envelope;
-    ASSERT_EQ(qm::QmCreateInstance(CLSID_Envelope, envelope.put()), S_OK);
-    envelope->PutCoords(box.xmin, box.ymin, box.xmax, box.ymax);
+  const Search searches[] = {
+      {100, 10, 105, 12, false, false}, {101, 0, 200, 14, false, false}, {0, 0, 1, 1, false, false},
+      {108, 14, 108, 14, false, false}, {101, 0, 200, 15, false, true},  {108, 14.5, 0, 0, true, false},
+      {109, 14.5, 0, 0, true, true},    {0, 0, 0, 0, true, false},
+  };
+  for (const Search& search : searches) {
+    SCOPED_TRACE(::testing::Message() << search.xmin << "," << search.ymin << " point " << search.point << " where "
+                                      << search.w_above_4);
+    const double xmax = search.point ? search.xmin : search.xmax;
+    const double ymax = search.point ? search.ymin : search.ymax;
     std::vector<std::string> expected;
     for (const std::string& line : all) {
       double x = 0, y = 0;
+      int w = 0;
       std::sscanf(line.c_str(), "%*d %lf %lf", &x, &y);
-      if (x >= box.xmin && x <= box.xmax && y >= box.ymin && y <= box.ymax) expected.push_back(line);
+      const size_t bar = line.find('|');
+      const bool has_w = std::sscanf(line.c_str() + bar, "| %*s %*s %*s I4:%d", &w) == 1;
+      if (x < search.xmin || x > xmax || y < search.ymin || y > ymax) continue;
+      if (search.w_above_4 && !(has_w && w > 4)) continue;
+      expected.push_back(line);
+    }
+    ComPtr<IUnknown> geometry;
+    if (search.point) {
+      ComPtr<IPoint> point;
+      ASSERT_EQ(qm::QmCreateInstance(CLSID_Point, point.put()), S_OK);
+      point->PutCoords(search.xmin, search.ymin);
+      geometry = point.As<IUnknown>();
+    } else {
+      ComPtr<IEnvelope> envelope;
+      ASSERT_EQ(qm::QmCreateInstance(CLSID_Envelope, envelope.put()), S_OK);
+      envelope->PutCoords(search.xmin, search.ymin, search.xmax, search.ymax);
+      geometry = envelope.As<IUnknown>();
     }
     ComPtr<IQueryFilter> filter;
     ASSERT_EQ(qm::QmCreateInstance(CLSID_QueryFilter, filter.put()), S_OK);
-    const auto spatial = filter.As<ISpatialFilterGeometry>();
-    if (!spatial) GTEST_SKIP() << "the query filter has no spatial part yet";
-    ASSERT_EQ(spatial->putref_Geometry(envelope.get()), S_OK);
-    EXPECT_EQ(Points(features.get(), filter.get()), expected) << box.xmin << "," << box.ymin;
+    if (search.w_above_4) filter->put_WhereClause(Bstr(u"w > 4").get());
+    ASSERT_EQ(filter.As<ISpatialFilterGeometry>()->putref_Geometry(geometry.get()), S_OK);
+    EXPECT_EQ(Points(features.get(), filter.get()), expected);
+    LONGLONG count = -1;
+    EXPECT_EQ(features->FeatureCount(filter.get(), &count), S_OK);
+    EXPECT_EQ(count, static_cast<LONGLONG>(expected.size()));
   }
 }
 
