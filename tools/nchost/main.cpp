@@ -24,6 +24,7 @@
 #include "nimbara/interfaces.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
+#include "points_command.h"
 #include "raster_command.h"
 #include "views_command.h"
 #include "win/registry.h"
@@ -31,7 +32,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: nchost describe FILE | views FILE [--save F [--document-version N]] | views --load F | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table]\n");
+  std::fprintf(stderr, "usage: nchost describe FILE | views FILE [--save F [--document-version N]] | views --load F | raster FILE [VARIABLE] [--band DIM] [--select DIM=INDEX ...] [--block X,Y,W,H] [--ascii] [--stats] [--table] | points FILE [VARIABLE ...] [--x X --y Y [--z Z] [--m M]] [--rows DIM,...] [--select DIM=INDEX ...] [--where CLAUSE] [--bbox XMIN,YMIN,XMAX,YMAX] [--head N]\n");
   return 2;
 }
 
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
     const int done = ViewsCommand(std::vector<std::string>(argv + 2, argv + argc));
     return done == 2 ? Usage() : done;
   }
+  if (command == "points" && argc >= 3) return EnsureRegistered() ? Points(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   if (command == "raster" && argc >= 3) return EnsureRegistered() ? Raster(std::vector<std::string>(argv + 2, argv + argc)) : Fail("the netCDF module could not be registered");
   return Usage();
 }
