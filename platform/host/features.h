@@ -234,6 +234,92 @@ struct ISpatialFilterGeometry : IUnknown {
   ~ISpatialFilterGeometry() = default;
 };
 
+/// Whether a table can be searched.
+struct ITableCapabilities : IUnknown {
+  static constexpr IID iid = make_guid("{8B0338B9-3B3D-11D4-9FBB-00C04F6BDF0C}");
+  virtual HRESULT get_CanSelect(VARIANT_BOOL* can) = 0;  // 1
+
+ protected:
+  ~ITableCapabilities() = default;
+};
+
+/// Rows with their shapes in another spatial reference.
+struct ITableUtil : IUnknown {
+  static constexpr IID iid = make_guid("{D3CB0FC1-8C02-11D3-9F91-00C04F6BDF0C}");
+  virtual HRESULT GetRowProjected(LONGLONG oid, ISpatialReference* output, IRow** row) = 0;  // 1
+  virtual HRESULT GetRowsProjected(VARIANT oids, VARIANT_BOOL recycling, ISpatialReference* output,
+                                   ICursor** cursor) = 0;  // 2
+
+ protected:
+  ~ITableUtil() = default;
+};
+
+/// Features with their shapes in another spatial reference.
+struct IFeatureClassUtil : IUnknown {
+  static constexpr IID iid = make_guid("{D3CB0FC2-8C02-11D3-9F91-00C04F6BDF0C}");
+  virtual HRESULT GetFeatureProjected(LONGLONG oid, ISpatialReference* output, IFeature** feature) = 0;  // 1
+  virtual HRESULT GetFeaturesProjected(VARIANT oids, VARIANT_BOOL recycling, ISpatialReference* output,
+                                       IFeatureCursor** cursor) = 0;  // 2
+
+ protected:
+  ~IFeatureClassUtil() = default;
+};
+
+/// A feature class's own working operations.
+struct IFeatureClassImpl : IUnknown {
+  static constexpr IID iid = make_guid("{E73D68E0-37A3-11D2-B28F-0000F878229E}");
+  virtual HRESULT ReservedImpl1() = 0;                                        // 1
+  virtual HRESULT ReservedImpl2() = 0;                                        // 2
+  virtual HRESULT ReservedImpl3() = 0;                                        // 3
+  /// The extent grows to cover the geometry (a null or empty one changes nothing).
+  virtual HRESULT GrowExtent(IGeometry* geometry) = 0;                        // 4
+  virtual HRESULT SetSpatialReference(ISpatialReference* reference) = 0;      // 5
+  virtual HRESULT get_ShapeFieldIndex(LONG* index) = 0;                       // 6
+  virtual HRESULT get_AreaFieldIndex(LONG* index) = 0;                        // 7
+  virtual HRESULT get_LengthFieldIndex(LONG* index) = 0;                      // 8
+  virtual HRESULT get_HasZ(VARIANT_BOOL* has_z) = 0;                          // 9
+  virtual HRESULT get_HasM(VARIANT_BOOL* has_m) = 0;                          // 10
+  virtual HRESULT ReservedImpl11() = 0;                                       // 11
+  virtual HRESULT ReservedImpl12() = 0;                                       // 12
+
+ protected:
+  ~IFeatureClassImpl() = default;
+};
+
+/// The object the host draws a feature class with.
+struct IFeatureClassDrawImpl : IUnknown {
+  static constexpr IID iid = make_guid("{0817A846-CD02-11D2-9F32-00C04F6BDF0C}");
+  virtual HRESULT putref_DrawObject(IUnknown* object) = 0;  // 1
+  virtual HRESULT get_DrawObject(IUnknown** object) = 0;    // 2
+
+ protected:
+  ~IFeatureClassDrawImpl() = default;
+};
+
+/// Recomputing a feature class's extent from its features.
+struct IFeatureClassManage : IUnknown {
+  static constexpr IID iid = make_guid("{0FB7A29C-11AA-406B-8096-26AC8EA27BA6}");
+  virtual HRESULT UpdateExtent() = 0;  // 1
+
+ protected:
+  ~IFeatureClassManage() = default;
+};
+
+/// The class operations the host's class helpers call.
+struct IClassImpl : IUnknown {
+  static constexpr IID iid = make_guid("{A88F2DD1-A371-11D1-885C-0000F877762D}");
+  virtual HRESULT ReservedClass1() = 0;                     // 1
+  virtual HRESULT ReservedClass2() = 0;                     // 2
+  virtual HRESULT FindField(BSTR name, LONG* index) = 0;    // 3
+  virtual HRESULT ReservedClass4() = 0;                     // 4
+  virtual HRESULT ReservedClass5() = 0;                     // 5
+  virtual HRESULT ReservedClass6() = 0;                     // 6
+  virtual HRESULT get_IsReserved(VARIANT_BOOL* answer) = 0;  // 7
+
+ protected:
+  ~IClassImpl() = default;
+};
+
 namespace platform::memory {
 inline constexpr LONG kSpatialRelIntersects = 1;
 }  // namespace platform::memory

@@ -1,9 +1,11 @@
 #include "features/feature_class.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
+#include "host/coordinate_systems.h"
 #include "host/md_views.h"
 #include "host/names.h"
 #include "host/object_id_set.h"
@@ -30,6 +32,39 @@ constexpr HRESULT kNoSuchRow = static_cast<HRESULT>(0x80040952);
 constexpr HRESULT kOidOutOfRange = static_cast<HRESULT>(0x80040959);
 constexpr LONG kFeatureClassType = 5;
 constexpr GUID kRowClassId = make_guid("{52353152-891A-11D0-BEC6-00805F7C4268}");
+constexpr HRESULT kNoMetadata = static_cast<HRESULT>(0x80040203);
+constexpr IID kDrawObjectIid = make_guid("{A802BA73-D947-11D1-8484-0000F875B9C6}");
+constexpr LONG kShapeFieldIndex = 1;
+
+// Two spatial references are one when they are the same object, or of the same kind with the
+// same text and the same recorded settings.
+bool SameReference(ISpatialReference* a, ISpatialReference* b) {
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr) return false;
+  auto text = [](ISpatialReference* r, std::u16string& out) {
+    const auto exported = QueryAs<IProjectionTextExport>(r);
+    qm::BString t;
+    if (!exported || FAILED(exported->ExportToText(t.put(), nullptr))) return false;
+    out = std::u16string(t.view());
+    return true;
+  };
+  std::u16string ta, tb;
+  if (!text(a, ta) || !text(b, tb) || ta != tb) return false;
+  if (static_cast<bool>(QueryAs<IGeographicCoordinateSystem>(a)) != static_cast<bool>(QueryAs<IGeographicCoordinateSystem>(b)) ||
+      static_cast<bool>(QueryAs<IProjectedCoordinateSystem>(a)) != static_cast<bool>(QueryAs<IProjectedCoordinateSystem>(b)))
+    return false;
+  double da[4], db[4];
+  const HRESULT ha = a->GetDomain(&da[0], &da[1], &da[2], &da[3]);
+  const HRESULT hb = b->GetDomain(&db[0], &db[1], &db[2], &db[3]);
+  if (ha != hb || (ha == S_OK && !std::equal(da, da + 4, db))) return false;
+  double pa[2], pb[2];
+  for (auto get : {&ISpatialReference::GetSettingPair1, &ISpatialReference::GetSettingPair2}) {
+    const HRESULT ga = (a->*get)(&pa[0], &pa[1]);
+    const HRESULT gb = (b->*get)(&pb[0], &pb[1]);
+    if (ga != gb || (ga == S_OK && (pa[0] != pb[0] || pa[1] != pb[1]))) return false;
+  }
+  return true;
+}
 
 template <class T>
 HRESULT GiveNull(T** out) {
@@ -85,6 +120,17 @@ HRESULT NetCDFFeatureClass::InternalQueryInterface(REFIID iid, void** ppv) {
   if (iid == ITable::iid) return Hand(static_cast<ITable*>(this), ppv);
   if (iid == IClass::iid) return Hand(static_cast<ITable*>(this), ppv);
   if (iid == IFeatureClass::iid || iid == IObjectClass::iid) return Hand(static_cast<IFeatureClass*>(this), ppv);
+  if (iid == ITableCapabilities::iid) return Hand(static_cast<ITableCapabilities*>(this), ppv);
+  if (iid == ITableUtil::iid) return Hand(static_cast<ITableUtil*>(this), ppv);
+  if (iid == IFeatureClassImpl::iid) return Hand(static_cast<IFeatureClassImpl*>(this), ppv);
+  if (iid == IFeatureClassUtil::iid) return Hand(static_cast<IFeatureClassUtil*>(this), ppv);
+  if (iid == IFeatureClassDrawImpl::iid) return Hand(static_cast<IFeatureClassDrawImpl*>(this), ppv);
+  if (iid == IFeatureClassManage::iid) return Hand(static_cast<IFeatureClassManage*>(this), ppv);
+  if (iid == IMetadata::iid) return Hand(static_cast<IMetadata*>(this), ppv);
+  if (iid == IMetadataEdit::iid) return Hand(static_cast<IMetadataEdit*>(this), ppv);
+  if (iid == INativeTypeInfo::iid) return Hand(static_cast<INativeTypeInfo*>(this), ppv);
+  if (iid == IGeoDatasetSchemaEdit::iid) return Hand(static_cast<IGeoDatasetSchemaEdit*>(this), ppv);
+  if (iid == IClassImpl::iid) return Hand(static_cast<IClassImpl*>(this), ppv);
   return ConnectionPointContainer::InternalQueryInterface(iid, ppv);
 }
 
@@ -407,5 +453,198 @@ HRESULT NetCDFFeatureClass::Select(IQueryFilter* filter, LONG type, LONG option,
                                    ISelectionSet** selection) {
   return SelectRows(filter, type, option, container, selection);
 }
+
+// ---- ITableCapabilities, ITableUtil, IFeatureClassUtil -------------------------------------------
+
+HRESULT NetCDFFeatureClass::get_CanSelect(VARIANT_BOOL* can) { return GiveBool(true, can); }
+
+/// The row of an id with its shape projected into `output` (as stored without one).
+HRESULT NetCDFFeatureClass::GetRowProjected(LONGLONG oid, ISpatialReference* output, IRow** row) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(row);
+    ComPtr<IRow> found;
+    HRESULT hr = GetRowByOID(oid, found.put());
+    if (FAILED(hr) || !found) return hr;
+    if (output) {
+      if (const auto feature = found.As<IFeature>()) {
+        ComPtr<IGeometry> shape;
+        if (FAILED(hr = feature->get_Shape(shape.put()))) return hr;
+        if (shape && FAILED(hr = shape->Project(output))) return hr;
+        if (shape && FAILED(hr = feature->putref_Shape(shape.get()))) return hr;
+      }
+    }
+    return found->QueryInterface(IRow::iid, reinterpret_cast<void**>(row));
+  });
+}
+
+/// The rows of an id list, their shapes handed out in `output`.
+HRESULT NetCDFFeatureClass::GetRowsProjected(VARIANT oids, VARIANT_BOOL recycling, ISpatialReference* output,
+                                             ICursor** cursor) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(cursor);
+    ComPtr<IObjectIdSetSetup> setup;
+    ThrowIfFailed(qm::QmCreateInstance(CLSID_ObjectIdSet, setup.put()));
+    ThrowIfFailed(setup->Prepare(0, feature_count_.load()));
+    const auto add = setup.As<IObjectIdSetAdd>();
+    const auto ids = setup.As<IObjectIdSet>();
+    if (!add || !ids) return E_FAIL;
+    HRESULT hr = add->AddIds(oids);
+    if (FAILED(hr)) return hr;
+    ComPtr<IQueryFilter> filter;
+    ThrowIfFailed(qm::QmCreateInstance(CLSID_QueryFilter, filter.put()));
+    const auto definition = filter.As<IQueryFilterDefinition>();
+    if (!definition) return E_FAIL;
+    ThrowIfFailed(definition->putref_ObjectIdSet(ids.get()));
+    if (output) {
+      const auto spatial = filter.As<ISpatialFilterGeometry>();
+      if (!spatial) return E_FAIL;
+      ThrowIfFailed(spatial->putref_OutputSpatialReference(qm::BString(view_.shape_field_name).get(), output));
+    }
+    return SearchRows(filter.get(), recycling, cursor);
+  });
+}
+
+HRESULT NetCDFFeatureClass::GetFeatureProjected(LONGLONG oid, ISpatialReference* output, IFeature** feature) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(feature);
+    ComPtr<IRow> row;
+    const HRESULT hr = GetRowProjected(oid, output, row.put());
+    if (FAILED(hr) || !row) return hr;
+    return row->QueryInterface(IFeature::iid, reinterpret_cast<void**>(feature));
+  });
+}
+
+HRESULT NetCDFFeatureClass::GetFeaturesProjected(VARIANT oids, VARIANT_BOOL recycling, ISpatialReference* output,
+                                                 IFeatureCursor** cursor) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(cursor);
+    ComPtr<ICursor> rows;
+    const HRESULT hr = GetRowsProjected(oids, recycling, output, rows.put());
+    if (FAILED(hr) || !rows) return FAILED(hr) ? hr : E_FAIL;
+    return rows->QueryInterface(IFeatureCursor::iid, reinterpret_cast<void**>(cursor));
+  });
+}
+
+// ---- IFeatureClassImpl ------------------------------------------------------------------------
+
+HRESULT NetCDFFeatureClass::GrowExtent(IGeometry* geometry) {
+  return Boundary([&]() -> HRESULT {
+    if (geometry == nullptr || !view_.extent) return S_OK;
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    if (FAILED(geometry->get_IsEmpty(&empty)) || empty != VARIANT_FALSE) return S_OK;
+    ComPtr<IEnvelope> around;
+    HRESULT hr = geometry->get_Envelope(around.put());
+    if (FAILED(hr) || !around) return FAILED(hr) ? hr : E_FAIL;
+    return view_.extent->Union(around.get());
+  });
+}
+
+/// The class, its shape field's definition and its extent take the reference.
+HRESULT NetCDFFeatureClass::SetSpatialReference(ISpatialReference* reference) {
+  return Boundary([&]() -> HRESULT {
+    view_.spatial_reference = ComPtr<ISpatialReference>(reference);
+    if (view_.fields) {
+      ComPtr<IField> shape;
+      if (SUCCEEDED(view_.fields->get_Field(kShapeFieldIndex, shape.put())) && shape) {
+        ComPtr<IGeometryDef> definition;
+        if (const auto geometry = shape.As<IFieldGeometry>(); geometry && SUCCEEDED(geometry->get_GeometryDef(definition.put())) && definition) {
+          if (const auto edit = definition.As<IGeometryDefEdit>()) (void)edit->putref_SpatialReference(reference);
+        }
+      }
+    }
+    if (view_.extent && reference) (void)view_.extent->Project(reference);  // the stand-in projects equal systems only
+    return S_OK;
+  });
+}
+
+HRESULT NetCDFFeatureClass::get_ShapeFieldIndex(LONG* index) {
+  if (index == nullptr) return E_POINTER;
+  *index = kShapeFieldIndex;
+  return S_OK;
+}
+/// No area or length field: -1 and S_FALSE.
+HRESULT NetCDFFeatureClass::get_AreaFieldIndex(LONG* index) {
+  if (index == nullptr) return E_POINTER;
+  *index = -1;
+  return S_FALSE;
+}
+HRESULT NetCDFFeatureClass::get_LengthFieldIndex(LONG* index) { return get_AreaFieldIndex(index); }
+HRESULT NetCDFFeatureClass::get_HasZ(VARIANT_BOOL* has_z) { return GiveBool(view_.has_z, has_z); }
+HRESULT NetCDFFeatureClass::get_HasM(VARIANT_BOOL* has_m) { return GiveBool(view_.has_m, has_m); }
+
+// ---- IFeatureClassDrawImpl, IFeatureClassManage ------------------------------------------------
+
+HRESULT NetCDFFeatureClass::putref_DrawObject(IUnknown* object) {
+  draw_object_ = ComPtr<IUnknown>(object);
+  return S_OK;
+}
+HRESULT NetCDFFeatureClass::get_DrawObject(IUnknown** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (!draw_object_) return E_FAIL;
+  return draw_object_->QueryInterface(kDrawObjectIid, reinterpret_cast<void**>(object));
+}
+
+/// The extent becomes the envelope of the points (built first when they are not).
+HRESULT NetCDFFeatureClass::UpdateExtent() {
+  return Boundary([&]() -> HRESULT {
+    ComPtr<IEnvelope> grown;
+    ThrowIfFailed(qm::QmCreateInstance(CLSID_Envelope, grown.put()));
+    if (const auto z = grown.As<IZAware>()) (void)z->put_ZAware(view_.has_z ? VARIANT_TRUE : VARIANT_FALSE);
+    if (const auto m = grown.As<IMAware>()) (void)m->put_MAware(view_.has_m ? VARIANT_TRUE : VARIANT_FALSE);
+    (void)grown->putref_SpatialReference(view_.spatial_reference.get());
+    ComPtr<IFeatureCursor> cursor;
+    HRESULT hr = Search(nullptr, VARIANT_TRUE, cursor.put());
+    if (FAILED(hr)) return hr;
+    ComPtr<IEnvelope> each;
+    ThrowIfFailed(qm::QmCreateInstance(CLSID_Envelope, each.put()));
+    for (;;) {
+      ComPtr<IFeature> feature;
+      if (cursor->NextFeature(feature.put()) != S_OK || !feature) break;
+      ComPtr<IGeometry> shape;
+      if (FAILED(feature->get_Shape(shape.put())) || !shape) continue;
+      if (SUCCEEDED(shape->QueryEnvelope(each.get()))) (void)grown->Union(each.get());
+    }
+    view_.extent = grown;
+    return S_OK;
+  });
+}
+
+// ---- IMetadata, IMetadataEdit, INativeTypeInfo ------------------------------------------------
+
+HRESULT NetCDFFeatureClass::get_Metadata(IPropertySet** metadata) {
+  if (metadata == nullptr) return E_POINTER;
+  *metadata = nullptr;
+  return kNoMetadata;
+}
+HRESULT NetCDFFeatureClass::put_Metadata(IPropertySet* metadata) { return metadata ? kNoMetadata : E_POINTER; }
+HRESULT NetCDFFeatureClass::Synchronize(LONG, LONG) { return kNoMetadata; }
+HRESULT NetCDFFeatureClass::get_CanEditMetadata(VARIANT_BOOL* can) { return GiveBool(false, can); }
+/// The workspace offers no native types: null.
+HRESULT NetCDFFeatureClass::get_NativeType(INativeType** type) { return GiveNull(type); }
+
+// ---- IGeoDatasetSchemaEdit, IClassImpl --------------------------------------------------------
+
+HRESULT NetCDFFeatureClass::get_CanAlterSpatialReference(VARIANT_BOOL* can) { return GiveBool(true, can); }
+
+/// An equal reference changes nothing; another one lends the held one its settings and then
+/// replaces it.
+HRESULT NetCDFFeatureClass::AlterSpatialReference(ISpatialReference* reference) {
+  return Boundary([&]() -> HRESULT {
+    if (reference == nullptr) return E_POINTER;
+    ISpatialReference* held = view_.spatial_reference.get();
+    if (held && SameReference(held, reference)) return S_OK;
+    if (held) {
+      double a = 0, b = 0;
+      HRESULT hr = reference->GetSettingPair1(&a, &b);
+      if (hr == S_OK && FAILED(hr = held->SetSettingPair1(a, b))) return hr;
+      hr = reference->GetSettingPair2(&a, &b);
+      if (hr == S_OK && FAILED(hr = held->SetSettingPair2(a, b))) return hr;
+    }
+    return SetSpatialReference(reference);
+  });
+}
+
+HRESULT NetCDFFeatureClass::get_IsReserved(VARIANT_BOOL* answer) { return GiveBool(false, answer); }
 
 }  // namespace vexo

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "features/feature_view.h"
+#include "host/metadata.h"
+#include "host/native_type.h"
 #include "host/raster_dataset.h"
 #include "host/workspace.h"
 #include "server/connection_point.h"
@@ -17,7 +19,18 @@ class NetCDFFeatureClass final : public ConnectionPointContainer,
                                  public Exposed<NetCDFFeatureClass, IGeoDataset>,
                                  public Exposed<NetCDFFeatureClass, IDataset>,
                                  public Exposed<NetCDFFeatureClass, ITable>,
-                                 public Exposed<NetCDFFeatureClass, IFeatureClass> {
+                                 public Exposed<NetCDFFeatureClass, IFeatureClass>,
+                                 public Exposed<NetCDFFeatureClass, ITableCapabilities>,
+                                 public Exposed<NetCDFFeatureClass, ITableUtil>,
+                                 public Exposed<NetCDFFeatureClass, IFeatureClassImpl>,
+                                 public Exposed<NetCDFFeatureClass, IFeatureClassUtil>,
+                                 public Exposed<NetCDFFeatureClass, IFeatureClassDrawImpl>,
+                                 public Exposed<NetCDFFeatureClass, IFeatureClassManage>,
+                                 public Exposed<NetCDFFeatureClass, IMetadata>,
+                                 public Exposed<NetCDFFeatureClass, IMetadataEdit>,
+                                 public Exposed<NetCDFFeatureClass, INativeTypeInfo>,
+                                 public Exposed<NetCDFFeatureClass, IGeoDatasetSchemaEdit>,
+                                 public Exposed<NetCDFFeatureClass, IClassImpl> {
  public:
   explicit NetCDFFeatureClass(IUnknown* outer) : ConnectionPointContainer(outer) {}
 
@@ -102,6 +115,52 @@ class NetCDFFeatureClass final : public ConnectionPointContainer,
   HRESULT Select(IQueryFilter* filter, LONG type, LONG option, IWorkspace* container,
                  ISelectionSet** selection) override;
 
+  // ---- ITableCapabilities, ITableUtil, IFeatureClassUtil ----
+  HRESULT get_CanSelect(VARIANT_BOOL* can) override;
+  HRESULT GetRowProjected(LONGLONG oid, ISpatialReference* output, IRow** row) override;
+  HRESULT GetRowsProjected(VARIANT oids, VARIANT_BOOL recycling, ISpatialReference* output, ICursor** cursor) override;
+  HRESULT GetFeatureProjected(LONGLONG oid, ISpatialReference* output, IFeature** feature) override;
+  HRESULT GetFeaturesProjected(VARIANT oids, VARIANT_BOOL recycling, ISpatialReference* output,
+                               IFeatureCursor** cursor) override;
+
+  // ---- IFeatureClassImpl ----
+  HRESULT ReservedImpl1() override { return E_NOTIMPL; }
+  HRESULT ReservedImpl2() override { return E_NOTIMPL; }
+  HRESULT ReservedImpl3() override { return E_NOTIMPL; }
+  HRESULT GrowExtent(IGeometry* geometry) override;
+  HRESULT SetSpatialReference(ISpatialReference* reference) override;
+  HRESULT get_ShapeFieldIndex(LONG* index) override;
+  HRESULT get_AreaFieldIndex(LONG* index) override;
+  HRESULT get_LengthFieldIndex(LONG* index) override;
+  HRESULT get_HasZ(VARIANT_BOOL* has_z) override;
+  HRESULT get_HasM(VARIANT_BOOL* has_m) override;
+  HRESULT ReservedImpl11() override { return E_NOTIMPL; }
+  HRESULT ReservedImpl12() override { return E_NOTIMPL; }
+
+  // ---- IFeatureClassDrawImpl, IFeatureClassManage ----
+  HRESULT putref_DrawObject(IUnknown* object) override;
+  HRESULT get_DrawObject(IUnknown** object) override;
+  HRESULT UpdateExtent() override;
+
+  // ---- IMetadata, IMetadataEdit, INativeTypeInfo ----
+  HRESULT get_Metadata(IPropertySet** metadata) override;
+  HRESULT put_Metadata(IPropertySet* metadata) override;
+  HRESULT Synchronize(LONG, LONG) override;
+  HRESULT get_CanEditMetadata(VARIANT_BOOL* can) override;
+  HRESULT get_NativeType(INativeType** type) override;
+
+  // ---- IGeoDatasetSchemaEdit ----
+  HRESULT get_CanAlterSpatialReference(VARIANT_BOOL* can) override;
+  HRESULT AlterSpatialReference(ISpatialReference* reference) override;
+
+  // ---- IClassImpl ----
+  HRESULT ReservedClass1() override { return E_NOTIMPL; }
+  HRESULT ReservedClass2() override { return E_NOTIMPL; }
+  HRESULT ReservedClass4() override { return E_NOTIMPL; }
+  HRESULT ReservedClass5() override { return E_NOTIMPL; }
+  HRESULT ReservedClass6() override { return E_NOTIMPL; }
+  HRESULT get_IsReserved(VARIANT_BOOL* answer) override;
+
  private:
   ~NetCDFFeatureClass() override;
   /// Builds the points once (under NetCDFAccessLock, then FeatureClassLock).
@@ -113,6 +172,7 @@ class NetCDFFeatureClass final : public ConnectionPointContainer,
   std::u16string browse_name_;
   std::atomic<int32_t> feature_count_{0};
   std::atomic<bool> loaded_{false};
+  ComPtr<IUnknown> draw_object_;
 };
 
 }  // namespace vexo

@@ -1,0 +1,198 @@
+// The feature class's own answers: ids out of range or absent, the lazy build under two
+// threads, its extent grown and recomputed, its spatial reference altered, and the fixed
+// answers the host reads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "host/coordinate_systems.h"
+#include "host/features.h"
+#include "host/metadata.h"
+#include "host/query_filter.h"
+#include "host/raster_dataset.h"
+#include "nimbara/testing.h"
+#include "qmbase/vexo_services.h"
+#include "tables/table_fixture.h"
+
+namespace {
+using namespace nimbara::test;
+
+constexpr char kCdl[] = R"(netcdf g {
+dimensions:
+  lat = 3 ; lon = 4 ;
+variables:
+  float lat(lat) ; lat:units = "degrees_north" ;
+  float lon(lon) ; lon:units = "degrees_east" ;
+  float t(lat, lon) ; t:_FillValue = -9.f ;
+data:
+  lat = 10, 20, 30 ;
+  lon = 0, 120, 240, 350 ;
+  t = 1, 2, 3, 4, 5, -9, 7, 8, 9, 10, 11, 12 ;
+}
+)";
+
+class FeatureClassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterModule();
+    Ncgen(kCdl, dir_.path() / "g.nc");
+    opened_ = OpenThroughFactory(dir_.path() / "g.nc");
+    ASSERT_TRUE(opened_.workspace);
+    features_ = Open();
+    ASSERT_TRUE(features_);
+  }
+
+  ComPtr<IFeatureClass> Open() {
+    ComPtr<IMDDatasetView> view = ListView(2, opened_.name.get());
+    const auto points = view.As<IMDFeatureClassView>();
+    points->put_Variables(StringList({u"t"}).get());
+    points->put_XName(Bstr(u"lon").get());
+    points->put_YName(Bstr(u"lat").get());
+    points->put_RowDimensions(StringList({u"lat", u"lon"}).get());
+    view.As<IDatasetName>()->put_Name(Bstr(u"t_points").get());
+    ComPtr<IUnknown> opened;
+    EXPECT_EQ(view.As<IName>()->OpenDataset(opened.put()), S_OK);
+    return opened.As<IFeatureClass>();
+  }
+
+  bool Built() {
+    LONGLONG stored = -1;
+    ComPtr<IUnknown> scratch = ComPtr<IUnknown>::Attach(vexo::testing::FeatureScratch(features_.get()));
+    EXPECT_EQ(scratch.As<IFeatureClass>()->FeatureCount(nullptr, &stored), S_OK);
+    return stored > 0;
+  }
+
+  static std::vector<double> Corners(IEnvelope* envelope) {
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    envelope->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    return {xmin, ymin, xmax, ymax};
+  }
+
+  std::vector<double> Extent() {
+    ComPtr<IEnvelope> extent;
+    EXPECT_EQ(features_.As<IGeoDataset>()->get_Extent(extent.put()), S_OK);
+    return extent ? Corners(extent.get()) : std::vector<double>{};
+  }
+
+  TempDir dir_;
+  OpenedFile opened_;
+  ComPtr<IFeatureClass> features_;
+};
+
+TEST_F(FeatureClassTest, RowsByIdAnswerOutOfRangeAndAbsentIds) {
+  ComPtr<IFeature> feature;
+  EXPECT_EQ(features_->GetFeature(2147483648LL, feature.put()), static_cast<HRESULT>(0x80040959));
+  EXPECT_FALSE(feature);
+  EXPECT_EQ(features_->GetFeature(99, feature.put()), static_cast<HRESULT>(0x80040952));
+  ASSERT_EQ(features_->GetFeature(6, feature.put()), S_OK) << "the cell at the fill value takes no id";
+  qm::Variant value;
+  feature->get_Value(4, &value);
+  EXPECT_EQ(CellText(value), "R4:7");
+
+  ComPtr<IFeatureCursor> cursor;
+  ASSERT_EQ(features_->GetFeatures(qm::Variant::I4(3), VARIANT_FALSE, cursor.put()), S_OK);
+  ASSERT_EQ(cursor->NextFeature(feature.put()), S_OK);
+  LONG oid = 0;
+  feature->get_OID(&oid);
+  EXPECT_EQ(oid, 3);
+  EXPECT_EQ(cursor->NextFeature(feature.put()), S_FALSE);
+}
+
+TEST_F(FeatureClassTest, TwoFirstSearchesBuildOnce) {
+  EXPECT_FALSE(Built());
+  std::vector<LONGLONG> counts(2, -1);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    threads.emplace_back([&, i] {
+      ComPtr<IQueryFilter> filter;
+      qm::QmCreateInstance(CLSID_QueryFilter, filter.put());
+      filter->put_WhereClause(Bstr(u"t > 0").get());
+      features_->FeatureCount(filter.get(), &counts[i]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(counts, std::vector<LONGLONG>({11, 11})) << "one build: each point once";
+}
+
+TEST_F(FeatureClassTest, ExtentGrowsAndIsRecomputedFromThePoints) {
+  EXPECT_EQ(Extent(), std::vector<double>({0, 10, 350, 30}));
+  EXPECT_EQ(QueryAs<IFeatureClassImpl>(features_.get())->GrowExtent(nullptr), S_OK);
+  ComPtr<IPoint> point;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_Point, point.put()), S_OK);
+  EXPECT_EQ(QueryAs<IFeatureClassImpl>(features_.get())->GrowExtent(point.As<IGeometry>().get()), S_OK)
+      << "an empty point changes nothing";
+  EXPECT_EQ(Extent(), std::vector<double>({0, 10, 350, 30}));
+  point->PutCoords(-5, 40);
+  EXPECT_EQ(QueryAs<IFeatureClassImpl>(features_.get())->GrowExtent(point.As<IGeometry>().get()), S_OK);
+  EXPECT_EQ(Extent(), std::vector<double>({-5, 10, 350, 40}));
+  EXPECT_EQ(QueryAs<IFeatureClassManage>(features_.get())->UpdateExtent(), S_OK);
+  EXPECT_EQ(Extent(), std::vector<double>({0, 10, 350, 30}));
+}
+
+TEST_F(FeatureClassTest, AlterSpatialReferenceKeepsAnEqualOneAndTakesAnother) {
+  ComPtr<ISpatialReference> held;
+  ASSERT_EQ(features_.As<IGeoDataset>()->get_SpatialReference(held.put()), S_OK);
+  ASSERT_TRUE(held) << "lat and lon in degrees give a geographic system";
+  ComPtr<ISpatialReferenceFactory> factory;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_SpatialReferenceFactory, factory.put()), S_OK);
+  // The same system made again from its text, with the same settings.
+  qm::BString text;
+  ASSERT_EQ(QueryAs<IProjectionTextExport>(held.get())->ExportToText(text.put(), nullptr), S_OK);
+  ComPtr<ISpatialReference> same;
+  ASSERT_EQ(factory->CreateFromText(text.get(), same.put(), nullptr), S_OK);
+  double a = 0, b = 0, c = 0, d = 0;
+  if (held->GetSettingPair1(&a, &b) == S_OK) same->SetSettingPair1(a, b);
+  if (held->GetSettingPair2(&a, &b) == S_OK) same->SetSettingPair2(a, b);
+  if (held->GetDomain(&a, &b, &c, &d) == S_OK) same->SetDomain(a, b, c, d);
+  const auto alter = QueryAs<IGeoDatasetSchemaEdit>(features_.get());
+  EXPECT_EQ(alter->AlterSpatialReference(nullptr), E_POINTER);
+  EXPECT_EQ(alter->AlterSpatialReference(same.get()), S_OK);
+  ComPtr<ISpatialReference> after;
+  features_.As<IGeoDataset>()->get_SpatialReference(after.put());
+  EXPECT_EQ(after.get(), held.get()) << "an equal reference changes nothing";
+
+  ComPtr<ISpatialReference> other;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_UnknownCoordinateSystem, other.put()), S_OK);
+  other->SetSettingPair1(0.5, 2);
+  EXPECT_EQ(alter->AlterSpatialReference(other.get()), S_OK);
+  double first = 0, second = 0;
+  EXPECT_EQ(held->GetSettingPair1(&first, &second), S_OK) << "the held reference took the settings";
+  EXPECT_EQ(std::vector<double>({first, second}), std::vector<double>({0.5, 2}));
+  after.reset();
+  features_.As<IGeoDataset>()->get_SpatialReference(after.put());
+  EXPECT_EQ(after.get(), other.get());
+}
+
+TEST_F(FeatureClassTest, FixedAnswers) {
+  LONG index = 0;
+  const auto impl = QueryAs<IFeatureClassImpl>(features_.get());
+  EXPECT_EQ(impl->get_AreaFieldIndex(&index), S_FALSE);
+  EXPECT_EQ(index, -1);
+  ComPtr<IField> field;
+  EXPECT_EQ(features_->get_AreaField(field.put()), S_FALSE);
+  EXPECT_FALSE(field);
+  EXPECT_EQ(impl->get_ShapeFieldIndex(&index), S_OK);
+  EXPECT_EQ(index, 1);
+  ComPtr<IPropertySet> metadata;
+  EXPECT_EQ(QueryAs<IMetadata>(features_.get())->get_Metadata(metadata.put()), static_cast<HRESULT>(0x80040203));
+  const auto dataset = features_.As<IDataset>();
+  EXPECT_EQ(dataset->put_BrowseName(Bstr(u"").get()), S_OK);
+  qm::BString browse;
+  EXPECT_EQ(dataset->get_BrowseName(browse.put()), S_OK);
+  EXPECT_EQ(browse.ToUtf8(), "t_points") << "an empty browse name gives the name";
+  qm::BString category;
+  EXPECT_EQ(dataset->get_Category(category.put()), S_OK);
+  EXPECT_EQ(category.ToUtf8(), "NetCDF Feature Class");
+  ComPtr<IEnumDataset> subsets;
+  EXPECT_EQ(dataset->get_Subsets(subsets.put()), S_FALSE);
+  EXPECT_TRUE(subsets);
+  for (const IID& iid : {ITableCapabilities::iid, ITableUtil::iid, IFeatureClassUtil::iid,
+                         IFeatureClassDrawImpl::iid, IMetadataEdit::iid, IClassImpl::iid}) {
+    ComPtr<IUnknown> answered;
+    EXPECT_EQ(features_->QueryInterface(iid, answered.put_void()), S_OK);
+  }
+}
+
+}  // namespace
