@@ -196,3 +196,112 @@ TEST_F(FeatureClassTest, FixedAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opens a feature view of `variable` at (x, y) over `rows` of a file made from `cdl`.
+struct Opened {
+  HRESULT hr = E_FAIL;
+  ComPtr<IFeatureClass> features;
+};
+
+Opened OpenView(const OpenedFile& file, const std::u16string& variable, const std::u16string& x,
+                const std::u16string& y, const std::vector<std::u16string>& rows) {
+  ComPtr<IMDDatasetView> view = ListView(2, file.name.get());
+  const auto points = view.As<IMDFeatureClassView>();
+  points->put_Variables(StringList({variable}).get());
+  points->put_XName(Bstr(x).get());
+  points->put_YName(Bstr(y).get());
+  points->put_RowDimensions(StringList(rows).get());
+  view.As<IDatasetName>()->put_Name(Bstr(u"p").get());
+  Opened opened;
+  ComPtr<IUnknown> dataset;
+  opened.hr = view.As<IName>()->OpenDataset(dataset.put());
+  opened.features = dataset.As<IFeatureClass>();
+  return opened;
+}
+
+std::vector<double> ExtentOf(IFeatureClass* features) {
+  ComPtr<IEnvelope> extent;
+  QueryAs<IGeoDataset>(features)->get_Extent(extent.put());
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  if (extent) extent->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+  return {xmin, ymin, xmax, ymax};
+}
+
+std::vector<std::string> Xs(IFeatureClass* features) {
+  std::vector<std::string> out;
+  ComPtr<IFeatureCursor> cursor;
+  if (FAILED(features->Search(nullptr, VARIANT_FALSE, cursor.put()))) return out;
+  for (;;) {
+    ComPtr<IFeature> feature;
+    if (cursor->NextFeature(feature.put()) != S_OK) break;
+    ComPtr<IGeometry> shape;
+    feature->get_Shape(shape.put());
+    double x = 0, y = 0;
+    shape.As<IPoint>()->QueryCoords(&x, &y);
+    qm::Variant row;
+    feature->get_Value(2, &row);
+    out.push_back(Shortest(x) + "," + Shortest(y) + " " + CellText(row));
+  }
+  return out;
+}
+
+// Coordinates stored as signed bytes, in both formats: -1 is -1, not 255.
+TEST(FeatureSetUp, ByteCoordinatesAreSigned) {
+  RegisterModule();
+  TempDir dir;
+  for (const std::string kind : {"classic", "nc4"}) {
+    SCOPED_TRACE(kind);
+    const fs::path path = dir.path() / (kind + ".nc");
+    Ncgen(R"(netcdf b {
+dimensions: n = 3 ;
+variables: byte lon(n) ; byte lat(n) ; float v(n) ;
+data: lon = -1, 5, -128 ; lat = 1, 2, 3 ; v = 1, 2, 3 ;
+}
+)",
+          path, kind);
+    const OpenedFile file = OpenThroughFactory(path);
+    const Opened opened = OpenView(file, u"v", u"lon", u"lat", {u"n"});
+    ASSERT_EQ(opened.hr, S_OK);
+    EXPECT_EQ(ExtentOf(opened.features.get()), std::vector<double>({-128, 1, 5, 3}));
+    EXPECT_EQ(Xs(opened.features.get()), std::vector<std::string>({"-1,1 I4:1", "5,2 I4:2", "-128,3 I4:3"}));
+  }
+}
+
+// A bare dimension as X places its points at 0 .. size - 1, and the set-up's range says so;
+// the same dimension as a row dimension counts from 1.
+TEST(FeatureSetUp, ABareAxisLiesAtItsZeroBasedIndices) {
+  RegisterModule();
+  TempDir dir;
+  Ncgen(R"(netcdf b {
+dimensions: n = 3 ;
+variables: float lat(n) ; float v(n) ;
+data: lat = 7, 8, 9 ; v = 1, 2, 3 ;
+}
+)",
+        dir.path() / "b.nc");
+  const OpenedFile file = OpenThroughFactory(dir.path() / "b.nc");
+  const Opened opened = OpenView(file, u"v", u"n", u"lat", {u"n"});
+  ASSERT_EQ(opened.hr, S_OK);
+  EXPECT_EQ(ExtentOf(opened.features.get()), std::vector<double>({0, 7, 2, 9}));
+  EXPECT_EQ(Xs(opened.features.get()), std::vector<std::string>({"0,7 I4:1", "1,8 I4:2", "2,9 I4:3"}));
+}
+
+// A view of 2^32 cells is refused at its open with the host's count code, and logged.
+TEST(FeatureSetUp, AViewBeyondTwoToThe31CellsFailsItsOpen) {
+  RegisterModule();
+  TempDir dir;
+  Ncgen(R"(netcdf big {
+dimensions: y = 65536 ; x = 65536 ;
+variables: byte v(y, x) ;
+}
+)",
+        dir.path() / "big.nc");
+  const OpenedFile file = OpenThroughFactory(dir.path() / "big.nc");
+  const Opened opened = OpenView(file, u"v", u"x", u"y", {u"y", u"x"});
+  EXPECT_EQ(opened.hr, static_cast<HRESULT>(0x80040959));
+  EXPECT_FALSE(opened.features);
+}
+
+}  // namespace
