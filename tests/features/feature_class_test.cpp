@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -302,6 +303,52 @@ variables: byte v(y, x) ;
   const Opened opened = OpenView(file, u"v", u"x", u"y", {u"y", u"x"});
   EXPECT_EQ(opened.hr, static_cast<HRESULT>(0x80040959));
   EXPECT_FALSE(opened.features);
+}
+
+}  // namespace
+
+namespace {
+
+// The spatial reference fitted to the extent: an unknown system's domain is the extent grown
+// by twice its width and height; a zero-width extent grows to a zero-width domain; an extent
+// that is not finite leaves the domain as the reader set it (growing it would overflow).
+TEST(FeatureSetUp, AnUnknownSystemsDomainIsTheExtentGrownByTwiceItsSize) {
+  RegisterModule();
+  TempDir dir;
+  const struct {
+    const char* label;
+    const char* x_values;
+    const char* y_values;
+    bool set;
+    std::vector<double> domain;  // xmin, xmax, ymin, ymax
+  } rows[] = {
+      {"a box", "0, 10", "5, 7", true, {-20, 30, 1, 11}},
+      {"zero width", "4, 4", "5, 7", true, {4, 4, 1, 11}},
+      {"no qualifying x", "-9, -9", "5, 7", false, {}},
+  };
+  int file = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const fs::path path = dir.path() / ("u" + std::to_string(file++) + ".nc");
+    Ncgen(std::string("netcdf u {\ndimensions: n = 2 ;\nvariables: double x(n) ; x:_FillValue = -9. ; double y(n) ; "
+                      "float v(n) ;\ndata: x = ") +
+              row.x_values + " ; y = " + row.y_values + " ; v = 1, 2 ;\n}\n",
+          path);
+    const OpenedFile opened_file = OpenThroughFactory(path);
+    const Opened opened = OpenView(opened_file, u"v", u"x", u"y", {u"n"});
+    ASSERT_EQ(opened.hr, S_OK);
+    ComPtr<ISpatialReference> reference;
+    QueryAs<IGeoDataset>(opened.features.get())->get_SpatialReference(reference.put());
+    if (!reference || !QueryAs<IUnknownCoordinateSystem>(reference.get())) GTEST_SKIP() << "x and y without units give no unknown system";
+    std::vector<double> domain(4, 0);
+    const HRESULT hr = reference->GetDomain(&domain[0], &domain[1], &domain[2], &domain[3]);
+    if (row.set) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(domain, row.domain);
+    } else {
+      for (double bound : domain) EXPECT_TRUE(hr != S_OK || std::isfinite(bound)) << bound;
+    }
+  }
 }
 
 }  // namespace
