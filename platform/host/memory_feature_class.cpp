@@ -377,15 +377,40 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
   }
   ComPtr<IDataset> AsDataset() const { return table_.As<IDataset>(); }
 
+  static ComPtr<ISpatialReference> ReferenceOf(IUnknown* geometry) {
+    ComPtr<ISpatialReference> reference;
+    if (const auto point = QueryAs<IPoint>(geometry)) {
+      (void)point->get_SpatialReference(reference.put());
+    } else if (const auto envelope = QueryAs<IEnvelope>(geometry)) {
+      (void)envelope->get_SpatialReference(reference.put());
+    }
+    return reference;
+  }
+
   // The envelope of the filter's geometry, when it has one. E_NOTIMPL for a relation other
   // than intersects, E_INVALIDARG for a geometry that is neither point nor envelope.
-  static HRESULT WindowOf(IQueryFilter* filter, Window& window) {
+  HRESULT WindowOf(IQueryFilter* filter, Window& window) const {
     window = Window{};
     const auto spatial = QueryAs<ISpatialFilterGeometry>(filter);
     if (!spatial) return S_OK;
     ComPtr<IUnknown> geometry;
     HRESULT hr = spatial->get_Geometry(geometry.put());
     if (FAILED(hr) || !geometry) return hr;
+    // A geometry in another spatial reference is moved into the class's first (the filter's
+    // own geometry stays as it is).
+    if (ComPtr<ISpatialReference> reference = ReferenceOf(geometry.get());
+        reference && layout_->reference && reference.get() != layout_->reference.get()) {
+      const auto clone = geometry.As<IClone>();
+      ComPtr<IClone> copy;
+      if (!clone || FAILED(hr = clone->Clone(copy.put())) || !copy) return FAILED(hr) ? hr : E_FAIL;
+      if (const auto point = copy.As<IPoint>()) {
+        hr = point->Project(layout_->reference.get());
+      } else if (const auto envelope = copy.As<IEnvelope>()) {
+        hr = envelope->Project(layout_->reference.get());
+      }
+      if (FAILED(hr)) return hr;
+      geometry = copy.As<IUnknown>();
+    }
     LONG relation = kSpatialRelIntersects;
     if (SUCCEEDED(spatial->get_SpatialRel(&relation)) && relation != kSpatialRelIntersects) return E_NOTIMPL;
     if (const auto envelope = geometry.As<IEnvelope>()) {

@@ -166,6 +166,31 @@ TEST_F(FeatureClassTest, AlterSpatialReferenceKeepsAnEqualOneAndTakesAnother) {
   EXPECT_EQ(after.get(), other.get());
 }
 
+// A filter geometry in the class's own reference searches as one without; one in another
+// reference is projected first, which the stand-in cannot do between different systems.
+TEST_F(FeatureClassTest, AFilterGeometryInAnotherReferenceIsProjectedFirst) {
+  ComPtr<ISpatialReference> own, other;
+  features_.As<IGeoDataset>()->get_SpatialReference(own.put());
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_UnknownCoordinateSystem, other.put()), S_OK);
+  const struct {
+    ISpatialReference* reference;
+    HRESULT expected;
+    LONGLONG count;
+  } rows[] = {{nullptr, S_OK, 5}, {own.get(), S_OK, 5}, {other.get(), E_FAIL, 0}};
+  for (const auto& row : rows) {
+    ComPtr<IEnvelope> box;
+    ASSERT_EQ(qm::QmCreateInstance(CLSID_Envelope, box.put()), S_OK);
+    box->PutCoords(100, 0, 360, 20);
+    box->putref_SpatialReference(row.reference);
+    ComPtr<IQueryFilter> filter;
+    ASSERT_EQ(qm::QmCreateInstance(CLSID_QueryFilter, filter.put()), S_OK);
+    filter.As<ISpatialFilterGeometry>()->putref_Geometry(box.get());
+    LONGLONG count = 0;
+    EXPECT_EQ(features_->FeatureCount(filter.get(), &count), row.expected);
+    EXPECT_EQ(count, row.count);
+  }
+}
+
 TEST_F(FeatureClassTest, FixedAnswers) {
   LONG index = 0;
   const auto impl = QueryAs<IFeatureClassImpl>(features_.get());
