@@ -6,6 +6,8 @@
 #include "host/memory_feature_class.h"
 
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 #include <limits>
 #include <string>
 #include <utility>
@@ -327,7 +329,7 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
     HRESULT hr = WindowOf(filter, window);
     if (FAILED(hr)) return hr;
     ComPtr<IQueryFilter> inner_filter;
-    if (FAILED(hr = ColumnFilter(filter, inner_filter))) return hr;
+    if (FAILED(hr = ColumnFilter(filter, window, inner_filter))) return hr;
     ComPtr<ICursor> inner;
     if (FAILED(hr = table_->SearchRows(inner_filter.get(), recycling, inner.put()))) return hr;
     ComPtr<IFeatureCursor> made = platform::MakeObject<IFeatureCursor, FeatureCursor>(layout_, inner, window);
@@ -426,13 +428,46 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
     return S_OK;
   }
 
-  // The filter the table is searched with: the caller's, or, when it fetches some fields
-  // only, a copy that also fetches the coordinates (and never names the shape).
-  HRESULT ColumnFilter(IQueryFilter* filter, ComPtr<IQueryFilter>& out) const {
+  // The window as a clause over the x and y columns, which their index answers; a bound that
+  // is not finite is left open, a NaN one keeps nothing.
+  std::u16string WindowClause(const Window& window) const {
+    auto number = [](double value) {
+      char buffer[40];
+      std::snprintf(buffer, sizeof(buffer), "%.17g", value);
+      return qm::Utf8ToUtf16(buffer);
+    };
+    if (std::isnan(window.xmin) || std::isnan(window.xmax) || std::isnan(window.ymin) || std::isnan(window.ymax))
+      return u"0 = 1";
+    std::u16string clause;
+    auto bound = [&](const std::u16string& column, const char16_t* op, double value) {
+      if (std::isinf(value)) return;
+      clause += (clause.empty() ? u"" : u" AND ") + column + op + number(value);
+    };
+    bound(layout_->coordinate_names[0], u" >= ", window.xmin);
+    bound(layout_->coordinate_names[0], u" <= ", window.xmax);
+    bound(layout_->coordinate_names[1], u" >= ", window.ymin);
+    bound(layout_->coordinate_names[1], u" <= ", window.ymax);
+    return clause.empty() ? u"1 = 1" : clause;
+  }
+
+  // The filter the table is searched with: the caller's, or a copy that also restricts the
+  // coordinates to the window (through their index) or, when the caller fetches some fields
+  // only, also fetches the coordinates (and never names the shape).
+  HRESULT ColumnFilter(IQueryFilter* filter, const Window& window, ComPtr<IQueryFilter>& out) const {
     out = ComPtr<IQueryFilter>(filter);
     if (filter == nullptr) return S_OK;
+    HRESULT hr = S_OK;
+    if (window.active) {
+      if (FAILED(hr = EnsureIndex())) return hr;
+      qm::BString where;
+      if (FAILED(hr = filter->get_WhereClause(where.put()))) return hr;
+      std::u16string clause = WindowClause(window);
+      if (!where.view().empty()) clause = u"(" + std::u16string(where.view()) + u") AND " + clause;
+      if (FAILED(hr = Copy(filter, out))) return hr;
+      if (FAILED(hr = out->put_WhereClause(qm::BString(clause).get()))) return hr;
+    }
     qm::BString sub_fields;
-    HRESULT hr = filter->get_SubFields(sub_fields.put());
+    hr = filter->get_SubFields(sub_fields.put());
     if (FAILED(hr)) return hr;
     std::u16string names;
     bool all = false;
@@ -463,18 +498,32 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
       if (!names.empty()) names += u',';
       names += coordinate;
     }
-    const auto clone = QueryAs<IClone>(filter);
-    if (!clone) return E_FAIL;
-    ComPtr<IClone> copy;
-    if (FAILED(hr = clone->Clone(copy.put()))) return hr;
-    out = copy.As<IQueryFilter>();
-    if (!out) return E_FAIL;
+    if (out.get() == filter && FAILED(hr = Copy(filter, out))) return hr;
     qm::BString fetched(names);
     return out->put_SubFields(fetched.get());
   }
 
+  static HRESULT Copy(IQueryFilter* filter, ComPtr<IQueryFilter>& out) {
+    const auto clone = QueryAs<IClone>(filter);
+    if (!clone) return E_FAIL;
+    ComPtr<IClone> copy;
+    const HRESULT hr = clone->Clone(copy.put());
+    if (FAILED(hr)) return hr;
+    out = copy.As<IQueryFilter>();
+    return out ? S_OK : E_FAIL;
+  }
+
+  // The (x, y) index, made by the first spatial search: by then the points are in, and one
+  // pass over them costs less than keeping the index while they are inserted.
+  HRESULT EnsureIndex() const {
+    std::call_once(indexed_, [&] { index_result_ = IndexFields(table_.get(), layout_->coordinate[0], layout_->coordinate[1]); });
+    return index_result_;
+  }
+
   std::shared_ptr<const Layout> layout_;
   ComPtr<ITable> table_;
+  mutable std::once_flag indexed_;
+  mutable HRESULT index_result_ = S_OK;
 };
 
 // A name for a coordinate column that no field of `fields` has.

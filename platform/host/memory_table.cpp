@@ -847,4 +847,22 @@ HRESULT CreateTable(const ComPtr<IWorkspace>& workspace, const std::shared_ptr<S
   }
 }
 
+HRESULT IndexFields(ITable* table, LONG first, LONG second) {
+  auto* own = dynamic_cast<MemoryTable*>(table);
+  if (own == nullptr) return E_INVALIDARG;
+  const LONG count = static_cast<LONG>(own->columns().size());
+  if (first < 0 || second < 0 || first >= count || second >= count) return E_INVALIDARG;
+  try {
+    std::lock_guard lock(own->mutex());
+    if (own->deleted()) return E_FAIL;
+    const std::string index = own->sql_name() + "_" + ColumnName(static_cast<size_t>(first)) + "_" +
+                              ColumnName(static_cast<size_t>(second));
+    return own->database().Execute("CREATE INDEX IF NOT EXISTS " + index + " ON " + own->sql_name() + " (" +
+                                   ColumnName(static_cast<size_t>(first)) + ", " +
+                                   ColumnName(static_cast<size_t>(second)) + ")");
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 }  // namespace platform::memory

@@ -24,4 +24,9 @@ struct Storage {
 [[nodiscard]] HRESULT CreateTable(const ComPtr<IWorkspace>& workspace, const std::shared_ptr<Storage>& storage,
                                   std::u16string_view name, IFields* fields, ITable** table);
 
+/// A B-tree index on two fields of a table of the in-memory workspace (made once; later
+/// inserts keep it). E_INVALIDARG for another table or a field outside it; E_FAIL once the
+/// table is deleted.
+[[nodiscard]] HRESULT IndexFields(ITable* table, LONG first, LONG second);
+
 }  // namespace platform::memory

@@ -235,6 +235,9 @@ TEST_F(FeatureView, EnvelopeSearchesEqualABruteForceFilter) {
       {100, 10, 105, 12, false, false}, {101, 0, 200, 14, false, false}, {0, 0, 1, 1, false, false},
       {108, 14, 108, 14, false, false}, {101, 0, 200, 15, false, true},  {108, 14.5, 0, 0, true, false},
       {109, 14.5, 0, 0, true, true},    {0, 0, 0, 0, true, false},
+      // Negative, tiny and open bounds.
+      {-1000, -1e300, 105, 12, false, false}, {100.5, 1e-300, 1e300, 13.5, false, true},
+      {-HUGE_VAL, 12, HUGE_VAL, HUGE_VAL, false, false},
   };
   for (const Search& search : searches) {
     SCOPED_TRACE(::testing::Message() << search.xmin << "," << search.ymin << " point " << search.point << " where "
