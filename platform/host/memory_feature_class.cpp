@@ -5,8 +5,10 @@
 // inside its envelope (bounds included).
 #include "host/memory_feature_class.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <limits>
 #include <string>
@@ -15,6 +17,8 @@
 
 #include "com/bstr.h"
 #include "com/object.h"
+#include "com/safearray.h"
+#include "host/object_id_set.h"
 #include "host/out_values.h"
 #include "host/property_set.h"
 #include "host/query_filter.h"
@@ -182,8 +186,13 @@ struct Window {
 // A search's or an insert's features, as features and as rows.
 class FeatureCursor final : public platform::Object<IFeatureCursor, ICursor> {
  public:
-  FeatureCursor(std::shared_ptr<const Layout> layout, ComPtr<ICursor> inner, Window window)
-      : layout_(std::move(layout)), inner_(std::move(inner)), window_(window) {}
+  FeatureCursor(std::shared_ptr<const Layout> layout, ComPtr<ICursor> inner, Window window,
+                std::function<void()> closing = {})
+      : layout_(std::move(layout)), inner_(std::move(inner)), window_(window), closing_(std::move(closing)) {}
+  ~FeatureCursor() override {
+    inner_.reset();  // an insert's rows are stored first
+    if (closing_) closing_();
+  }
 
   HRESULT get_Fields(IFields** fields) override { return GiveCopy(layout_->fields, fields); }
   HRESULT FindField(BSTR name, LONG* index) override {
@@ -236,6 +245,7 @@ class FeatureCursor final : public platform::Object<IFeatureCursor, ICursor> {
   std::shared_ptr<const Layout> layout_;
   ComPtr<ICursor> inner_;
   Window window_;
+  std::function<void()> closing_;
 };
 
 class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset> {
@@ -344,7 +354,12 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
     ComPtr<ICursor> inner;
     const HRESULT hr = table_->OpenInsertCursor(use_buffering, inner.put());
     if (FAILED(hr)) return hr;
-    ComPtr<IFeatureCursor> made = platform::MakeObject<IFeatureCursor, FeatureCursor>(layout_, inner, Window{});
+    // The (x, y) index is made once the insert's last row is stored: one pass over the points
+    // costs less than keeping the index while they are inserted. A deleted class makes none.
+    ComPtr<ITable> table = table_;
+    const LONG x = layout_->coordinate[0], y = layout_->coordinate[1];
+    ComPtr<IFeatureCursor> made = platform::MakeObject<IFeatureCursor, FeatureCursor>(
+        layout_, inner, Window{}, [table, x, y] { (void)IndexFields(table.get(), x, y); });
     if (!made) return E_OUTOFMEMORY;
     *cursor = made.Detach();
     return S_OK;
@@ -465,6 +480,30 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
       if (!where.view().empty()) clause = u"(" + std::u16string(where.view()) + u") AND " + clause;
       if (FAILED(hr = Copy(filter, out))) return hr;
       if (FAILED(hr = out->put_WhereClause(qm::BString(clause).get()))) return hr;
+      // The ids in the window in one pass over the index; the search then fetches those rows.
+      std::vector<int64_t> ids;
+      if (FAILED(hr = SelectIds(table_.get(), out.get(), ids))) return hr;
+      ComPtr<IObjectIdSetAdd> set;
+      if (FAILED(hr = qm::QmCreateInstance(CLSID_ObjectIdSet, set.put()))) return hr;
+      if (!ids.empty()) {
+        // One array for the whole list: the set sorts what it is given once.
+        VARIANT list;
+        VariantInit(&list);
+        list.vt = VT_ARRAY | VT_I8;
+        list.parray = SafeArrayCreateVector(VT_I8, 0, static_cast<ULONG>(ids.size()));
+        if (list.parray == nullptr) return E_OUTOFMEMORY;
+        void* data = nullptr;
+        if (SUCCEEDED(hr = SafeArrayAccessData(list.parray, &data))) {
+          std::copy(ids.begin(), ids.end(), static_cast<LONGLONG*>(data));
+          (void)SafeArrayUnaccessData(list.parray);
+          hr = set->AddIds(list);
+        }
+        (void)VariantClear(&list);
+        if (FAILED(hr)) return hr;
+      }
+      const auto definition = out.As<IQueryFilterDefinition>();
+      if (!definition) return E_FAIL;
+      if (FAILED(hr = definition->putref_ObjectIdSet(set.get()))) return hr;
     }
     qm::BString sub_fields;
     hr = filter->get_SubFields(sub_fields.put());
@@ -513,8 +552,7 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
     return out ? S_OK : E_FAIL;
   }
 
-  // The (x, y) index, made by the first spatial search: by then the points are in, and one
-  // pass over them costs less than keeping the index while they are inserted.
+  // The (x, y) index, for a class whose points came in before it (made once).
   HRESULT EnsureIndex() const {
     std::call_once(indexed_, [&] { index_result_ = IndexFields(table_.get(), layout_->coordinate[0], layout_->coordinate[1]); });
     return index_result_;
