@@ -159,19 +159,14 @@ HRESULT PlanColumn(Plan& plan, Column& column) {
   LONG effective = stored;
   switch (column.role) {
     case Role::kX:
-    case Role::kY: {
-      // A location: NaN and no-data are no place; packed values are placed unpacked.
-      if (stored == NC_CHAR || stored == NC_STRING) return E_FAIL;
-      const UnpackParameters unpack = UnpackOf(plan, column.name, true, effective);
-      column.cells = MakeNumberColumn(stored, NC_DOUBLE, unpack, true);
-      return S_OK;
-    }
+    case Role::kY:
     case Role::kZ:
     case Role::kM: {
-      // Written as read, unpacked: no no-data test.
+      // Coordinates are unpacked; for X and Y a NaN or no-data value is no place, Z and M are
+      // written as read (no no-data test).
       if (stored == NC_CHAR || stored == NC_STRING) return E_FAIL;
-      const UnpackParameters unpack = UnpackOf(plan, column.name, false, effective);
-      column.cells = MakeNumberColumn(stored, NC_DOUBLE, unpack, true);
+      const bool location = column.role == Role::kX || column.role == Role::kY;
+      column.cells = MakeNumberColumn(stored, NC_DOUBLE, UnpackOf(plan, column.name, location, effective), true);
       return S_OK;
     }
     case Role::kRowDimension: {

@@ -313,23 +313,7 @@ HRESULT NetCDFFeatureClass::GetRowByOID(LONGLONG oid, IRow** row) {
 
 /// The rows of an id list (one id, or an array of them).
 HRESULT NetCDFFeatureClass::GetRowsByOIDs(VARIANT oids, VARIANT_BOOL recycling, ICursor** cursor) {
-  return Boundary([&]() -> HRESULT {
-    InitOut(cursor);
-    ComPtr<IObjectIdSetSetup> setup;
-    ThrowIfFailed(qm::QmCreateInstance(CLSID_ObjectIdSet, setup.put()));
-    ThrowIfFailed(setup->Prepare(0, feature_count_.load()));
-    const auto add = setup.As<IObjectIdSetAdd>();
-    const auto ids = setup.As<IObjectIdSet>();
-    if (!add || !ids) return E_FAIL;
-    HRESULT hr = add->AddIds(oids);
-    if (FAILED(hr)) return hr;
-    ComPtr<IQueryFilter> filter;
-    ThrowIfFailed(qm::QmCreateInstance(CLSID_QueryFilter, filter.put()));
-    const auto definition = filter.As<IQueryFilterDefinition>();
-    if (!definition) return E_FAIL;
-    ThrowIfFailed(definition->putref_ObjectIdSet(ids.get()));
-    return SearchRows(filter.get(), recycling, cursor);
-  });
+  return GetRowsProjected(oids, recycling, nullptr, cursor);
 }
 HRESULT NetCDFFeatureClass::CreateRowBuffer(IRowBuffer** buffer) { return NotImplemented(buffer); }
 
