@@ -37,6 +37,7 @@
 #include "host/point.h"
 #include "host/property_set.h"
 #include "host/workspace.h"
+#include "module_raster.h"
 #include "nimbara/clsids.h"
 #include "nimbara/exports.h"
 #include "nimbara/interfaces.h"
@@ -175,11 +176,10 @@ Files& BenchFiles() {
   return files;
 }
 
-// The module's raster of a layout: the view (v over lon and lat, time as the band dimension)
-// opened as the host opens a raster name.
+// The module's raster of a layout and its bands' raw pixels.
 struct ModuleRaster {
+  nimbara::bench::ModuleRaster opened;
   ComPtr<IWorkspace> workspace;
-  ComPtr<IUnknown> dataset;
   std::vector<ComPtr<IRawPixels>> bands;
   LONG pixel_type = 0;
 };
@@ -202,36 +202,11 @@ int ModuleFileId(IWorkspace* workspace) {
 }
 
 bool OpenModuleRaster(const std::string& path, ModuleRaster& raster) {
-  vexoDllRegisterServer();
-  ComPtr<IWorkspaceFactory> factory;
-  ComPtr<IPropertySet> properties;
-  if (FAILED(qm::QmCreateInstance(CLSID_NetCDFWorkspaceFactory, factory.put())) ||
-      FAILED(qm::QmCreateInstance(CLSID_PropertySet, properties.put())))
-    return false;
-  qm::BString key(u"DATABASE");
-  properties->SetProperty(key.get(), qm::Variant::Text(qm::Utf8ToUtf16(path)));
-  if (FAILED(factory->Open(properties.get(), raster.workspace.put()))) return false;
-  ComPtr<IName> workspace_name;
-  ComPtr<IMDRasterDatasetView> name;
-  if (FAILED(QueryAs<IDataset>(raster.workspace.get())->get_FullName(workspace_name.put())) ||
-      FAILED(qm::QmCreateInstance(CLSID_NetCDFRasterDatasetName, name.put())))
-    return false;
-  name->put_Variable(qm::BString(u"v").get());
-  name->put_XDimension(qm::BString(u"lon").get());
-  name->put_YDimension(qm::BString(u"lat").get());
-  name->put_BandDimension(qm::BString(u"time").get());
-  QueryAs<IDatasetName>(name.get())->putref_WorkspaceName(workspace_name.As<IWorkspaceName>().get());
-  if (FAILED(name.As<IName>()->OpenDataset(raster.dataset.put())) || !raster.dataset) return false;
-  const auto collection = raster.dataset.As<IRasterBandCollection>();
-  LONG count = 0;
-  collection->get_Count(&count);
-  for (LONG i = 0; i < count; ++i) {
-    ComPtr<IRasterBand> band;
-    collection->Item(i, band.put());
-    raster.bands.push_back(band.As<IRawPixels>());
-  }
-  raster.dataset.As<INetCDFRasterPropsPS>()->get_PixelType(&raster.pixel_type);
-  return !raster.bands.empty();
+  if (!nimbara::bench::OpenModuleRaster(path, raster.opened)) return false;
+  raster.workspace = raster.opened.workspace;
+  for (const ComPtr<IRasterBand>& band : raster.opened.bands) raster.bands.push_back(band.As<IRawPixels>());
+  raster.opened.dataset.As<INetCDFRasterPropsPS>()->get_PixelType(&raster.pixel_type);
+  return true;
 }
 
 ComPtr<IPixelBlock> NewBlock(size_t width, size_t height, LONG pixel_type) {

@@ -18,8 +18,7 @@
 
 namespace {
 
-constexpr CLSID kNameClasses[] = {CLSID_NetCDFRasterDatasetName, CLSID_NetCDFFeatureClassName,
-                                  CLSID_NetCDFTableName};
+constexpr CLSID kNameClasses[] = {CLSID_NetCDFRasterDatasetName, CLSID_NetCDFFeatureClassName, CLSID_NetCDFTableName};
 
 void SaveAgain(IUnknown* name) {
   const ComPtr<IStream> out = platform::CreateMemoryStream();

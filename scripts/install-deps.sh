@@ -8,10 +8,18 @@ packages=(
   libsqlite3-dev
   # the independent references of the tests
   python3 python3-netcdf4 python3-cftime python3-numpy python3-gdal libproj-dev proj-bin
+  # written georeferencing read back through CRS.from_cf
+  python3-pyproj
+  # written files and exported tables read back as xarray decodes them; table views' row order
+  python3-xarray
   # a comma-decimal locale for the per-thread locale tests
   locales-all
   # CI's thread-safety build (clang -Wthread-safety) and clang's sanitizer runtimes
   clang libclang-rt-14-dev
+  # llvm-symbolizer: the sanitizers' stacks get function names, which the leak suppressions match
+  llvm
+  # the peer reader the benchmark measures the module against (only the benchmark links it)
+  libgdal-dev
 )
 missing=()
 for p in "${packages[@]}"; do

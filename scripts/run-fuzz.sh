@@ -11,8 +11,11 @@ seconds="${NIMBARA_FUZZ_SECONDS:-30}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNIMBARA_FUZZ=ON -DNIMBARA_WERROR=OFF \
   -DNIMBARA_BUILD_TESTS=OFF -DNIMBARA_BUILD_BENCH=OFF
-cmake --build "$build" --target time_texts_fuzz name_streams_fuzz
+cmake --build "$build" --target time_texts_fuzz name_streams_fuzz where_clause_fuzz
 
+# Without the symbolizer's function names the leak suppressions (by function name) match nothing.
+ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer)}"
+export ASAN_SYMBOLIZER_PATH
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -20,7 +23,7 @@ unset NIMBARA_REGISTRY_FILE  # the target registers the module in memory
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export TMPDIR="$work"  # the unit table goes into the run's own folder
-for target in time_texts name_streams; do
+for target in time_texts name_streams where_clause; do
   corpus="$work/corpus-$target"
   mkdir -p "$corpus"
   cp "$root/fuzz/corpus/$target"/* "$corpus"/

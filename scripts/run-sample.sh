@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs the command-line host on the bundled CF sample: its description, its
-# default views, and its default variable opened as a raster and read.
+# default views, and its default variable opened as a raster and read. Its build folder is build/
+# (the tests build in build-tests/).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${NIMBARA_BUILD_DIR:-$root/build}"

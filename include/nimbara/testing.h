@@ -276,6 +276,27 @@ NIMBARA_TEST_EXPORT IUnknown* MakeBandNameEnumerator(
     LONG mode, IDatasetName* dataset_name, const std::vector<std::pair<std::u16string, std::u16string>>& entries);
 }  // namespace vexo::testing
 
+namespace qm {
+class Variant;
+}  // namespace qm
+namespace vexo::testing {
+// The typed writers (src/values/write_pixel_buffer.h, put_field_values.h). The pixel writers
+// get their own deep copy of `no_data`, as the exports hand one. S is one of uint8_t, int8_t,
+// int16_t, uint16_t, int32_t, uint32_t, float, double; T one of uint16_t, int32_t, uint32_t,
+// int64_t, uint64_t, float, double.
+template <class S>
+NIMBARA_TEST_EXPORT bool WritePixelBuffer(const S* pixels, int32_t n, const VARIANT& no_data,
+                                          const netCDF::NcVar& variable, int32_t type_id,
+                                          const std::vector<size_t>& start, const std::vector<size_t>& count);
+NIMBARA_TEST_EXPORT bool WritePixelBufferOfPixelType(int32_t pixel_type, const void* pixels, int32_t n,
+                                                     const VARIANT& no_data, const netCDF::NcVar& variable,
+                                                     int32_t type_id, const std::vector<size_t>& start,
+                                                     const std::vector<size_t>& count);
+template <class T>
+NIMBARA_TEST_EXPORT HRESULT PutFieldValues(const std::vector<qm::Variant>& values, std::vector<T>& buffer,
+                                           const netCDF::NcVar& variable, const std::vector<size_t>& count, T fill);
+}  // namespace vexo::testing
+
 struct ITable;
 struct IStringArray;
 struct ILongArray;
@@ -307,4 +328,79 @@ NIMBARA_TEST_EXPORT IUnknown* FeatureScratch(IUnknown* feature_class);
 /// Builds the points of a feature class's view once more into a new scratch class, which is
 /// handed out; `row_by_row` skips the buffered insertion. The build's answer.
 NIMBARA_TEST_EXPORT HRESULT RebuildFeatures(IUnknown* feature_class, bool row_by_row, IUnknown** scratch);
+}  // namespace vexo::testing
+
+namespace netCDF {
+class NcGroup;
+}  // namespace netCDF
+namespace qm {
+class BString;
+}  // namespace qm
+struct ISpatialReference;
+struct IGeoDataset;
+namespace vexo::testing {
+// The CF writers (src/crs/cf_writers.h); `workspace` is a NetCDFWorkspace of this module (its
+// attribute names and export no-data value), another object throws std::invalid_argument.
+NIMBARA_TEST_EXPORT double ExportNoDataValue(IUnknown* workspace);
+NIMBARA_TEST_EXPORT HRESULT WriteCoordinateAttributes(IUnknown* workspace, const netCDF::NcGroup& group,
+                                                      const netCDF::NcVar& variable, std::u16string_view name,
+                                                      std::u16string_view units, std::u16string_view x_name,
+                                                      std::u16string_view y_name, ISpatialReference* reference,
+                                                      int32_t kind);
+NIMBARA_TEST_EXPORT HRESULT WriteRasterCoordinateAttributes(IUnknown* workspace, const netCDF::NcGroup& group,
+                                                            const netCDF::NcVar& data, const netCDF::NcVar& x,
+                                                            const netCDF::NcVar& y, IGeoDataset* source,
+                                                            int32_t* georeferenced, ISpatialReference** reference);
+NIMBARA_TEST_EXPORT void WriteGridMappingParameters(const netCDF::NcVar& mapping,
+                                                    std::u16string_view grid_mapping_name,
+                                                    std::u16string_view projection_name,
+                                                    IProjectedCoordinateSystem* projected);
+NIMBARA_TEST_EXPORT void WriteMissingValue(IUnknown* workspace, const netCDF::NcVar& variable, int32_t type_id);
+NIMBARA_TEST_EXPORT void GetCoordinateUnitName(ISpatialReference* reference, qm::BString& unit_name);
+}  // namespace vexo::testing
+
+struct ITable;
+struct IStringArray;
+struct ILongArray;
+namespace vexo::testing {
+/// The slice indexer's arithmetic (see src/tables/slice_indexer.h).
+NIMBARA_TEST_EXPORT void ComputeStrides(const std::vector<size_t>& sizes, const std::vector<bool>& mask,
+                                        std::vector<size_t>& strides);
+NIMBARA_TEST_EXPORT int64_t LinearOffset(const std::vector<size_t>& index, const std::vector<size_t>& strides);
+NIMBARA_TEST_EXPORT void RowToIndices(int64_t row, const std::vector<size_t>& sizes, std::vector<size_t>& indices,
+                                      const std::vector<size_t>& fixed_index);
+NIMBARA_TEST_EXPORT bool NextIndex(const std::vector<size_t>& limits, std::vector<size_t>& index, int32_t n);
+NIMBARA_TEST_EXPORT void MapNamesToIndices(IStringArray* list, IStringArray* names, std::vector<size_t>& out);
+/// The slice set-up of `variable` for a view over `workspace` (the non-empty form when
+/// `non_empty`); the vectors are sized by the caller.
+NIMBARA_TEST_EXPORT HRESULT SetupSliceDimensions(IUnknown* workspace, IStringArray* row_dimensions,
+                                                 IStringArray* selection_names, ILongArray* selection_indices,
+                                                 std::u16string_view variable, bool non_empty,
+                                                 std::vector<size_t>& start, std::vector<size_t>& count,
+                                                 std::vector<bool>& mask, std::vector<size_t>& fixed_index);
+/// Builds the rows of a table view (under NetCDFAccessLock) and hands out its scratch table
+/// and row count; `row_by_row` skips the buffered insertion. The build's answer.
+NIMBARA_TEST_EXPORT HRESULT BuildTable(IUnknown* workspace, IStringArray* variables, IStringArray* row_dimensions,
+                                       IStringArray* selection_names, ILongArray* selection_indices, bool row_by_row,
+                                       ITable** scratch, int32_t* row_count);
+}  // namespace vexo::testing
+
+namespace vexo::testing {
+// The export frame (src/export/export_file.h) on a NetCDFWorkspace of this module (another
+// object throws std::invalid_argument): creates the file, writes the global attributes and
+// closes it again.
+NIMBARA_TEST_EXPORT HRESULT CreateExportFile(IUnknown* workspace);
+
+// The record writers of the exports (src/export/record_dimensions.h, value_grids.h); `workspace`
+// is a NetCDFWorkspace of this module, another object throws std::invalid_argument.
+/// The finished value set of a field (CollectFieldValues, or CollectObjectIds for an empty name).
+NIMBARA_TEST_EXPORT HRESULT CollectRecordValues(IUnknown* source, std::u16string_view field,
+                                                std::vector<double>& values);
+/// UpdateVariableValues over value sets collected from the dimension fields of `dim_fields`.
+NIMBARA_TEST_EXPORT HRESULT UpdateVariableValues(IUnknown* workspace, IUnknown* source, IStringArray* dim_fields,
+                                                 std::u16string_view field, int32_t type_id,
+                                                 bool record_number_layout, std::vector<qm::Variant>& grid,
+                                                 int32_t* text_width);
+NIMBARA_TEST_EXPORT HRESULT WriteFieldValues(IUnknown* workspace, const netCDF::NcVar& variable,
+                                             std::vector<qm::Variant>& grid);
 }  // namespace vexo::testing

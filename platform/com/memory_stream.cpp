@@ -48,9 +48,12 @@ class MemoryStream final : public platform::Object<IStream, IStreamDocumentVersi
 
   HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
     int64_t base = 0;
-    if (origin == STREAM_SEEK_CUR) base = static_cast<int64_t>(position_);
-    else if (origin == STREAM_SEEK_END) base = static_cast<int64_t>(bytes_.size());
-    else if (origin != STREAM_SEEK_SET) return STG_E_INVALIDFUNCTION;
+    if (origin == STREAM_SEEK_CUR)
+      base = static_cast<int64_t>(position_);
+    else if (origin == STREAM_SEEK_END)
+      base = static_cast<int64_t>(bytes_.size());
+    else if (origin != STREAM_SEEK_SET)
+      return STG_E_INVALIDFUNCTION;
     if ((move.QuadPart < 0 && base + move.QuadPart < 0) ||
         (move.QuadPart > 0 && base > std::numeric_limits<int64_t>::max() - move.QuadPart))
       return STG_E_INVALIDFUNCTION;

@@ -47,7 +47,7 @@ struct STATSTG {
 
 struct ISequentialStream : IUnknown {
   static constexpr IID iid = make_guid("{0C733A30-2A1C-11CE-ADE5-00AA0044773D}");
-  virtual HRESULT Read(void* buffer, ULONG count, ULONG* read) = 0;          // 1
+  virtual HRESULT Read(void* buffer, ULONG count, ULONG* read) = 0;            // 1
   virtual HRESULT Write(const void* buffer, ULONG count, ULONG* written) = 0;  // 2
 
  protected:
@@ -56,8 +56,8 @@ struct ISequentialStream : IUnknown {
 
 struct IStream : ISequentialStream {
   static constexpr IID iid = make_guid("{0000000C-0000-0000-C000-000000000046}");
-  virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) = 0;      // 3
-  virtual HRESULT SetSize(ULARGE_INTEGER size) = 0;                                           // 4
+  virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) = 0;  // 3
+  virtual HRESULT SetSize(ULARGE_INTEGER size) = 0;                                      // 4
   virtual HRESULT CopyTo(IStream* to, ULARGE_INTEGER count, ULARGE_INTEGER* read,
                          ULARGE_INTEGER* written) = 0;                                        // 5
   virtual HRESULT Commit(DWORD flags) = 0;                                                    // 6

@@ -303,4 +303,12 @@ ComPtr<IName> BasicRasterBand::KeepFullName(IName* name) {
   return full_name_;
 }
 
+HRESULT BasicRasterBand::ComputeNoDataValue(VARIANT* value) {
+  if (value == nullptr) return E_POINTER;
+  VariantClear(value);
+  qm::Variant own;
+  if (FAILED(static_cast<IRasterProps*>(this)->get_NoDataValue(&own))) return S_OK;  // none: empty
+  return VariantCopy(value, &own);
+}
+
 }  // namespace gridkit

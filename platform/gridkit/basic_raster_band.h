@@ -152,6 +152,8 @@ class NIMBARA_PLATFORM_API BasicRasterBand : public IDataset,
   HRESULT HasHistogram(VARIANT_BOOL* has) override;
   HRESULT HasUniqueValues(VARIANT_BOOL* has) override;
   HRESULT ComputeUniqueValues(IUniqueValues** values) override;
+  /// The band's own no-data value (get_NoDataValue), VT_EMPTY when it has none.
+  HRESULT ComputeNoDataValue(VARIANT* value) override;
 
   /// Forgets the dataset (for the dataset's destructor): afterwards the band has none.
   void DetachDataset();

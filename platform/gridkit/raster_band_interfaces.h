@@ -14,6 +14,9 @@ struct IRasterBandImpl : IUnknown {
   virtual HRESULT HasHistogram(VARIANT_BOOL* has) = 0;              // 1
   virtual HRESULT HasUniqueValues(VARIANT_BOOL* has) = 0;           // 2
   virtual HRESULT ComputeUniqueValues(IUniqueValues** values) = 0;  // 3
+  /// A no-data value for the band into `value` (replaced): one the band's pixels can take
+  /// for their missing cells. E_POINTER.
+  virtual HRESULT ComputeNoDataValue(VARIANT* value) = 0;  // 4
 
  protected:
   ~IRasterBandImpl() = default;

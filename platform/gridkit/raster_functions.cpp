@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "com/safearray.h"
+#include "qmbase/string.h"
 
 namespace gridkit {
 namespace {
@@ -173,6 +174,100 @@ LONG Mask(const VARIANT& no_data, IPixelBlock3* block) {
     marked += plane_marked;
   }
   return marked;
+}
+
+namespace {
+template <class T>
+LONG ReplaceMasked(const BYTE* mask, T* pixels, T value, LONG n) {
+  LONG replaced = 0;
+  for (LONG i = 0; i < n; ++i) {
+    if (mask[i] != 0) continue;
+    pixels[i] = value;
+    ++replaced;
+  }
+  return replaced;
+}
+
+template <class T>
+LONG ReplaceMaskedInteger(const BYTE* mask, void* pixels, double value, LONG n) {
+  // Two's complement reduction of the truncated value, as every integer no-data is written.
+  constexpr double kLimit = 9223372036854775808.0;
+  const double whole = std::trunc(value);
+  if (!(whole >= -kLimit && whole < kLimit)) return -1;
+  const auto bits = static_cast<uint64_t>(static_cast<int64_t>(whole));
+  return ReplaceMasked(mask, static_cast<T*>(pixels), static_cast<T>(bits), n);
+}
+}  // namespace
+
+LONG Mask(const BYTE* mask, void* pixels, LONG pixel_type, const VARIANT& no_data, LONG n) {
+  if (mask == nullptr || pixels == nullptr || n < 0) return -1;
+  qm::Variant number;
+  const VARIANT* source = &no_data;
+  if ((no_data.vt & VT_ARRAY) != 0) {
+    if (FAILED(GetSafeArrayElement(no_data, 0, &number))) return -1;
+    source = &number;
+  }
+  qm::Variant as_double;
+  if (source->vt == VT_EMPTY || source->vt == VT_NULL ||
+      FAILED(VariantChangeType(&as_double, source, 0, VT_R8)))
+    return -1;
+  const double value = as_double.dblVal;
+  if (!std::isfinite(value) && pixel_type != 9 && pixel_type != 10) return -1;
+  switch (pixel_type) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return ReplaceMaskedInteger<uint8_t>(mask, pixels, value, n);
+    case 4:
+      return ReplaceMaskedInteger<int8_t>(mask, pixels, value, n);
+    case 5:
+      return ReplaceMaskedInteger<uint16_t>(mask, pixels, value, n);
+    case 6:
+      return ReplaceMaskedInteger<int16_t>(mask, pixels, value, n);
+    case 7:
+      return ReplaceMaskedInteger<uint32_t>(mask, pixels, value, n);
+    case 8:
+      return ReplaceMaskedInteger<int32_t>(mask, pixels, value, n);
+    case 9:
+      // A finite value beyond float's range has no float pixel to become.
+      if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) return -1;
+      return ReplaceMasked(mask, static_cast<float*>(pixels), static_cast<float>(value), n);
+    case 10:
+      return ReplaceMasked(mask, static_cast<double*>(pixels), value, n);
+    default:
+      return -1;
+  }
+}
+
+HRESULT GetSafeArrayElement(const VARIANT& array, LONG index, VARIANT* element) {
+  if (element == nullptr) return E_POINTER;
+  VariantInit(element);
+  if ((array.vt & VT_ARRAY) == 0) return E_INVALIDARG;
+  SAFEARRAY* sa = (array.vt & VT_BYREF) != 0 ? (array.byref ? *static_cast<SAFEARRAY**>(array.byref) : nullptr)
+                                              : array.parray;
+  if (sa == nullptr || SafeArrayGetDim(sa) != 1) return E_INVALIDARG;
+  LONG lower = 0, upper = -1;
+  if (FAILED(SafeArrayGetLBound(sa, 1, &lower)) || FAILED(SafeArrayGetUBound(sa, 1, &upper))) return E_INVALIDARG;
+  if (index < 0 || index > upper - lower) return E_INVALIDARG;
+  VARTYPE vt = VT_EMPTY;
+  if (FAILED(SafeArrayGetVartype(sa, &vt))) return E_INVALIDARG;
+  LONG at = lower + index;
+  if (vt == VT_VARIANT) return SafeArrayGetElement(sa, &at, element);
+  switch (vt) {
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
+    case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_BOOL: case VT_DATE: case VT_BSTR:
+      break;
+    default:
+      return E_INVALIDARG;
+  }
+  VARIANT made;
+  VariantInit(&made);
+  const HRESULT hr = SafeArrayGetElement(sa, &at, &made.bVal);
+  if (FAILED(hr)) return hr;
+  made.vt = vt;
+  *element = made;
+  return S_OK;
 }
 
 HRESULT InitializeSpatialDomain(ISpatialReference* reference, IEnvelope* extent) {

@@ -7,6 +7,7 @@
 #include "com/bstr.h"
 #include "com/object.h"
 #include "host/features.h"
+#include "host/spatial_reference.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 
@@ -34,6 +35,10 @@ class Field final : public platform::Object<IField, IFieldEdit, IFieldGeometry> 
   HRESULT get_Scale(LONG* scale) override { return GiveValue(scale_, scale); }
   HRESULT get_IsNullable(VARIANT_BOOL* nullable) override { return GiveValue(nullable_, nullable); }
   HRESULT get_AliasName(BSTR* alias) override { return GiveText(alias_.empty() ? name_ : alias_, alias); }
+  HRESULT get_GeometryDef(IGeometryDef** definition) override {
+    if (definition == nullptr) return E_POINTER;
+    return geometry_def_.CopyTo(definition);
+  }
 
   HRESULT put_Name(BSTR name) override {
     if (SysStringLen(name) == 0) return E_INVALIDARG;
@@ -71,6 +76,10 @@ class Field final : public platform::Object<IField, IFieldEdit, IFieldGeometry> 
     required_ = required ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
+  HRESULT putref_GeometryDef(IGeometryDef* definition) override {
+    geometry_def_ = ComPtr<IGeometryDef>(definition);
+    return S_OK;
+  }
 
  private:
   static HRESULT Assign(std::u16string& target, BSTR text) {
@@ -97,6 +106,26 @@ class Field final : public platform::Object<IField, IFieldEdit, IFieldGeometry> 
   LONG scale_ = 0;
   VARIANT_BOOL nullable_ = VARIANT_TRUE;
   VARIANT_BOOL required_ = VARIANT_FALSE;
+  ComPtr<IGeometryDef> geometry_def_;
+};
+
+class GeometryDef final : public platform::Object<IGeometryDef, IGeometryDefEdit> {
+ public:
+  HRESULT get_SpatialReference(ISpatialReference** reference) override {
+    if (reference == nullptr) return E_POINTER;
+    return reference_.CopyTo(reference);
+  }
+  HRESULT ReservedGeometryDef1() override { return E_NOTIMPL; }
+  HRESULT ReservedGeometryDef2() override { return E_NOTIMPL; }
+  HRESULT ReservedGeometryDef3() override { return E_NOTIMPL; }
+  HRESULT ReservedGeometryDef4() override { return E_NOTIMPL; }
+  HRESULT putref_SpatialReference(ISpatialReference* reference) override {
+    reference_ = ComPtr<ISpatialReference>(reference);
+    return S_OK;
+  }
+
+ private:
+  ComPtr<ISpatialReference> reference_;
 };
 
 class Fields final : public platform::Object<IFields, IFieldsEdit> {
@@ -166,8 +195,10 @@ class ObjectClass final : public platform::Object<IClass> {
 
 HRESULT CreateField(REFIID iid, void** ppv) { return platform::CreateObject<Field>(iid, ppv); }
 HRESULT CreateFields(REFIID iid, void** ppv) { return platform::CreateObject<Fields>(iid, ppv); }
-const bool registered =
-    qm::RegisterHostClass(CLSID_Field, CreateField) && qm::RegisterHostClass(CLSID_Fields, CreateFields);
+HRESULT CreateGeometryDef(REFIID iid, void** ppv) { return platform::CreateObject<GeometryDef>(iid, ppv); }
+const bool registered = qm::RegisterHostClass(CLSID_Field, CreateField) &&
+                        qm::RegisterHostClass(CLSID_Fields, CreateFields) &&
+                        qm::RegisterHostClass(CLSID_GeometryDef, CreateGeometryDef);
 }  // namespace
 
 namespace platform {

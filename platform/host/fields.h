@@ -7,6 +7,34 @@
 
 inline constexpr CLSID CLSID_Field = make_guid("{F94F7534-9FDF-11D0-BEC7-00805F7C4268}");
 inline constexpr CLSID CLSID_Fields = make_guid("{F94F7535-9FDF-11D0-BEC7-00805F7C4268}");
+inline constexpr CLSID CLSID_GeometryDef = make_guid("{439A0D52-3915-11D1-9CA7-0000F8780619}");
+
+struct ISpatialReference;
+
+/// What a geometry field describes. A new definition has no spatial reference.
+struct IGeometryDef : IUnknown {
+  static constexpr IID iid = make_guid("{6F1C2E5A-0B7D-4C39-9E84-2D5B7A13C6F0}");
+  /// A new reference to the definition's spatial reference; null with S_OK when it has none.
+  virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;  // 1
+
+ protected:
+  ~IGeometryDef() = default;
+};
+
+/// Sets a geometry definition. Operations 1-4 (geometry type, M flag, Z flag and the numeric
+/// property before the spatial reference) hold their places for the callers that will set them.
+struct IGeometryDefEdit : IUnknown {
+  static constexpr IID iid = make_guid("{439A0D51-3915-11D1-9CA7-0000F8780619}");
+  virtual HRESULT ReservedGeometryDef1() = 0;  // 1 (E_NOTIMPL)
+  virtual HRESULT ReservedGeometryDef2() = 0;  // 2 (E_NOTIMPL)
+  virtual HRESULT ReservedGeometryDef3() = 0;  // 3 (E_NOTIMPL)
+  virtual HRESULT ReservedGeometryDef4() = 0;  // 4 (E_NOTIMPL)
+  /// The definition keeps a reference to `reference` (null for none). S_OK.
+  virtual HRESULT putref_SpatialReference(ISpatialReference* reference) = 0;  // 5
+
+ protected:
+  ~IGeometryDefEdit() = default;
+};
 
 namespace platform {
 /// The host's field type codes (a field's get_Type). 8 to 12 are the host's other kinds.
@@ -35,6 +63,8 @@ struct IField : IUnknown {
   virtual HRESULT get_Scale(LONG* scale) = 0;                  // 5
   virtual HRESULT get_IsNullable(VARIANT_BOOL* nullable) = 0;  // 6
   virtual HRESULT get_AliasName(BSTR* alias) = 0;              // 7
+  /// A new reference to the field's geometry definition; null with S_OK when it has none.
+  virtual HRESULT get_GeometryDef(IGeometryDef** definition) = 0;  // 8
 
  protected:
   ~IField() = default;
@@ -56,6 +86,8 @@ struct IFieldEdit : IUnknown {
   /// Whether every row must carry a value (the object-id field does); any value other than 0
   /// is true.
   virtual HRESULT put_IsRequired(VARIANT_BOOL required) = 0;  // 9
+  /// The field keeps a reference to `definition` (null for none). S_OK.
+  virtual HRESULT putref_GeometryDef(IGeometryDef* definition) = 0;  // 10
 
  protected:
   ~IFieldEdit() = default;

@@ -22,6 +22,13 @@ inline constexpr HRESULT kNoSuchRow = static_cast<HRESULT>(0x80040952);
 inline constexpr HRESULT kOidOutOfRange = static_cast<HRESULT>(0x80040959);
 }  // namespace platform
 
+namespace platform {
+/// The bytes every in-memory workspace of the process may hold together (SQLite's heap
+/// limit): a quarter of physical memory unless set; an insert beyond it is refused with
+/// E_OUTOFMEMORY. 0 restores the default. Tests lower it.
+NIMBARA_PLATFORM_API void SetStoreMemoryLimit(long long bytes);
+}  // namespace platform
+
 /// The factory's naming help.
 struct IWorkspaceFactoryNaming : IUnknown {
   static constexpr IID iid = make_guid("{D65E8293-B579-4CE1-BA20-5120401D6983}");

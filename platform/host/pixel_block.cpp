@@ -1,5 +1,6 @@
 #include "host/pixel_block.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -24,6 +25,24 @@ constexpr PixelFormat kPixelFormats[] = {
     {VT_I2, 2},  {VT_UI4, 4}, {VT_I4, 4},  {VT_R4, 4},  {VT_R8, 8},
 };
 constexpr LONG kPixelTypeCount = static_cast<LONG>(std::size(kPixelFormats));
+
+// The counts of a block come from callers: a plane count near 2^31 would otherwise be
+// allocated before anything fails. A block holds at most 4 GiB, each plane counted with its
+// mask and what its two arrays cost besides their cells.
+constexpr uint64_t kBlockByteLimit = uint64_t{4} << 30;
+constexpr uint64_t kPlaneOverheadBytes = 256;
+
+// True when `planes` planes of width x height pixels of `pixel_bytes` bytes fit the limit (a
+// product beyond 64 bits does not).
+bool BlockFitsLimit(LONG planes, LONG width, LONG height, LONG pixel_bytes) {
+  uint64_t cells = 0, per_plane = 0, total = 0;
+  if (__builtin_mul_overflow(static_cast<uint64_t>(width), static_cast<uint64_t>(height), &cells) ||
+      __builtin_mul_overflow(cells, static_cast<uint64_t>(pixel_bytes) + 1, &per_plane) ||
+      __builtin_add_overflow(per_plane, kPlaneOverheadBytes, &per_plane) ||
+      __builtin_mul_overflow(per_plane, static_cast<uint64_t>(planes), &total))
+    return false;
+  return total <= kBlockByteLimit;
+}
 
 // A two-dimensional array that stays locked, so that no holder of a VARIANT can destroy it.
 class LockedArray {
@@ -102,6 +121,7 @@ class PixelBlock final : public platform::Object<IPixelBlock3, IPixelBlockSetup>
   HRESULT Initialize(LONG planes, LONG width, LONG height, LONG pixel_type) override {
     if (planes < 1 || width < 0 || height < 0 || pixel_type < 0 || pixel_type >= kPixelTypeCount) return E_INVALIDARG;
     if (!planes_.empty()) return E_UNEXPECTED;
+    if (!BlockFitsLimit(planes, width, height, kPixelFormats[pixel_type].bytes)) return E_OUTOFMEMORY;
     std::vector<Plane> made;
     try {
       made.resize(static_cast<size_t>(planes));

@@ -8,14 +8,25 @@
 #include "com/object.h"
 #include "host/out_values.h"
 #include "host/pixel_block.h"
+#include "host/raster_info.h"
 #include "qmbase/create_instance.h"
 
 namespace platform {
 namespace {
 
-class Raster final : public Object<IRasterDatasetSource, IRasterBandCollection, IRasterProps, IRawPixels> {
+class Raster final
+    : public Object<IRasterDatasetSource, IRasterBandCollection, IRasterProps, IRawPixels, IRawBlocks, IRasterCellSize> {
  public:
-  explicit Raster(RasterDescription description) : d_(std::move(description)) {}
+  explicit Raster(RasterDescription description) : d_(std::move(description)) {
+    const auto sized = d_.dataset.As<IRasterDataset2>();
+    if (d_.block_width <= 0 && (!sized || FAILED(sized->get_BlockWidth(&d_.block_width)))) d_.block_width = 0;
+    if (d_.block_height <= 0 && (!sized || FAILED(sized->get_BlockHeight(&d_.block_height)))) d_.block_height = 0;
+    double xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
+    if (d_.extent && SUCCEEDED(d_.extent->QueryCoords(&xmin, &ymin, &xmax, &ymax))) {
+      if (!(d_.cell_width > 0.0) && d_.width > 0) d_.cell_width = (xmax - xmin) / d_.width;
+      if (!(d_.cell_height > 0.0) && d_.height > 0) d_.cell_height = (ymax - ymin) / d_.height;
+    }
+  }
 
   // IRasterDatasetSource
   HRESULT get_RasterDataset(IRasterDataset** dataset) override {
@@ -115,6 +126,52 @@ class Raster final : public Object<IRasterDatasetSource, IRasterBandCollection, 
     return CreateSizedPixelBlock(static_cast<LONG>(d_.bands.size()), size, d_.pixel_type, block);
   }
   HRESULT get_RasterInfo(IUnknown** info) override { return NotImplemented(info); }
+
+  // IRawBlocks
+  HRESULT get_RasterInfo(IRasterInfo** info) override {
+    if (info == nullptr) return E_POINTER;
+    *info = nullptr;
+    ComPtr<IRasterInfo> made;
+    HRESULT hr = qm::QmCreateInstance(CLSID_RasterInfo, made.put());
+    if (FAILED(hr)) return hr;
+    ComPtr<IPnt> cell, size;
+    if (FAILED(hr = qm::QmCreateInstance(CLSID_Pnt, cell.put())) ||
+        FAILED(hr = qm::QmCreateInstance(CLSID_Pnt, size.put())))
+      return hr;
+    (void)cell->SetCoords(d_.cell_width, d_.cell_height);
+    (void)size->SetCoords(d_.width, d_.height);
+    qm::Variant no_data;
+    ComPtr<IEnvelope> extent;
+    ComPtr<ISpatialReference> reference;
+    {
+      std::lock_guard lock(mutex_);
+      no_data = d_.no_data;
+      extent = d_.extent;
+      reference = d_.reference;
+    }
+    (void)made->putref_Extent(extent.get());
+    (void)made->putref_SpatialReference(reference.get());
+    (void)made->put_BlockWidth(d_.block_width);
+    (void)made->put_BlockHeight(d_.block_height);
+    (void)made->put_CellSize(cell.get());
+    (void)made->put_Size(size.get());
+    (void)made->put_BandCount(static_cast<LONG>(d_.bands.size()));
+    (void)made->put_PixelType(d_.pixel_type);
+    (void)made->put_NoData(no_data);
+    *info = made.Detach();
+    return S_OK;
+  }
+  HRESULT ReadBlock(LONG, LONG, LONG, IPixelBlock*) override { return E_NOTIMPL; }
+  HRESULT WriteBlock(LONG, LONG, LONG, IPixelBlock*) override { return E_NOTIMPL; }
+  HRESULT Flush() override { return E_NOTIMPL; }
+
+  // IRasterCellSize
+  HRESULT QueryCellSize(double* width, double* height) override {
+    if (width == nullptr || height == nullptr) return E_POINTER;
+    *width = d_.cell_width;
+    *height = d_.cell_height;
+    return S_OK;
+  }
 
  private:
   std::mutex mutex_;  // the settable properties: extent, spatial reference, no-data value

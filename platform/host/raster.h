@@ -21,11 +21,19 @@ struct RasterDescription {
   ComPtr<IEnvelope> extent;
   ComPtr<ISpatialReference> reference;
   qm::Variant no_data;
+  // 0: the dataset's block size (IRasterDataset2), 0 when it gives none.
+  LONG block_width = 0;
+  LONG block_height = 0;
+  // Not positive: the extent's width over the columns and its height over the rows.
+  double cell_width = 0.0;
+  double cell_height = 0.0;
 };
 
-/// A new raster that answers IRasterDatasetSource, IRasterBandCollection, IRasterProps and
+/// A new raster that answers IRasterDatasetSource, IRasterBandCollection, IRasterProps,
 /// IRawPixels (whose Read hands the request to the dataset's IRasterDataset3 ReadRasterBlock
-/// with the raster itself). The caller owns it. E_POINTER, E_OUTOFMEMORY.
+/// with the raster itself), IRawBlocks (a new raster information of its block and cell size,
+/// size, band count, pixel type, no-data value, extent and reference) and IRasterCellSize. The
+/// caller owns it. E_POINTER, E_OUTOFMEMORY.
 NIMBARA_PLATFORM_API HRESULT CreateRasterOfDataset(const RasterDescription& description, IUnknown** raster);
 
 /// A new pixel block of `planes` planes of (columns, rows) pixels of `pixel_type`; the creation's

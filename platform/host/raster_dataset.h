@@ -197,6 +197,16 @@ struct IRawBlocks : IUnknown {
   ~IRawBlocks() = default;
 };
 
+/// The cell size of a raster: the width of a cell along x and its height along y.
+struct IRasterCellSize : IUnknown {
+  static constexpr IID iid = make_guid("{8D2E9A61-4B3C-4F0E-9C1A-2E7B5D40A913}");
+  /// E_POINTER when either out is null (and neither is written).
+  virtual HRESULT QueryCellSize(double* width, double* height) = 0;  // 1
+
+ protected:
+  ~IRasterCellSize() = default;
+};
+
 /// Key properties of a raster dataset (the host's; the stand-in declares none of them, since
 /// nothing calls them).
 struct IRasterKeyProperties : IUnknown {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <new>
 #include <utility>
 
@@ -62,8 +64,20 @@ std::u16string Statement::Text(int column) const {
   return std::u16string(text, static_cast<size_t>(bytes) / sizeof(char16_t));
 }
 
+namespace {
+long long DefaultStoreLimit() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page_size > 0 ? static_cast<long long>(pages) * page_size / 4 : 0;
+}
+// Every store of the process shares one limit, set when the platform is loaded: a table view
+// larger than memory fails its inserts instead of exhausting the machine.
+const bool limited = (sqlite3_hard_heap_limit64(DefaultStoreLimit()), true);
+}  // namespace
+
 HRESULT Database::Open(std::shared_ptr<Database>& out) {
   out.reset();
+
   sqlite3* connection = nullptr;
   // Each ":memory:" open is a database of its own; this object's mutex serialises its use.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX;
@@ -166,3 +180,7 @@ HRESULT Database::Commit() {
 }
 
 }  // namespace platform::sqlite
+
+namespace platform {
+void SetStoreMemoryLimit(long long bytes) { sqlite3_hard_heap_limit64(bytes > 0 ? bytes : sqlite::DefaultStoreLimit()); }
+}  // namespace platform

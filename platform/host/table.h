@@ -55,10 +55,9 @@ struct ICursor : IUnknown {
   ~ICursor() = default;
 };
 
-/// A table: the thirteen operations of its class (the first two declared by IClass), then its
-/// row operations, at the positions the host's callers use.
-struct ITable : IClass {
-  static constexpr IID iid = make_guid("{FCB01CB5-9F0B-11D0-BEC7-00805F7C4268}");
+/// The thirteen operations of a table's class (the first two declared by IClass), which
+/// ITable and IObjectClass both begin with. No interface of its own.
+struct IClassOperations : IClass {
   virtual HRESULT get_Indexes(IIndexes** indexes) = 0;                                        // 3
   virtual HRESULT AddField(IField* field) = 0;                                                // 4
   virtual HRESULT DeleteField(IField* field) = 0;                                             // 5
@@ -70,6 +69,15 @@ struct ITable : IClass {
   virtual HRESULT get_ExtensionClassID(IUID** clsid) = 0;                                     // 11
   virtual HRESULT get_Extension(IUnknown** extension) = 0;                                    // 12
   virtual HRESULT get_ExtensionProperties(IPropertySet** properties) = 0;                     // 13
+
+ protected:
+  ~IClassOperations() = default;
+};
+
+/// A table: the thirteen operations of its class, then its row operations, at the positions
+/// the host's callers use.
+struct ITable : IClassOperations {
+  static constexpr IID iid = make_guid("{FCB01CB5-9F0B-11D0-BEC7-00805F7C4268}");
   virtual HRESULT CreateRow(IRow** row) = 0;                                                  // 14
   virtual HRESULT GetRowByOID(LONGLONG oid, IRow** row) = 0;                                  // 15
   virtual HRESULT GetRowsByOIDs(VARIANT oids, VARIANT_BOOL recycling, ICursor** cursor) = 0;  // 16
@@ -85,4 +93,39 @@ struct ITable : IClass {
 
  protected:
   ~ITable() = default;
+};
+
+struct IEnumRelationshipClass;
+struct ISpatialReference;
+
+/// Whether a table answers its own searches.
+struct ITableCapabilities : IUnknown {
+  static constexpr IID iid = make_guid("{8B0338B9-3B3D-11D4-9FBB-00C04F6BDF0C}");
+  virtual HRESULT get_CanSelect(VARIANT_BOOL* can) = 0;  // 1
+
+ protected:
+  ~ITableCapabilities() = default;
+};
+
+/// Rows in another spatial reference (a table without shapes ignores it).
+struct ITableUtil : IUnknown {
+  static constexpr IID iid = make_guid("{D3CB0FC1-8C02-11D3-9F91-00C04F6BDF0C}");
+  virtual HRESULT GetRowProjected(LONGLONG oid, ISpatialReference* reference, IRow** row) = 0;  // 1
+  virtual HRESULT GetRowsProjected(VARIANT oids, VARIANT_BOOL recycling, ISpatialReference* reference,
+                                   ICursor** cursor) = 0;  // 2
+
+ protected:
+  ~ITableUtil() = default;
+};
+
+/// A table as a class of objects: the thirteen operations of its class (as ITable has them),
+/// then three of its own.
+struct IObjectClass : IClassOperations {
+  static constexpr IID iid = make_guid("{1AFCDB31-AC09-11D2-8A1E-006097AFF44E}");
+  virtual HRESULT get_ObjectClassID(LONG* id) = 0;                         // 14
+  virtual HRESULT get_RelationshipClasses(LONG role, IEnumRelationshipClass** classes) = 0;  // 15
+  virtual HRESULT get_AliasName(BSTR* name) = 0;                           // 16
+
+ protected:
+  ~IObjectClass() = default;
 };

@@ -24,7 +24,7 @@ struct AllowedClass {
   CLSID clsid;
 };
 constexpr AllowedClass kAllowedClasses[] = {
-    {IStringArray::iid, CLSID_StringArray}, {ILongArray::iid, CLSID_LongArray},
+    {IStringArray::iid, CLSID_StringArray},     {ILongArray::iid, CLSID_LongArray},
     {IWorkspaceName::iid, CLSID_WorkspaceName}, {IEnvelope::iid, CLSID_Envelope},
     {IPropertySet::iid, CLSID_PropertySet},
 };
@@ -178,8 +178,7 @@ HRESULT LoadObject(void** pointer, REFIID iid, IStream* stream, IUnknown* outer,
   if (g_nesting >= kMaxObjectNesting) return E_FAIL;
   NestingScope nested;
   ComPtr<IPersistStream> persist;
-  if (FAILED(QmCreateInstance(clsid, CLSCTX_ALL, IPersistStream::iid, persist.put_void())) || !persist)
-    return E_FAIL;
+  if (FAILED(QmCreateInstance(clsid, CLSCTX_ALL, IPersistStream::iid, persist.put_void())) || !persist) return E_FAIL;
   if (FAILED(hr = persist->Load(stream))) return hr;
   if (FAILED(persist->QueryInterface(iid, pointer)) || *pointer == nullptr) {
     *pointer = nullptr;

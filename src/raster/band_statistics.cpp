@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "host/md_views.h"
@@ -15,6 +16,7 @@
 #include "qmbase/string.h"
 #include "server/boundary.h"
 #include "units/netcdf_util.h"
+#include "values/chunk_cache.h"
 #include "values/element_types.h"
 #include "values/memory_budget.h"
 #include "values/stored_read.h"
@@ -139,6 +141,40 @@ size_t TileBytesPerValue(LONG stored_type) {
   return bytes;
 }
 
+// Grows the chunk cache to hold every chunk that one row band of the scan touches across the
+// width, so that each chunk is inflated once however many tiles share it; where a band's
+// chunks are more than the cache may take, to the chunks of one tile (tiles side by side then
+// share the chunks wider than a tile). The worst band counts: a band can straddle two rows of
+// chunks.
+void FitChunkCacheToScan(NetCDFWorkspace& workspace, const BandScanPlan& plan) {
+  (void)Boundary([&]() -> HRESULT {
+    return WithConnectedVariable(workspace, plan.variable, [&](const netCDF::NcVar& variable) -> HRESULT {
+      // The most chunks any request of `width` columns from the scan's column steps touches.
+      auto worst = [&](int64_t width, int64_t column_step) {
+        std::vector<size_t> start = plan.start, count = plan.count;
+        ChunksTouched most;
+        for (int64_t r = 0; r < plan.rows; r += kTileRows) {
+          start[plan.y_position] = static_cast<size_t>(r);
+          count[plan.y_position] = static_cast<size_t>(std::min<int64_t>(kTileRows, plan.rows - r));
+          for (int64_t c = 0; c < plan.columns; c += column_step) {
+            start[plan.x_position] = static_cast<size_t>(c);
+            count[plan.x_position] = static_cast<size_t>(std::min<int64_t>(width, plan.columns - c));
+            const std::optional<ChunksTouched> touched = ChunksOfHyperslab(variable, start, count);
+            if (!touched) return std::optional<ChunksTouched>();  // not chunked, or nothing to read
+            if (touched->bytes > most.bytes) most = *touched;
+          }
+        }
+        return std::optional<ChunksTouched>(most);
+      };
+      const std::optional<ChunksTouched> band = worst(plan.columns, std::max<int64_t>(plan.columns, 1));
+      if (!band || GrowChunkCache(variable, *band)) return S_OK;
+      if (const std::optional<ChunksTouched> tile = worst(kTileColumns, kTileColumns))
+        (void)GrowChunkCache(variable, *tile);  // a cache it cannot grow only costs time
+      return S_OK;
+    });
+  });
+}
+
 // ---- progress ----
 
 class ScanProgress {
@@ -257,11 +293,13 @@ HRESULT PrepareBandScan(NetCDFWorkspace& workspace, const BandView& view, LONG b
       p.y_position = static_cast<size_t>(y_place.position);
       p.columns = x_place.size;
       p.rows = y_place.size;
+      std::optional<LONG> band_position;
       if (!view.band_dimension.empty()) {
         const DimensionPlace band =
             FindDimension(util.get(), ws, variable_text.get(), view.band_dimension, VARIANT_TRUE);
         if (!IsDimensionPosition(band, n)) return E_FAIL;
         p.band_count = band.size;
+        band_position = band.position;
         // A negative index matches no band: its tiles cannot be read.
         p.start[static_cast<size_t>(band.position)] = static_cast<size_t>(band_index);
         p.count[static_cast<size_t>(band.position)] = 1;
@@ -271,6 +309,7 @@ HRESULT PrepareBandScan(NetCDFWorkspace& workspace, const BandView& view, LONG b
         const DimensionPlace place =
             FindDimension(util.get(), ws, variable_text.get(), view.selection_names[i], VARIANT_FALSE);
         if (!IsDimensionPosition(place, n) || index >= place.size) continue;  // changes nothing
+        if (place.position == band_position) continue;  // each band is its own index, as the pixel read has it
         p.start[static_cast<size_t>(place.position)] = static_cast<size_t>(index);
         p.count[static_cast<size_t>(place.position)] = 1;
       }
@@ -303,6 +342,7 @@ HRESULT RunBandScan(NetCDFWorkspace& workspace, const BandScanPlan& plan, BandSc
 
     const TileAccumulator accumulate =
         MakeTileAccumulator(workspace, plan, made.accumulator.get(), made.unique_values.get());
+    if (accumulate) FitChunkCacheToScan(workspace, plan);
     std::vector<size_t> start = plan.start, count = plan.count;
     // Row bands of 256 rows from the top, each read left to right in tiles of 1024 columns.
     for (int64_t r = 0; r < plan.rows; r += kTileRows) {

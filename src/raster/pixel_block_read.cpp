@@ -14,9 +14,12 @@
 #include "gridkit/raster_interfaces.h"
 #include "host/pixel_block.h"
 #include "server/boundary.h"
+#include "values/chunk_cache.h"
+#include "values/element_types.h"
 #include "values/element_variant.h"
 #include "values/memory_budget.h"
 #include "values/narrowing.h"
+#include "values/stored_read.h"
 #include "values/typed_read.h"
 #include "workspace/display_text.h"
 #include "workspace/type_maps.h"
@@ -24,10 +27,6 @@
 
 namespace vexo {
 namespace {
-
-// The largest chunk cache a read sets for one variable: a request whose chunks need more
-// reads them through the cache the file has.
-constexpr uint64_t kChunkCacheLimit = uint64_t{256} << 20;
 
 std::u16string TextOf(HRESULT (IMDRasterDatasetView::*getter)(BSTR*), IMDRasterDatasetView* view) {
   qm::BString text;
@@ -69,36 +68,89 @@ void ChangeType(qm::Variant& value, VARTYPE target) {
   if (SUCCEEDED(VariantToDisplayText(&changed, &changed, target))) value = std::move(changed);
 }
 
-// Grows the chunk cache of a chunked variable to hold every chunk of the hyperslab when the
-// cache it has is smaller: reads of the next plane or the next tile then find the chunks a
-// request shares with them, instead of reading and inflating them again. Any failure leaves
-// the cache as it was (the read does not depend on it).
-void FitChunkCache(const netCDF::NcVar& variable, const std::vector<size_t>& start, const std::vector<size_t>& count) {
-  const int ncid = variable.getParentGroup().getId();
-  const int varid = variable.getId();
-  const size_t rank = count.size();
-  if (rank == 0) return;
-  int storage = 0;
-  std::vector<size_t> chunks(rank, 0);
-  if (nc_inq_var_chunking(ncid, varid, &storage, chunks.data()) != NC_NOERR || storage != NC_CHUNKED) return;
+// The rows of one band of a slice read: as many rows of `columns` stored values as fill about
+// 2 MiB (a processor cache holds them between the read and the copy), at least 1 and at most
+// 256.
+size_t SliceBandRows(const netCDF::NcVar& variable, int stored_type, int32_t columns) {
+  constexpr size_t kBandBytes = size_t{2} << 20, kMostRows = 256;
   size_t element_size = 0;
-  if (nc_inq_type(ncid, variable.getType().getId(), nullptr, &element_size) != NC_NOERR || element_size == 0) return;
-  uint64_t touched = 1, chunk_bytes = element_size;
-  for (size_t i = 0; i < rank; ++i) {
-    if (chunks[i] == 0 || count[i] == 0) return;
-    const uint64_t first = start[i] / chunks[i], last = (start[i] + count[i] - 1) / chunks[i];
-    if (__builtin_mul_overflow(touched, last - first + 1, &touched) ||
-        __builtin_mul_overflow(chunk_bytes, uint64_t{chunks[i]}, &chunk_bytes))
-      return;
+  if (nc_inq_type(variable.getParentGroup().getId(), stored_type, nullptr, &element_size) != NC_NOERR ||
+      element_size == 0)
+    element_size = 8;
+  const size_t row_bytes = std::max<size_t>(static_cast<size_t>(std::max(columns, 1)) * element_size, 1);
+  return std::clamp<size_t>(kBandBytes / row_bytes, 1, kMostRows);
+}
+
+// Rows of the raster's whole width, read for a tile of a variable stored without chunks and
+// kept by the dataset: the next tiles of those rows are served from them, where the file would
+// be read one short row piece per tile row. The rows of one band of rows are kept, one set per
+// plane; only for tiles of at least 64 x 64 cells (a single small read reads its own cells), at
+// most 64 MiB and eight sets of rows per dataset.
+constexpr size_t kKeptRowsBytes = size_t{64} << 20;
+constexpr size_t kKeptRowSets = 8;
+constexpr int64_t kKeptRowsLeastCells = 64 * 64;
+
+// The kept rows of the request's rows across the whole width: those kept already, or read now
+// and kept; null where they would pass the limits or the budget, or cannot be read (the
+// request is then read as it stands and answers for itself).
+const KeptRows* KeptRowsFor(NetCDFWorkspace& workspace, const netCDF::NcVar& var, const RasterReadPlan& plan,
+                            const std::vector<size_t>& start, const std::vector<size_t>& count, SliceBuffers& buffers) {
+  const auto x = static_cast<size_t>(plan.x_position);
+  std::vector<size_t> wide_start = start, wide_count = count;
+  wide_start[x] = plan.x_window.first;
+  wide_count[x] = plan.x_window.count;
+  std::vector<KeptRows>& kept = buffers.kept_rows;
+  const uint64_t serial = workspace.FilesSerial();
+  // Rows of files since closed are stale.
+  std::erase_if(kept, [serial](const KeptRows& rows) { return rows.files_serial != serial; });
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (it->variable != plan.variable || it->stored_type != plan.stored_type || it->start != wide_start ||
+        it->count != wide_count)
+      continue;
+    std::rotate(it, it + 1, kept.end());  // the newest last
+    return &kept.back();
   }
-  uint64_t needed = 0;
-  if (__builtin_mul_overflow(touched, chunk_bytes, &needed)) return;
-  size_t size = 0, slots = 0;
-  float preemption = 0.0f;
-  if (nc_get_var_chunk_cache(ncid, varid, &size, &slots, &preemption) != NC_NOERR) return;
-  if (needed <= size || needed > kChunkCacheLimit || !FitsMemoryBudget(needed, 1)) return;
-  const size_t wanted_slots = std::max<size_t>(slots, static_cast<size_t>(touched) * 2 + 1);
-  (void)nc_set_var_chunk_cache(ncid, varid, static_cast<size_t>(needed), wanted_slots, preemption);
+  const std::optional<uint64_t> values = CheckedProduct(wide_count);
+  size_t element_size = 0;
+  if (!values || !DispatchOnType(plan.stored_type, [&]<class S>() { element_size = sizeof(S); })) return nullptr;
+  const uint64_t bytes = *values * element_size;
+  if (bytes > kKeptRowsBytes || !FitsMemoryBudget(bytes, 1)) return nullptr;
+  // The rows of another band of rows go (a pass of tiles has moved on), and the oldest go to
+  // keep to the limits; the room of one that goes takes the new rows.
+  const auto y = static_cast<size_t>(plan.y_position);
+  std::vector<unsigned char> room;
+  uint64_t held = bytes;
+  for (const KeptRows& k : kept) held += k.bytes.size();
+  for (size_t i = 0; i < kept.size();) {
+    const bool other_rows = kept[i].start[y] != wide_start[y] || kept[i].count[y] != wide_count[y];
+    if (!other_rows && kept.size() < kKeptRowSets && held <= kKeptRowsBytes) {
+      ++i;
+      continue;
+    }
+    held -= kept[i].bytes.size();
+    if (kept[i].bytes.capacity() > room.capacity()) room = std::move(kept[i].bytes);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  KeptRows rows;
+  rows.files_serial = serial;
+  rows.variable = plan.variable;
+  rows.stored_type = plan.stored_type;
+  rows.start = wide_start;
+  rows.count = wide_count;
+  rows.row_length = plan.x_window.count;
+  rows.bytes = std::move(room);
+  const HRESULT read = Boundary([&]() -> HRESULT {
+    (void)DispatchOnType(plan.stored_type, [&]<class S>() {
+      std::vector<S>& stored = buffers.Of<S>();  // the slice buffer, refilled by the tile after this
+      ReadStoredHyperslab(var, wide_start, wide_count, stored);
+      rows.bytes.resize(stored.size() * sizeof(S));
+      std::memcpy(rows.bytes.data(), stored.data(), rows.bytes.size());
+    });
+    return rows.bytes.size() == bytes ? S_OK : E_FAIL;
+  });
+  if (FAILED(read)) return nullptr;
+  kept.push_back(std::move(rows));
+  return &kept.back();
 }
 
 // Marks no data in the cells of a mask outside the rectangle of `rows` rows from `first_row`
@@ -271,11 +323,63 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
          {&record.block_no_data, &record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
       ChangeType(*value, VT_R8);
 
-    FitChunkCache(var, start, count);
-    const HRESULT read =
-        ReadSliceUnpackedByType(var, plan.stored_type, start, count, static_cast<int32_t>(*n), buffers, record);
-    if (FAILED(read)) return read;
-    return CopySliceToBlockByType(plane, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
+    if (x_position == 1 && ChunkLength(var, y) == 0 && static_cast<size_t>(columns) < plan.x_window.count &&
+        int64_t{rows} * columns >= kKeptRowsLeastCells) {
+      if (const KeptRows* kept = KeptRowsFor(workspace, var, plan, start, count, buffers)) {
+        const HRESULT read = SliceFromKeptRowsByType(*kept, start[x] - plan.x_window.first,
+                                                     static_cast<size_t>(columns), buffers, record);
+        if (FAILED(read)) return read;
+        return CopySliceToBlockByType(plane, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
+      }
+    }
+
+    // The chunk cache holds the chunks of the rows read across the raster's whole width, so
+    // that the next tiles of those rows find theirs: of every row of the request when a chunk
+    // also holds the next plane (it is longer than 1 along another dimension), else of each
+    // band as it comes (the bands do not share chunks). Where that is more than the cache may
+    // take, it holds the request's own chunks.
+    bool planes_share_chunks = false;
+    for (size_t i = 0; i < start.size(); ++i)
+      planes_share_chunks = planes_share_chunks || (i != x && i != y && ChunkLength(var, i) > 1);
+    auto fit_rows = [&](const std::vector<size_t>& rows_start, const std::vector<size_t>& rows_count) {
+      std::vector<size_t> wide_start = rows_start, wide_count = rows_count;
+      wide_start[x] = plan.x_window.first;
+      wide_count[x] = std::max<size_t>(plan.x_window.count, 1);
+      const std::optional<ChunksTouched> wide = ChunksOfHyperslab(var, wide_start, wide_count);
+      if (!wide || !GrowChunkCache(var, *wide)) FitChunkCache(var, rows_start, rows_count);
+    };
+    if (planes_share_chunks) fit_rows(start, count);
+    // Stored y first, the slice is read in bands of rows into one reused buffer: a band stays in
+    // the processor's caches from the read to the copy, and no buffer of the whole slice is
+    // allocated and touched for each read. Stored x first, a band of rows would be read as
+    // many short pieces, so that slice is read whole.
+    const size_t band_rows =
+        x_position == 0 ? static_cast<size_t>(rows) : SliceBandRows(var, plan.stored_type, columns);
+    const size_t chunk_rows = ChunkLength(var, y);
+    const size_t first_y = start[y], total_rows = static_cast<size_t>(rows);
+    for (size_t done = 0;;) {
+      size_t end = done + band_rows;
+      // A band of a chunked variable ends on a chunk boundary, so that no chunk is inflated
+      // for two bands when the cache cannot hold them all.
+      if (chunk_rows > 0) end = (first_y + end + chunk_rows - 1) / chunk_rows * chunk_rows - first_y;
+      end = std::min(end, total_rows);
+      const size_t height = end - done;
+      start[y] = first_y + done;
+      count[y] = height;
+      if (!planes_share_chunks) fit_rows(start, count);
+      const auto values = static_cast<int32_t>(CheckedProduct(count).value_or(0));  // within n, checked above
+      const HRESULT read = ReadSliceUnpackedByType(var, plan.stored_type, start, count, values, buffers, record);
+      if (FAILED(read)) return read;
+      // Band rows from `done` on are block rows from there, or with the flip the rows that end
+      // where the rows already written from the bottom begin.
+      BlockPlane band = plane;
+      band.first_row += static_cast<int32_t>(plan.flip ? total_rows - end : done);
+      sizes[static_cast<size_t>(y_position)] = static_cast<int32_t>(height);
+      const HRESULT copied =
+          CopySliceToBlockByType(band, buffers, block_type, sizes, record, x_position, y_position, plan.flip);
+      if (FAILED(copied) || end == total_rows) return copied;
+      done = end;
+    }
   });
 }
 
@@ -305,14 +409,15 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
     const auto view = name.As<IMDRasterDatasetView>();
     if (!view) return E_FAIL;
     NetCDFRasterDataset* own = AsNetCDFRasterDataset(dataset);
-    std::shared_ptr<const RasterReadPlan> plan = own ? own->ReadPlanFor(name.get()) : nullptr;
+    const INetCDFWorkspace* reader = this;  // plans are kept only by the dataset's own workspace
+    std::shared_ptr<const RasterReadPlan> plan = own ? own->ReadPlanFor(name.get(), reader) : nullptr;
     HRESULT planned = S_OK;
     if (!plan) {
       auto built = std::make_shared<RasterReadPlan>();
       planned = BuildReadPlan(*this, view.get(), own, *built);
       if (SUCCEEDED(planned)) {
         plan = built;
-        if (own) own->KeepReadPlan(name.get(), plan);
+        if (own) own->KeepReadPlan(name.get(), reader, plan);
       }
     }
 
@@ -411,8 +516,18 @@ HRESULT NetCDFWorkspace::ReadPixelBlock(INetCDFRasterDataset* dataset, const LON
           }
         }
       }
+      // A band that holds the value already is left alone: the same result, and a view of many
+      // bands is not walked through its interfaces on every read.
       for (const ComPtr<IRasterBand>& band : bands) {
-        if (const auto props = band.As<IRasterProps>()) (void)props->put_NoDataValue(band_no_data);
+        if (own) {
+          static_cast<NetCDFRasterBand*>(band.get())->GiveNoDataValue(band_no_data);
+          continue;
+        }
+        const auto props = band.As<IRasterProps>();
+        if (!props) continue;
+        qm::Variant held;
+        if (SUCCEEDED(props->get_NoDataValue(&held)) && SameNoDataValue(held, band_no_data)) continue;
+        (void)props->put_NoDataValue(band_no_data);
       }
     }
     return result;

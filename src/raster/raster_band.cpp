@@ -3,6 +3,7 @@
 // raster_band_statistics.cpp.
 #include "raster/raster_band.h"
 
+#include <cstring>
 #include <utility>
 
 #include "host/raster_band_name.h"
@@ -245,6 +246,37 @@ HRESULT NetCDFRasterBand::put_NoDataValue(VARIANT value) {
     std::swap(no_data_, kept);
     return S_OK;
   });
+}
+
+bool SameNoDataValue(const VARIANT& held, const VARIANT& given) {
+  if (held.vt != given.vt) return false;
+  switch (given.vt) {
+    case VT_I1:
+    case VT_UI1:
+      return held.bVal == given.bVal;
+    case VT_I2:
+    case VT_UI2:
+      return held.uiVal == given.uiVal;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+      return held.ulVal == given.ulVal;
+    case VT_R4:
+      return std::memcmp(&held.fltVal, &given.fltVal, sizeof(float)) == 0;  // -0 and 0, NaNs by their bits
+    case VT_R8:
+      return std::memcmp(&held.dblVal, &given.dblVal, sizeof(double)) == 0;
+    default:
+      return false;
+  }
+}
+
+void NetCDFRasterBand::GiveNoDataValue(const VARIANT& value) {
+  {
+    StateLock lock(mutex_);
+    if (SameNoDataValue(no_data_, value)) return;
+  }
+  (void)put_NoDataValue(value);
 }
 
 // ---- IRasterDataset ---------------------------------------------------------------------------

@@ -22,6 +22,10 @@ namespace vexo {
 
 class NetCDFRasterDataset;
 
+/// True when `held` is `given` itself: the same VARTYPE and the same bits of a number (a
+/// no-data value of another type or of no number is never the same).
+bool SameNoDataValue(const VARIANT& held, const VARIANT& given);
+
 class NetCDFRasterBand final : public Unknown,
                                public gridkit::BasicRasterBand,
                                public Exposed<NetCDFRasterBand, INetCDFRasterBand>,
@@ -97,6 +101,9 @@ class NetCDFRasterBand final : public Unknown,
   /// it (nothing is scanned again when what the mode makes is held): the test build reaches the
   /// scan of a real band through it.
   HRESULT ScanStatistics(LONG mode);
+  /// Gives the band `value` as its no-data value unless it holds that very value already (the
+  /// same type and bits): every read gives every band the block's value, and most hold it.
+  void GiveNoDataValue(const VARIANT& value);
 
   // The gridkit base reaches the object's own IUnknown.
   HRESULT OuterQueryInterface(REFIID iid, void** ppv) override { return DelegatingQueryInterface(iid, ppv); }

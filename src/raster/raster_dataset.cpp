@@ -129,12 +129,18 @@ AxisWindow NetCDFRasterDataset::YWindow() const {
   return y_window_;
 }
 
-std::shared_ptr<const RasterReadPlan> NetCDFRasterDataset::ReadPlanFor(const IName* name) const {
+// Only plans built by the dataset's own workspace are kept: another workspace that reads this
+// dataset works its plan out from its own file, which must never become this dataset's.
+std::shared_ptr<const RasterReadPlan> NetCDFRasterDataset::ReadPlanFor(const IName* name,
+                                                                     const INetCDFWorkspace* workspace) const {
+  if (workspace == nullptr || workspace != workspace_.get()) return nullptr;
   StateLock lock(mutex_);
   return full_name_.get() == name ? read_plan_ : nullptr;
 }
 
-void NetCDFRasterDataset::KeepReadPlan(const IName* name, std::shared_ptr<const RasterReadPlan> plan) {
+void NetCDFRasterDataset::KeepReadPlan(const IName* name, const INetCDFWorkspace* workspace,
+                                       std::shared_ptr<const RasterReadPlan> plan) {
+  if (workspace == nullptr || workspace != workspace_.get()) return;
   StateLock lock(mutex_);
   if (full_name_.get() == name) read_plan_ = std::move(plan);
 }
@@ -334,6 +340,7 @@ HRESULT NetCDFRasterDataset::Reinitialize() {
     CriticalSectionLock access(NetCDFAccessLock);
     CriticalSectionLock open(RasterOpenLock);
     (void)gridkit::InitializeSpatialDomain(SpatialReference().get(), Extent().get());  // the set-up sets it again
+    TakeSliceBuffers().reset();  // rows kept by earlier reads are read again
     return InitializeRasterDataset();
   });
 }

@@ -150,11 +150,13 @@ class NetCDFRasterDataset final : public Unknown,
   /// The part of the x and of the y dimension that the raster shows.
   AxisWindow XWindow() const;
   AxisWindow YWindow() const;
-  /// The pixel-block read's answers for the view of `name`, when they were kept for that very
-  /// name object (the current cached full name); null otherwise.
-  std::shared_ptr<const RasterReadPlan> ReadPlanFor(const IName* name) const;
-  /// Keeps `plan` for `name` when `name` is still the cached full name.
-  void KeepReadPlan(const IName* name, std::shared_ptr<const RasterReadPlan> plan);
+  /// The pixel-block read's answers for the view of `name` read by `workspace`, when they were
+  /// kept for that very name object (the current cached full name) and `workspace` is the
+  /// dataset's own; null otherwise.
+  std::shared_ptr<const RasterReadPlan> ReadPlanFor(const IName* name, const INetCDFWorkspace* workspace) const;
+  /// Keeps `plan` for `name` when `name` is still the cached full name and `workspace`, which
+  /// built the plan, is the dataset's own; a plan of another workspace is never kept.
+  void KeepReadPlan(const IName* name, const INetCDFWorkspace* workspace, std::shared_ptr<const RasterReadPlan> plan);
   /// Buffers for the slice reads of one pixel-block read, kept from read to read so that a read
   /// of the same size allocates nothing; a read on another thread meanwhile gets new ones.
   std::unique_ptr<SliceBuffers> TakeSliceBuffers();

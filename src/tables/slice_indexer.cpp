@@ -1,6 +1,7 @@
 #include "tables/slice_indexer.h"
 
 #include <string>
+#include <utility>
 
 #include "qmbase/string.h"
 #include "server/host_lists.h"
@@ -31,12 +32,24 @@ HRESULT SliceIndexer::Setup(std::u16string_view variable, bool non_empty, std::v
                             std::vector<size_t>& count, std::vector<bool>& mask,
                             std::vector<size_t>& fixed_index) const {
   if (!workspace_) return E_FAIL;
-  const std::vector<std::u16string> rows = NameListElements(row_dimensions_.get());
-  const std::vector<std::u16string> selected = NameListElements(selection_names_.get());
   qm::BString name(variable);
   ComPtr<IStringArray> dimensions;
   if (FAILED(workspace_->GetVariableDimensions(name.get(), dimensions.put())) || !dimensions) return E_FAIL;
-  std::vector<std::u16string> names = NameListElements(dimensions.get());
+  return Fill(NameListElements(dimensions.get()), non_empty, start, count, mask, fixed_index);
+}
+
+HRESULT SliceIndexer::SetupNamedDimensions(std::vector<std::u16string> names, std::vector<size_t>& start,
+                                           std::vector<size_t>& count, std::vector<bool>& mask,
+                                           std::vector<size_t>& fixed_index) const {
+  if (!workspace_) return E_FAIL;
+  return Fill(std::move(names), true, start, count, mask, fixed_index);
+}
+
+HRESULT SliceIndexer::Fill(std::vector<std::u16string> names, bool non_empty, std::vector<size_t>& start,
+                           std::vector<size_t>& count, std::vector<bool>& mask,
+                           std::vector<size_t>& fixed_index) const {
+  const std::vector<std::u16string> rows = NameListElements(row_dimensions_.get());
+  const std::vector<std::u16string> selected = NameListElements(selection_names_.get());
   if (non_empty && names.empty()) names.emplace_back();  // a scalar's one pseudo-dimension
   for (size_t k = 0; k < names.size() && k < start.size(); ++k) {
     const std::u16string& d = names[k];

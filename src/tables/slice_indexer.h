@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,12 @@ class SliceIndexer {
                                                      std::vector<size_t>& count, std::vector<bool>& mask,
                                                      std::vector<size_t>& fixed_index) const;
 
+  /// The set-up of the non-empty form over the dimension names `names` themselves (a text's
+  /// dimensions without the one that holds its characters, say). Always S_OK.
+  HRESULT SetupNamedDimensions(std::vector<std::u16string> names, std::vector<size_t>& start,
+                               std::vector<size_t>& count, std::vector<bool>& mask,
+                               std::vector<size_t>& fixed_index) const;
+
   /// Row-major strides over the unmasked dimensions; a masked dimension gets stride 0 (an
   /// empty mask masks nothing). Always true.
   static bool ComputeStrides(const std::vector<size_t>& sizes, const std::vector<bool>& mask,
@@ -62,6 +69,9 @@ class SliceIndexer {
   [[nodiscard]] HRESULT Setup(std::u16string_view variable, bool non_empty, std::vector<size_t>& start,
                               std::vector<size_t>& count, std::vector<bool>& mask,
                               std::vector<size_t>& fixed_index) const;
+  [[nodiscard]] HRESULT Fill(std::vector<std::u16string> names, bool non_empty, std::vector<size_t>& start,
+                             std::vector<size_t>& count, std::vector<bool>& mask,
+                             std::vector<size_t>& fixed_index) const;
 
   ComPtr<INetCDFWorkspace> workspace_;
   ComPtr<IStringArray> variables_;

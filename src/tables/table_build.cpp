@@ -65,6 +65,11 @@ struct ColumnPlan {
   std::vector<size_t> strides;  // into the buffered hyperslab
   size_t text_length = 0;
   ComPtr<IPropertySet> time;
+  // The last value a time column converted and its date: a row dimension's value repeats
+  // along the faster dimensions, and a date conversion costs more than a row.
+  VARTYPE last_vt = VT_EMPTY;
+  LONGLONG last_bits = 0;
+  qm::Variant last_date;
 };
 
 size_t SelectedIndex(const std::vector<std::u16string>& names, ILongArray* indices, std::u16string_view dimension) {
@@ -174,15 +179,22 @@ void DeleteScratch(TableRows& rows) {
 }
 
 // The value of a cell: null, the column's cell, or for a time column its date.
-qm::Variant CellValue(Build& build, const ColumnPlan& plan, size_t offset) {
+qm::Variant CellValue(Build& build, ColumnPlan& plan, size_t offset) {
   if (!plan.column || offset >= plan.column->Size()) return qm::Variant::Null();
   qm::Variant value = plan.column->Cell(offset);
-  if (plan.time && value.vt != VT_NULL) {
-    qm::Variant date;
-    // A value that names no date keeps its number (ValueToDate copies it first).
-    (void)build.util->ValueToDate(plan.time.get(), value, &date);
-    if (date.vt != VT_EMPTY) value = std::move(date);
-  }
+  if (!plan.time || value.vt == VT_NULL) return value;
+  // Numbers only (no text reaches here): their eight bytes and type say which value it is.
+  if (value.vt == plan.last_vt && value.llVal == plan.last_bits) return plan.last_date;
+  const VARTYPE vt = value.vt;
+  const LONGLONG bits = value.llVal;
+  qm::Variant date;
+  // A value that names no date the field can hold is null: kept as a number it would read as
+  // another date, or be refused and end the build.
+  (void)build.util->ValueToDate(plan.time.get(), value, &date);
+  value = date.vt == VT_DATE ? std::move(date) : qm::Variant::Null();
+  plan.last_vt = vt;
+  plan.last_bits = bits;
+  plan.last_date = value;
   return value;
 }
 
@@ -270,7 +282,7 @@ HRESULT InsertRowsBuffered(Build& build) {
     if (!plan.column->ReadAll(plan.variable, slabs[c].first, slabs[c].second)) return S_FALSE;
   }
   std::vector<size_t> index;
-  return InsertRows(build, false, [&](const ColumnPlan& plan, const std::vector<size_t>& row, qm::Variant& value) {
+  return InsertRows(build, false, [&](ColumnPlan& plan, const std::vector<size_t>& row, qm::Variant& value) {
     ColumnIndex(plan, row, index);
     size_t offset = 0;
     for (size_t k = 0; k < index.size(); ++k)
@@ -455,14 +467,26 @@ HRESULT BuildTableRows(const TableSource& source, TableRows& rows, RowInsertion 
       ComPtr<IStringArray> dimensions;
       if (FAILED(source.workspace->GetVariableDimensions(name.get(), dimensions.put())) || !dimensions) return E_FAIL;
       first.names = NameListElements(dimensions.get());
+      // A text's rows are its strings: every dimension but the one of its characters (the
+      // workspace lists only the first).
+      const netCDF::NcVar first_variable = build.workspace->LookupVariable(variable_names.front());
+      const bool text = !first_variable.isNull() && first_variable.getType().getId() == NC_CHAR &&
+                        first_variable.getDimCount() >= 2;
+      if (text) {
+        first.names.clear();
+        for (int k = 0; k + 1 < first_variable.getDimCount(); ++k)
+          first.names.push_back(qm::Utf8ToUtf16(first_variable.getDim(k).getName()));
+      }
       const size_t n = std::max<size_t>(first.names.size(), 1);
       std::vector<size_t> start(n, 0);
       first.extent.assign(n, 1);
       first.fixed_mask.assign(n, true);
       first.fixed_index.assign(n, 0);
-      if (FAILED(indexer.SetupSliceDimensionsNonEmpty(variable_names.front(), start, first.extent, first.fixed_mask,
-                                                      first.fixed_index)))
-        return E_FAIL;
+      const HRESULT set_up =
+          text ? indexer.SetupNamedDimensions(first.names, start, first.extent, first.fixed_mask, first.fixed_index)
+               : indexer.SetupSliceDimensionsNonEmpty(variable_names.front(), start, first.extent, first.fixed_mask,
+                                                      first.fixed_index);
+      if (FAILED(set_up)) return E_FAIL;
       uint64_t count = 1;
       first.radices.assign(n, 0);
       for (size_t k = 0; k < n; ++k) {

@@ -7,7 +7,8 @@
 namespace vexo {
 namespace {
 
-constexpr int32_t kAcceptedFlags[] = {0x11, 0x1000, 0x1011, 0x1111, 0x2011, 0x11111};
+constexpr int32_t kAcceptedFlags[] = {k360DayCalendar,     kNoCalendar,      kNoLeapCalendar,
+                                      kProlepticGregorian, kAllLeapCalendar, kJulianCalendar};
 constexpr int32_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr int32_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr double kMicrosecondsPerHour = 3.6e9;

@@ -20,12 +20,17 @@ enum CalendarFlag : int32_t {
   kJulianLeapRule = 0x10000,  // every fourth year is a leap year, without century exceptions
   kMixed = 0x20000,           // Julian before 1582-10-15, Gregorian from then on
 };
-// Neither 0x1000 nor 0x2000: 360-day years of twelve 30-day months.
+// Neither kYearOf365 nor kYearOf366: 360-day years of twelve 30-day months.
 
-inline constexpr int32_t kMixedCalendar = 0x21111;
-inline constexpr int32_t kProlepticGregorian = 0x1111;
-inline constexpr int32_t kJulianCalendar = 0x11111;
-inline constexpr int32_t kNoLeapCalendar = 0x1011;
+/// The flag words of the calendars the arithmetic accepts.
+inline constexpr int32_t k360DayCalendar = kChronological | kBaseYear1970;
+inline constexpr int32_t kNoLeapCalendar = k360DayCalendar | kYearOf365;
+inline constexpr int32_t kAllLeapCalendar = k360DayCalendar | kYearOf366;
+inline constexpr int32_t kProlepticGregorian = kNoLeapCalendar | kLeapYears;
+inline constexpr int32_t kJulianCalendar = kProlepticGregorian | kJulianLeapRule;
+inline constexpr int32_t kMixedCalendar = kProlepticGregorian | kMixed;
+/// "none": no years and no base year, 365-day months for the month and day fields.
+inline constexpr int32_t kNoCalendar = kYearOf365;
 
 struct CalendarRow {
   std::string_view name;
@@ -34,10 +39,10 @@ struct CalendarRow {
 
 /// The calendar names of the CF conventions and their flag words, in lookup order.
 inline constexpr CalendarRow kCalendarTable[] = {
-    {"gregorian", 0x21111}, {"standard", 0x21111}, {"proleptic_gregorian", 0x1111},
-    {"noleap", 0x1011},     {"no_leap", 0x1011},   {"365_day", 0x1011},
-    {"allleap", 0x2011},    {"all_leap", 0x2011},  {"366_day", 0x2011},
-    {"360_day", 0x11},      {"julian", 0x11111},   {"none", 0x1000},
+    {"gregorian", kMixedCalendar}, {"standard", kMixedCalendar},   {"proleptic_gregorian", kProlepticGregorian},
+    {"noleap", kNoLeapCalendar},   {"no_leap", kNoLeapCalendar},   {"365_day", kNoLeapCalendar},
+    {"allleap", kAllLeapCalendar}, {"all_leap", kAllLeapCalendar}, {"366_day", kAllLeapCalendar},
+    {"360_day", k360DayCalendar},  {"julian", kJulianCalendar},    {"none", kNoCalendar},
 };
 
 /// The flag word of a calendar name (compared ignoring case); the mixed calendar for an empty

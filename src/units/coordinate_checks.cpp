@@ -4,6 +4,7 @@
 // text read, NC_BYTE through the signed 8-bit read).
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -15,10 +16,10 @@
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
-#include "units/index_arithmetic.h"
 #include "units/netcdf_util.h"
 #include "values/element_step.h"
 #include "values/element_types.h"
+#include "values/memory_budget.h"
 #include "values/stored_read.h"
 #include "values/typed_read.h"
 #include "values/unpack.h"
@@ -111,6 +112,51 @@ auto Comparable(S value) {
   }
 }
 
+// At most this many values per library read of the whole-variable walks: large enough that a
+// read's fixed cost vanishes, small enough to stay in the caches.
+constexpr uint64_t kWalkBlockValues = uint64_t{1} << 20;
+
+// Hands the values of the hyperslab (start, count) of a connected variable to `visit`, in
+// row-major order, in blocks of at most kWalkBlockValues values and of the memory budget: the
+// trailing dimensions that fit are read whole, the one before them in pieces, the leading ones
+// an index at a time. E_OUTOFMEMORY (thrown) when not even one value fits the budget.
+template <class S, class Visit>
+void ForEachValueBlock(const netCDF::NcVar& variable, const std::vector<size_t>& start,
+                       const std::vector<size_t>& count, Visit&& visit) {
+  const std::optional<uint64_t> total = CheckedProduct(count);
+  if (!total || *total == 0) return;
+  CheckReadBudget(1, sizeof(S));
+  const uint64_t block = std::max<uint64_t>(1, std::min(kWalkBlockValues, MemoryBudgetBytes() / sizeof(S)));
+  const size_t n = count.size();
+  // Dimensions split..n-1 are read whole: `inner` values.
+  size_t split = n;
+  uint64_t inner = 1;
+  while (split > 0 && count[split - 1] <= block / inner) inner *= count[--split];
+  std::vector<S> values;
+  if (split == 0) {
+    ReadHyperslab(variable, start, count, values);
+    visit(std::span<const S>(values));
+    return;
+  }
+  const size_t cut = split - 1;  // read in pieces of `step` indices
+  const uint64_t step = std::max<uint64_t>(1, block / inner);
+  std::vector<size_t> piece_start = start, piece_count = count;
+  for (size_t d = 0; d < cut; ++d) piece_count[d] = 1;
+  std::vector<size_t> outer(cut, 0);  // odometer over the leading dimensions
+  while (true) {
+    for (size_t d = 0; d < cut; ++d) piece_start[d] = start[d] + outer[d];
+    for (uint64_t j = 0; j < count[cut]; j += step) {
+      piece_start[cut] = start[cut] + static_cast<size_t>(j);
+      piece_count[cut] = static_cast<size_t>(std::min<uint64_t>(step, count[cut] - j));
+      ReadHyperslab(variable, piece_start, piece_count, values);
+      visit(std::span<const S>(values));
+    }
+    size_t d = cut;
+    while (d > 0 && ++outer[d - 1] == count[d - 1]) outer[--d] = 0;
+    if (d == 0) return;
+  }
+}
+
 }  // namespace
 
 /// VARIANT_TRUE when a row of the x coordinate variable, or (x passing) of the y coordinate
@@ -132,9 +178,10 @@ HRESULT NetCDFUtil::CheckCoordinateVariables(INetCDFWorkspace* ws, BSTR, BSTR x_
 }
 
 /// VARIANT_FALSE when more values lie at or below the variable's first value than above it,
-/// else VARIANT_TRUE (also for one value and for a type that is no number). One library read
-/// per value, under NetCDFAccessLock and then TypedReadLock. E_FAIL for a null ws or an
-/// unknown variable (`*increasing` stays VARIANT_TRUE).
+/// else VARIANT_TRUE (also for one value and for a type that is no number). The variable is
+/// read in blocks within the memory budget, under NetCDFAccessLock and then TypedReadLock.
+/// E_FAIL for a null ws or an unknown variable (`*increasing` stays VARIANT_TRUE);
+/// E_OUTOFMEMORY when not one value fits the budget.
 HRESULT NetCDFUtil::IsAxisIncreasing(INetCDFWorkspace* ws, BSTR variable, VARIANT_BOOL* increasing) {
   return Boundary([&]() -> HRESULT {
     CheckOut(increasing);
@@ -146,27 +193,22 @@ HRESULT NetCDFUtil::IsAxisIncreasing(INetCDFWorkspace* ws, BSTR variable, VARIAN
       std::vector<size_t> start, count;
       const HRESULT sliced = workspace->GetSliceStartCount(nullptr, nullptr, BstrView(variable), start, count);
       if (FAILED(sliced)) return sliced;
-      const std::optional<uint64_t> total = CheckedProduct(count);
-      if (!total) return E_FAIL;
-      const std::vector<uint64_t> sizes(count.begin(), count.end());
+      if (!CheckedProduct(count)) return E_FAIL;
 
       uint64_t up = 0, down = 0;
       DispatchOnStoredType(var.getType().getId(), [&]<class S>() {
         std::optional<decltype(Comparable(S{}))> reference;
-        std::vector<uint64_t> split;
-        std::vector<size_t> index(start.size());
-        for (uint64_t k = 0; k < *total; ++k) {
-          (void)SplitRowMajor(k, sizes, split);
-          for (size_t d = 0; d < index.size(); ++d) index[d] = start[d] + split[d];
-          const auto value = Comparable(ReadElement<S>(var, index));
-          if (!reference) {
-            reference = value;
-          } else if (value > *reference) {
-            ++up;
-          } else {
-            ++down;
+        ForEachValueBlock<S>(var, start, count, [&](std::span<const S> values) {
+          size_t i = 0;
+          if (!reference) reference = Comparable(values[i++]);
+          for (; i < values.size(); ++i) {
+            if (Comparable(values[i]) > *reference) {
+              ++up;
+            } else {
+              ++down;
+            }
           }
-        }
+        });
       });
       if (down > up) *increasing = VARIANT_FALSE;
       return S_OK;
@@ -177,7 +219,8 @@ HRESULT NetCDFUtil::IsAxisIncreasing(INetCDFWorkspace* ws, BSTR variable, VARIAN
 /// The smallest and largest stored value of a variable (no no-data, scale or offset applied;
 /// a NaN first value gives NaN bounds); for a bare dimension 1.0 and its length. E_FAIL for a
 /// null ws, an unknown name, a variable without values or of a type that holds no numbers
-/// (NC_STRING), the outs untouched; E_OUTOFMEMORY beyond the memory budget.
+/// (NC_STRING), the outs untouched; E_OUTOFMEMORY when not one value fits the memory budget.
+/// The variable is read in blocks within the budget.
 HRESULT NetCDFUtil::GetValueBounds(INetCDFWorkspace* ws, BSTR name, double* minimum, double* maximum) {
   return Boundary([&]() -> HRESULT {
     CheckOut(minimum);
@@ -195,25 +238,26 @@ HRESULT NetCDFUtil::GetValueBounds(INetCDFWorkspace* ws, BSTR name, double* mini
       *maximum = static_cast<double>(dim.getSize());
       return S_OK;
     }
-    const std::optional<uint64_t> total = CheckedProduct(VariableShape(var));
+    const std::vector<size_t> shape = VariableShape(var);
+    const std::optional<uint64_t> total = CheckedProduct(shape);
     if (!total || *total < 1) return E_FAIL;
     HRESULT answer = E_FAIL;
     DispatchOnStoredType(var.getType().getId(), [&]<class S>() {
-      CheckReadBudget(*total, sizeof(S));
-      std::vector<S> values;
-      ReadVariable(var, values);
-      double low = static_cast<double>(Comparable(values[0]));
-      double high = low;
-      for (size_t i = 1; i < values.size(); ++i) {
-        const double v = static_cast<double>(Comparable(values[i]));
-        if (v < low) {
-          low = v;
-        } else if (v > high) {
-          high = v;
+      std::optional<double> low, high;
+      ForEachValueBlock<S>(var, std::vector<size_t>(shape.size(), 0), shape, [&](std::span<const S> values) {
+        size_t i = 0;
+        if (!low) low = high = static_cast<double>(Comparable(values[i++]));
+        for (; i < values.size(); ++i) {
+          const double v = static_cast<double>(Comparable(values[i]));
+          if (v < *low) {
+            low = v;
+          } else if (v > *high) {
+            high = v;
+          }
         }
-      }
-      *minimum = low;
-      *maximum = high;
+      });
+      *minimum = *low;
+      *maximum = *high;
       answer = S_OK;
     });
     return answer;

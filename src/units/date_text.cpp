@@ -185,12 +185,13 @@ HRESULT FormatDate(NetCDFUtil& util, IPropertySet* time_description, VARIANT* va
   const HRESULT set = clock->SetDate(date);
   if (FAILED(set)) return set;
   SHORT year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  clock->get_Year(&year);
-  clock->get_Month(&month);
-  clock->get_Day(&day);
-  clock->get_Hour(&hour);
-  clock->get_Minute(&minute);
-  clock->get_Second(&second);
+  // A clock that took the date answers each of its fields.
+  (void)clock->get_Year(&year);
+  (void)clock->get_Month(&month);
+  (void)clock->get_Day(&day);
+  (void)clock->get_Hour(&hour);
+  (void)clock->get_Minute(&minute);
+  (void)clock->get_Second(&second);
 
   const char* marker = "AM";
   if (hour >= 12) {
@@ -198,26 +199,17 @@ HRESULT FormatDate(NetCDFUtil& util, IPropertySet* time_description, VARIANT* va
     hour = static_cast<SHORT>(hour - 12);
   }
   if (hour == 0) hour = 12;
+  // The date's fields in the user's order, the same order ParseDate reads them in.
+  const FieldOrder order = OrderOf(platform::UserLocale().date_order);
+  int fields[3] = {};
+  int widths[3] = {2, 2, 2};
+  fields[order.month] = month;
+  fields[order.day] = day;
+  fields[order.year] = year;
+  widths[order.year] = 4;
   char buffer[64];
-  switch (platform::UserLocale().date_order) {
-    case DateOrder::kDayMonthYear:
-      std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d %s", day, month, year, hour, minute, second,
-                    marker);
-      break;
-    case DateOrder::kYearMonthDay:
-      std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d:%02d %s", year, month, day, hour, minute, second,
-                    marker);
-      break;
-    case DateOrder::kYearDayMonth:
-      std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d:%02d %s", year, day, month, hour, minute, second,
-                    marker);
-      break;
-    case DateOrder::kMonthDayYear:
-    case DateOrder::kNoOrder:
-      std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d %s", month, day, year, hour, minute, second,
-                    marker);
-      break;
-  }
+  std::snprintf(buffer, sizeof buffer, "%0*d/%0*d/%0*d %02d:%02d:%02d %s", widths[0], fields[0], widths[1], fields[1],
+                widths[2], fields[2], hour, minute, second, marker);
   qm::BString out(qm::Utf8ToUtf16(buffer));
   if (!out.get()) return E_OUTOFMEMORY;
   *text = out.Detach();

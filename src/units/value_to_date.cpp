@@ -21,8 +21,8 @@ std::u16string TextProperty(IPropertySet* set, std::u16string_view key) {
   return std::u16string(BstrView(value.bstrVal));
 }
 
-// The fields of a date of the own arithmetic for the date-time object; false for a date it
-// cannot take (the month, day or hour out of range, a year outside 100..9999).
+// The fields of a date of the own arithmetic for the date-time object; false when the month,
+// day or hour is out of range. The year is not checked here.
 bool OwnDateFields(int32_t flags, CalendarDate date, ClockFields* fields) {
   if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return false;
   if (!(date.hour >= 0.0 && date.hour <= 24.0)) return false;
@@ -35,7 +35,7 @@ bool OwnDateFields(int32_t flags, CalendarDate date, ClockFields* fields) {
     f = ClockFields{date.year, date.month, date.day};
   }
   *fields = f;
-  return FitsDateTimeObject(f);
+  return true;
 }
 
 bool FitsShort(int value) { return value >= INT16_MIN && value <= INT16_MAX; }
@@ -52,11 +52,11 @@ TimeDescriptionTexts ReadTimeDescription(IPropertySet* time_description) {
 
 /// The date of a stored time value by the description's units and calendar: S_OK with a
 /// VT_DATE, or with the value unchanged (a deep copy) when the description is null, the units
-/// are no time units or the date has no VT_DATE (a 360-day February 30, a date of "none" whose
-/// reference has no year). E_FAIL for an empty or null value. Dates the own arithmetic cannot
-/// give (units it cannot read, years outside 100..9999) are answered by ValueToDateUdunits,
-/// which reads the units in the Gregorian calendar whatever the variable's calendar. E_POINTER
-/// for a null out.
+/// are no time units or the date has no VT_DATE (a year outside 100..9999, a 360-day February
+/// 30, a date of "none" whose reference has no year). E_FAIL for an empty or null value. In
+/// the mixed calendar, values the own arithmetic cannot turn into a date (units it cannot
+/// read, a value beyond its range) are answered by ValueToDateUdunits, whose dates are of that
+/// calendar; in every other calendar they keep the value with S_OK. E_POINTER for a null out.
 HRESULT NetCDFUtil::ValueToDate(IPropertySet* time_description, VARIANT value, VARIANT* date) {
   return Boundary([&]() -> HRESULT {
     CheckOut(date);
@@ -76,10 +76,15 @@ HRESULT NetCDFUtil::ValueToDate(IPropertySet* time_description, VARIANT value, V
       // text is refused does.
       if ((flags & kChronological) == 0) return S_OK;
       if (OwnDateFields(flags, calendar_date, &fields)) {
+        // The rest of the fields fit by construction: only the year can lie beyond a VT_DATE,
+        // and the 16-bit setters must not see it.
+        if (!FitsDateTimeObject(fields)) return S_OK;
         const FieldsToDateResult result = FieldsToDate(fields, date);
         if (SUCCEEDED(result.creation)) return S_OK;
       }
     }
+    // UDUNITS counts in the mixed calendar alone: its date of another calendar's value is wrong.
+    if (flags != kMixedCalendar) return S_OK;
     VariantClear(date);
     return ValueToDateUdunits(value, units.get(), date);
   });

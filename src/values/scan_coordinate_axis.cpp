@@ -17,15 +17,29 @@ namespace vexo {
 namespace {
 
 // ReadVariableBlock: one run read in the stored type S and unpacked into `buffer` of the
-// effective type E (a NaN becomes the first no-data value). False when the read fails; the
-// buffer may then hold part of the run.
+// effective type E. False when the read fails or, with `refuse_no_data`, when the run holds a
+// NaN or a no-data value: a missing coordinate leaves its cell without a place, and as a step
+// it can pass the spacing test (the float default no-data on both sides of a NaN gives cells
+// of 3.4e38). The buffer may then hold part of the run.
 template <class S, class E>
 bool ReadVariableBlock(const netCDF::NcVar& variable, const std::vector<size_t>& start,
                        const std::vector<size_t>& count, std::vector<S>& stored, std::vector<E>& buffer,
-                       const Unpacker<S, E>& unpacker) {
+                       const Unpacker<S, E>& unpacker, bool refuse_no_data) {
   if (!TryReadStoredHyperslab(variable, start, count, stored) || stored.size() != buffer.size()) return false;
-  unpacker.Apply(stored.data(), stored.size(), buffer.data());
-  return true;
+  if (!refuse_no_data) {
+    unpacker.Apply(stored.data(), stored.size(), buffer.data());
+    return true;
+  }
+  bool missing = false;
+  unpacker.ForEach(stored.data(), stored.size(), [&buffer, &missing](size_t i, E value, bool no_data) {
+    buffer[i] = value;
+    missing = missing || no_data;
+  });
+  return !missing;
+}
+
+bool HasAttribute(const netCDF::NcVar& variable, const char* name) {
+  return variable.getAtts().count(name) != 0;
 }
 
 // The exact distance of two values: integers never wrap (a falling unsigned axis steps by 1,
@@ -69,6 +83,11 @@ bool Scan(NetCDFWorkspace& workspace, const netCDF::NcVar& variable, IStringArra
   if (FAILED(workspace.GetScaleOffset(own_name, &scale, &offset, &has_scale_offset))) return false;
   const Unpacker<S, E> unpacker(UnpackParametersOf(missing, fill, scale, offset, has_scale_offset),
                                 NanRule::kFirstNoData);
+  // An integer type's default no-data value is its largest value, which an axis may hold (a
+  // run up to INT_MAX); there only a declared no-data value marks a missing coordinate.
+  const bool refuse_no_data = std::is_floating_point_v<S> ||
+                              HasAttribute(variable, workspace.AttributeNameText(kMissingValue)) ||
+                              HasAttribute(variable, workspace.AttributeNameText(kFillValue));
 
   // One read is one run along the scan dimension, every other dimension at its read start.
   std::vector<size_t> read_start = slice_start;
@@ -95,7 +114,7 @@ bool Scan(NetCDFWorkspace& workspace, const netCDF::NcVar& variable, IStringArra
   double previous = 0.0;
   const bool walks_rows = row >= 0 && variable.getDimCount() >= 2;
   do {
-    if (!ReadVariableBlock(variable, read_start, read_count, stored, run, unpacker)) return false;
+    if (!ReadVariableBlock(variable, read_start, read_count, stored, run, unpacker, refuse_no_data)) return false;
     for (size_t i = 0; i < n; ++i) {
       const E v = run[i];
       if (!seen) {

@@ -22,13 +22,14 @@ struct AxisScan {
 /// GetRasterGeometry's dispatcher: scans `variable`, found under `own_name`, with the member of
 /// `effective_type` (NC_BYTE and NC_CHAR member 1, ids 3-11 by the element table). The values
 /// are read in the stored type (NC_CHAR through the text read) and unpacked into the effective
-/// type, a NaN becoming the first no-data value. One run is the values along `scan_dimension`
+/// type. One run is the values along `scan_dimension`
 /// at the slice that the selections fix; when a dimension bears `other_name`, every row along it
 /// (its selected one only, when selected) is a run, and the steps of all runs form one chain.
 /// Each step must lie within one percent of the one before it, and be finite.
 /// False, `*scan` untouched, when no member serves the type, the dimensions, slice, no-data
-/// pair or scale/offset cannot be had, a read fails, the axis has no value, or a step is
-/// uneven, NaN or infinite. Throws HResultError(E_OUTOFMEMORY) for a run beyond the memory
+/// pair or scale/offset cannot be had, a read fails, the axis has no value, a value is a NaN
+/// or equals a no-data value (compared as stored; of an integer type only when the variable
+/// declares missing_value or _FillValue), or a step is uneven, NaN or infinite. Throws HResultError(E_OUTOFMEMORY) for a run beyond the memory
 /// budget. The caller holds NetCDFAccessLock.
 [[nodiscard]] bool ScanCoordinateAxisByType(int effective_type, NetCDFWorkspace& workspace,
                                             const netCDF::NcVar& variable, IStringArray* selection_names,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <type_traits>
 
@@ -231,10 +232,10 @@ auto FusedRowsOf() -> void (*)(const SliceBuffers::Slice&, const SliceBuffers::R
 
 }  // namespace
 
-template <class E>
-HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const std::vector<size_t>& start,
-                          const std::vector<size_t>& count, int32_t n, SliceBuffers& buffers,
-                          const SliceReadInfo& record) {
+// Sets up the slice of `n` values of the stored type for unpacking into E, its values put in
+// by fill(std::vector<S>&): the common part of a read from the file and from kept rows.
+template <class E, class Fill>
+HRESULT SetUpSlice(int stored_type, int32_t n, SliceBuffers& buffers, const SliceReadInfo& record, Fill&& fill) {
   return Boundary([&]() -> HRESULT {
     buffers.slice = SliceBuffers::Slice{};
     const std::optional<double> first = NumericValue(record.first_no_data);
@@ -251,13 +252,22 @@ HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const 
     const bool served = DispatchOnType(stored_type, [&]<class S>() {
       CheckReadBudget(static_cast<uint64_t>(n), sizeof(S));
       std::vector<S>& stored = buffers.Of<S>();
-      ReadStoredHyperslab(variable, start, count, stored);
-      if (stored.size() != static_cast<size_t>(n)) return;
+      if (!fill(stored) || stored.size() != static_cast<size_t>(n)) return;
       buffers.slice = SliceBuffers::Slice{stored.data(), sizeof(S),  stored.size(), &UnpackRow<S, E>,
                                           &GatherRow<S>, parameters, MemberOf<E>(), FusedRowsOf<S, E>()};
       hr = S_OK;
     });
     return served ? hr : E_FAIL;
+  });
+}
+
+template <class E>
+HRESULT ReadSliceUnpacked(const netCDF::NcVar& variable, int stored_type, const std::vector<size_t>& start,
+                          const std::vector<size_t>& count, int32_t n, SliceBuffers& buffers,
+                          const SliceReadInfo& record) {
+  return SetUpSlice<E>(stored_type, n, buffers, record, [&]<class S>(std::vector<S>& stored) {
+    ReadStoredHyperslab(variable, start, count, stored);
+    return true;
   });
 }
 
@@ -345,6 +355,30 @@ HRESULT ReadSliceUnpackedByType(const netCDF::NcVar& variable, int stored_type, 
   HRESULT hr = E_FAIL;
   if (!DispatchOnType(static_cast<int>(record.effective_type), [&]<class E>() {
         hr = ReadSliceUnpacked<E>(variable, stored_type, start, count, n, buffers, record);
+      }))
+    return E_FAIL;
+  return hr;
+}
+
+HRESULT SliceFromKeptRowsByType(const KeptRows& rows, size_t first_column, size_t columns, SliceBuffers& buffers,
+                                const SliceReadInfo& record) {
+  if (rows.row_length == 0 || first_column > rows.row_length || columns > rows.row_length - first_column) return E_FAIL;
+  size_t element_size = 0;
+  if (!DispatchOnType(rows.stored_type, [&]<class S>() { element_size = sizeof(S); })) return E_FAIL;
+  const size_t row_count = rows.bytes.size() / (rows.row_length * element_size);
+  const uint64_t n = uint64_t{row_count} * columns;
+  if (n > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return E_FAIL;
+  HRESULT hr = E_FAIL;
+  if (!DispatchOnType(static_cast<int>(record.effective_type), [&]<class E>() {
+        hr = SetUpSlice<E>(
+            rows.stored_type, static_cast<int32_t>(n), buffers, record, [&]<class S>(std::vector<S>& stored) {
+              stored.resize(static_cast<size_t>(n));
+              const auto* kept = reinterpret_cast<const unsigned char*>(rows.bytes.data());
+              for (size_t r = 0; r < row_count; ++r)
+                std::memcpy(stored.data() + r * columns, kept + (r * rows.row_length + first_column) * sizeof(S),
+                            columns * sizeof(S));
+              return true;
+            });
       }))
     return E_FAIL;
   return hr;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -35,6 +36,18 @@ struct SliceReadInfo {
   qm::Variant first_no_data;   // missing_value, or _FillValue in its place
   qm::Variant second_no_data;  // _FillValue, or missing_value in its place
   bool apply = false;          // scale and offset apply
+};
+
+/// Full-width rows of one plane of a variable in its stored type, kept from a tile read so that
+/// the next tiles of those rows are served without reading the file again.
+struct KeptRows {
+  uint64_t files_serial = 0;  // the workspace's files the rows were read from
+  std::u16string variable;
+  int stored_type = 0;
+  std::vector<size_t> start;  // the hyperslab read: stored y first, all columns of the raster
+  std::vector<size_t> count;
+  size_t row_length = 0;  // values per row
+  std::vector<unsigned char> bytes;
 };
 
 /// The buffers of the slice reads of one pixel-block read, kept from plane to plane (and by
@@ -87,6 +100,9 @@ class SliceBuffers {
   std::vector<unsigned char> unpacked;
   std::vector<uint8_t> row_flags;
 
+  /// The rows the last tile reads kept, newest last.
+  std::vector<KeptRows> kept_rows;
+
  private:
   std::tuple<std::vector<int8_t>, std::vector<uint8_t>, std::vector<int16_t>, std::vector<uint16_t>,
              std::vector<int32_t>, std::vector<uint32_t>, std::vector<int64_t>, std::vector<uint64_t>,
@@ -135,6 +151,13 @@ template <class E>
 HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG block_type,
                          const std::array<int32_t, 2>& sizes, const SliceReadInfo& record, int32_t x_position,
                          int32_t y_position, bool flip);
+
+/// ReadSliceUnpacked whose values come from `columns` values of each kept row from
+/// `first_column` on, instead of from the file: the slice of those rows and columns. S_OK;
+/// E_OUTOFMEMORY as ReadSliceUnpacked; E_FAIL for columns outside the rows, a no-data value
+/// that is not numeric, or no member of the stored type.
+HRESULT SliceFromKeptRowsByType(const KeptRows& rows, size_t first_column, size_t columns, SliceBuffers& buffers,
+                                const SliceReadInfo& record);
 
 /// The dispatchers: the members of the record's effective type (ids 1 and 2 member 1, ids 3 to
 /// 11 by the element table); E_FAIL for any other id.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -29,6 +30,7 @@ class HeaderReader {
   HeaderReader(int fd, uint64_t size) : fd_(fd), size_(size) {}
 
   uint64_t Left() const { return size_ - position_; }
+  uint64_t Size() const { return size_; }
 
   [[nodiscard]] bool Skip(uint64_t bytes) {
     if (bytes > Left()) return false;
@@ -111,11 +113,23 @@ class ClassicHeaderCheck {
       // The last record must lie within the file's 64-bit offsets.
       uint64_t records = 0, end = 0;
       if (!Multiply(numrecs, record_size_, records) || !Add(last_record_begin_, records, end)) return false;
+      if (!CompleteRecordsWithinFile(numrecs)) return false;
     }
     return true;
   }
 
  private:
+  // Every record but the last lies wholly within the file: a writer may have been stopped
+  // half way through the last one, but a record count beyond that is a damaged or truncated
+  // file, whose missing records the library would hand out as zeros.
+  [[nodiscard]] bool CompleteRecordsWithinFile(uint64_t numrecs) const {
+    if (numrecs < 2) return true;
+    // The library packs the records of a lone record variable without padding.
+    const uint64_t step = record_size_ == first_record_padded_ ? first_record_bytes_ : record_size_;
+    uint64_t before_last = 0, end = 0;
+    return Multiply(numrecs - 2, step, before_last) && Add(record_data_end_, before_last, end) && end <= in_.Size();
+  }
+
   // A count or length field: `count_width_` bytes; CDF5 values are signed 64-bit.
   [[nodiscard]] bool Count(uint64_t& value) {
     if (!in_.Unsigned(count_width_, value)) return false;
@@ -199,8 +213,15 @@ class ClassicHeaderCheck {
     if (record) {
       uint64_t padded = 0;
       if (!PaddedToFour(bytes, padded) || !Add(record_size_, padded, record_size_)) return false;
+      if (!has_record_variable_) {
+        first_record_bytes_ = bytes;
+        first_record_padded_ = padded;
+      }
       has_record_variable_ = true;
       if (begin > last_record_begin_) last_record_begin_ = begin;
+      record_data_end_ = std::max(record_data_end_, end);
+    } else if (bytes > 0 && end > in_.Size()) {
+      return false;  // a fixed variable cut off: a truncated or damaged file
     }
     return true;
   }
@@ -213,6 +234,9 @@ class ClassicHeaderCheck {
   bool has_record_variable_ = false;
   uint64_t record_size_ = 0;
   uint64_t last_record_begin_ = 0;
+  uint64_t first_record_bytes_ = 0;   // the first record variable's values in one record
+  uint64_t first_record_padded_ = 0;  // the same padded to four bytes
+  uint64_t record_data_end_ = 0;      // the furthest end of a record variable's data in record 0
 };
 
 }  // namespace

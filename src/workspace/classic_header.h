@@ -19,7 +19,9 @@ enum class HeaderVerdict {
 /// left in the file), every name (1 to NC_MAX_NAME bytes, within the file), type codes 1-6
 /// (1-11 for CDF5), ranks (at most NC_MAX_VAR_DIMS, within the file), dimension ids, value
 /// sizes of attributes, and the sizes and begin offsets of variables without overflow of the
-/// file's 64-bit offsets. A read error counts as damage.
+/// file's 64-bit offsets; the data of every fixed variable, and every record but a partly
+/// written last one (unless the record count is the streaming count), within the file's size.
+/// A read error counts as damage.
 [[nodiscard]] HeaderVerdict CheckClassicHeader(int fd);
 
 }  // namespace vexo

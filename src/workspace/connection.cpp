@@ -208,6 +208,7 @@ HRESULT CreateEmptyFile(std::u16string_view path) {
 void NetCDFWorkspace::CloseFiles() {
   second_file_.reset();
   primary_file_.reset();
+  files_serial_.store(NewFilesSerial());
 }
 
 bool NetCDFWorkspace::OpenWorkspaceFiles() {

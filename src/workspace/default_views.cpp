@@ -209,14 +209,51 @@ void AppendSelections(IMDDatasetView* view, ViewNameText& text) {
   }
 }
 
+// The dimensions a raster's x and y stand for: the names themselves, and for auxiliary
+// coordinates the dimensions they lie on.
+struct RasterDimensions {
+  std::vector<std::u16string> names;
+  bool Contains(std::u16string_view name) const { return ContainsNoCase(names, name); }
+};
+
+RasterDimensions RasterDimensionsOf(NetCDFWorkspace& workspace, BSTR x, BSTR y) {
+  RasterDimensions own{{std::u16string(BstrView(x)), std::u16string(BstrView(y))}};
+  qm::BString x_dimension, y_dimension;
+  if (SUCCEEDED(workspace.GetXYDimensionNames(x, y, x_dimension.put(), y_dimension.put()))) {
+    own.names.emplace_back(x_dimension.view());
+    own.names.emplace_back(y_dimension.view());
+  }
+  return own;
+}
+
+// The names that some variable's "coordinates" or "bounds" attribute lists.
+std::vector<std::u16string> DescribingVariables(NetCDFWorkspace& workspace, const std::vector<std::u16string>& all) {
+  qm::BString coordinates(qm::Utf8ToUtf16(workspace.AttributeNameText(kCoordinates)));
+  qm::BString bounds(u"bounds");
+  std::vector<std::u16string> listed;
+  for (const std::u16string& name : all) {
+    qm::BString variable(name);
+    for (BSTR attribute : {coordinates.get(), bounds.get()}) {
+      qm::Variant text;
+      if (FAILED(workspace.GetAttributeValue(variable.get(), attribute, 0, &text)) || text.vt != VT_BSTR) continue;
+      for (const qm::String& item : qm::DelimitedList(BstrView(text.bstrVal), u" ", true, true))
+        if (!ContainsNoCase(listed, item.view())) listed.push_back(item.str());
+    }
+  }
+  return listed;
+}
+
 }  // namespace
 
 /// The first variable, in the order of GetVariableNames, that suits a view kind (1 raster: a
 /// byte, short, int, float, double, ubyte, ushort or uint variable with an x and y whose
 /// coordinates pass the spacing test; 2 feature class: not text, not named Date, with x and y
 /// among its coordinates; 3 table: not named Date, with a dimension), with its role dimensions
-/// and the other dimensions or coordinates; the caller owns the outs. E_POINTER; E_FAIL when
-/// no variable suits or for another kind; the failure of connecting. Holds NetCDFAccessLock.
+/// and the other dimensions or coordinates (for a raster, those other than the dimensions x
+/// and y stand for). For kinds 1 and 2 a variable that another names in its "coordinates" or
+/// "bounds" attribute is taken only when no other suits. The caller owns the outs.
+/// E_POINTER; E_FAIL when no variable suits or for another kind; the failure of connecting.
+/// Holds NetCDFAccessLock.
 HRESULT NetCDFWorkspace::FindDefaultVariable(LONG kind, BSTR* variable, IStringArray** roles, IStringArray** others) {
   return Boundary([&]() -> HRESULT {
     CriticalSectionLock lock(NetCDFAccessLock);
@@ -269,15 +306,25 @@ HRESULT NetCDFWorkspace::FindDefaultVariable(LONG kind, BSTR* variable, IStringA
         util->CheckCoordinateVariables(static_cast<INetCDFWorkspace*>(this), text.get(), x.get(), y.get(), &irregular);
         if (irregular == VARIANT_TRUE) return std::nullopt;
         AddName(choice.roles.get(), u"");  // no band dimension
+        // Auxiliary x and y stand for the dimensions they lie on; those are the raster's own,
+        // never given an index.
+        const RasterDimensions own = RasterDimensionsOf(*this, x.get(), y.get());
         choice.others = NewNameList();
         for (const std::u16string& dimension : NameListElements(candidates.get()))
-          if (!qm::EqualsNoCase(dimension, x.view()) && !qm::EqualsNoCase(dimension, y.view()))
-            AddName(choice.others.get(), dimension);
+          if (!own.Contains(dimension)) AddName(choice.others.get(), dimension);
       }
       return choice;
     };
 
-    for (const std::u16string& name : NameListElements(names.get())) {
+    // Auxiliary coordinate and bounds variables describe another variable's grid: they are
+    // the default raster or feature class only when no other variable suits.
+    const std::vector<std::u16string> all = NameListElements(names.get());
+    std::vector<std::u16string> first, last;
+    const std::vector<std::u16string> described =
+        kind == kTableView ? std::vector<std::u16string>{} : DescribingVariables(*this, all);
+    for (const std::u16string& name : all) (ContainsNoCase(described, name) ? last : first).push_back(name);
+    first.insert(first.end(), last.begin(), last.end());
+    for (const std::u16string& name : first) {
       std::optional<Choice> choice;
       if (kind == kTableView) {
         choice = table_choice(name);
@@ -353,11 +400,11 @@ HRESULT NetCDFWorkspace::FindXYCoordinates(BSTR variable, IStringArray* names, L
 }
 
 /// The number of slices of a raster view (the product of the sizes of its variable's other
-/// dimensions and coordinates, a selected one counting 1; a coordinate listed by some
-/// variable that lies on the x, y or band dimension is passed over) or of rows of a
-/// feature-class or table view (the product of its row dimensions' sizes); 1 for another
-/// view. E_POINTER; E_FAIL, count 0, for a null view or a count beyond 32 bits; the failure
-/// of connecting.
+/// dimensions and coordinates, a selected one counting 1; x, y and the band, and the
+/// dimensions that two-dimensional x and y lie on, are no others; a coordinate listed by some
+/// variable that lies on one of those is passed over) or of rows of a feature-class or table
+/// view (the product of its row dimensions' sizes); 1 for another view. E_POINTER; E_FAIL,
+/// count 0, for a null view or a count beyond 32 bits; the failure of connecting.
 HRESULT NetCDFWorkspace::GetSliceCount(IMDDatasetView* view, LONG* count) {
   return Boundary([&]() -> HRESULT {
     CheckOut(count);
@@ -378,13 +425,12 @@ HRESULT NetCDFWorkspace::GetSliceCount(IMDDatasetView* view, LONG* count) {
     };
     std::vector<size_t> sizes;
     if (const auto raster = QueryAs<IMDRasterDatasetView>(view)) {
-      const std::u16string roles[] = {TextOf(raster.get(), &IMDRasterDatasetView::get_XDimension),
-                                      TextOf(raster.get(), &IMDRasterDatasetView::get_YDimension),
-                                      TextOf(raster.get(), &IMDRasterDatasetView::get_BandDimension)};
-      auto is_role = [&](std::u16string_view name) {
-        return std::any_of(std::begin(roles), std::end(roles),
-                           [&](const std::u16string& role) { return qm::EqualsNoCase(role, name); });
-      };
+      // The roles, and the dimensions that auxiliary x and y lie on.
+      qm::BString x(TextOf(raster.get(), &IMDRasterDatasetView::get_XDimension));
+      qm::BString y(TextOf(raster.get(), &IMDRasterDatasetView::get_YDimension));
+      RasterDimensions roles = RasterDimensionsOf(*this, x.get(), y.get());
+      roles.names.push_back(TextOf(raster.get(), &IMDRasterDatasetView::get_BandDimension));
+      auto is_role = [&](std::u16string_view name) { return !name.empty() && roles.Contains(name); };
       qm::BString variable(TextOf(raster.get(), &IMDRasterDatasetView::get_Variable));
       ComPtr<IStringArray> coordinates;
       GetCoordinateVariables(variable.get(), coordinates.put());

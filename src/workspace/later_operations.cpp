@@ -1,9 +1,15 @@
-// Operations of the workspace whose subsystems are not built yet.
+// The export operations: forwarders into src/export/, and those whose subsystems are not built yet.
 #include "workspace/netcdf_workspace.h"
+
+#include "export/raster_export.h"
+#include "export/table_export.h"
 
 namespace vexo {
 
-HRESULT NetCDFWorkspace::ExportRaster(IUnknown*, IStringArray*, IStringArray*) { return E_NOTIMPL; }
+HRESULT NetCDFWorkspace::ExportRaster(IUnknown* raster, IStringArray* variable_info, IStringArray* dimensions) {
+  return vexo::ExportRaster(*this, raster, variable_info, dimensions);
+}
+
 HRESULT NetCDFWorkspace::ExportRasterCatalog(IDataset*, IStringArray*, IStringArray*, IStringArray*, IStringArray*) {
   return E_NOTIMPL;
 }
@@ -11,8 +17,9 @@ HRESULT NetCDFWorkspace::ExportFeatureClass(IUnknown*, IStringArray*, IStringArr
                                             IStringArray*, IStringArray*) {
   return E_NOTIMPL;
 }
-HRESULT NetCDFWorkspace::ExportTable(IUnknown*, IStringArray*, IStringArray*, IStringArray*, IStringArray*) {
-  return E_NOTIMPL;
+HRESULT NetCDFWorkspace::ExportTable(IUnknown* table, IStringArray* variable_fields, IStringArray* variable_units,
+                                     IStringArray* dimension_fields, IStringArray* dimension_units) {
+  return vexo::ExportTable(*this, table, variable_fields, variable_units, dimension_fields, dimension_units);
 }
 
 }  // namespace vexo

@@ -232,6 +232,9 @@ class NetCDFWorkspace final : public Unknown,
 
   const char* AttributeNameText(AttributeName name) const { return attribute_names_[name]; }
   bool IsConnectedNow() const { return connected_.load(); }
+  /// A number of the files as they are open now, unique in the process: it changes whenever
+  /// the workspace closes its files, so that values a reader keeps of them are known stale.
+  uint64_t FilesSerial() const { return files_serial_.load(); }
   /// A copy of the path: the "DATABASE" text, cut after its '?' for an address with a query
   /// part once connected.
   qm::String Path() const {
@@ -243,6 +246,8 @@ class NetCDFWorkspace final : public Unknown,
     StateLock state(state_mutex_);
     return second_path_;
   }
+  /// The no-data value the exports write as missing_value and hand as the fill of field values.
+  double ExportNoDataValue() const { return export_no_data_; }
   LONG DeflateLevel() const { return deflate_level_; }
 
   /// Connects unless connected; the connect's failure code otherwise S_OK.
@@ -299,6 +304,10 @@ class NetCDFWorkspace final : public Unknown,
 
   bool OpenWorkspaceFiles();
   void CloseFiles() REQUIRES(NetCDFAccessLock);
+  static uint64_t NewFilesSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+  }
   /// A counted reference to the held property set (null when none).
   ComPtr<IPropertySet> HeldProperties() const;
 
@@ -312,11 +321,13 @@ class NetCDFWorkspace final : public Unknown,
   qm::String database_ GUARDED_BY(state_mutex_);  // the "DATABASE" text; read only by Connect
   qm::String browse_name_ GUARDED_BY(state_mutex_);
   std::atomic<bool> connected_{false};
+  std::atomic<uint64_t> files_serial_{NewFilesSerial()};
   std::atomic<bool> valid_{true};
   ComPtr<IPropertySet> connection_properties_ GUARDED_BY(state_mutex_);
   ComPtr<IWorkspaceFactory> workspace_factory_ GUARDED_BY(state_mutex_);
   ComPtr<IUnknown> progress_tracker_;
   ComPtr<IUnknown> aux_object_;
+  double export_no_data_ = -9999.0;
   LONG deflate_level_ = 0;
   qm::String view_name_ GUARDED_BY(state_mutex_);  // set by OpenView, read by get_ViewName on any thread
   ViewCache view_cache_ GUARDED_BY(NetCDFAccessLock);

@@ -15,6 +15,7 @@
 #include "server/critical_section_lock.h"
 #include "server/host_lists.h"
 #include "server/locks.h"
+#include "tables/netcdf_table.h"
 #include "units/netcdf_util.h"
 #include "workspace/netcdf_workspace.h"
 #include "workspace/workspace_support.h"
@@ -40,6 +41,18 @@ std::u16string TextOf(HRESULT (IMDRasterDatasetView::*getter)(BSTR*), IMDRasterD
   qm::BString text;
   if (FAILED((view->*getter)(text.put()))) return {};
   return std::u16string(text.view());
+}
+
+// The variables and row dimensions of a table view, for its cache key.
+std::u16string TableViewText(IMDTableView* view) {
+  std::u16string text = u"view=";
+  ComPtr<IStringArray> variables, rows;
+  (void)view->get_Variables(variables.put());  // a list it cannot give adds nothing
+  (void)view->get_RowDimensions(rows.put());
+  for (const std::u16string& variable : NameListElements(variables.get())) text += variable + u",";
+  text += u";";
+  for (const std::u16string& row : NameListElements(rows.get())) text += row + u",";
+  return text;
 }
 
 // The variable and the extent mode of a raster view's variable text: the text cut at tab, '='
@@ -101,11 +114,12 @@ void NetCDFWorkspace::RemoveViewOf(const std::u16string& key, const Unknown* obj
 /// up from the view. Holds NetCDFAccessLock for the whole call, RasterOpenLock around a raster's
 /// set-up. E_FAIL for a null view, a view of no kind, a raster view without the module's view
 /// interface; E_POINTER for a null result; the connect's, the set-up's or the cache's code;
-/// E_NOTIMPL for feature-class and table views. The caller owns the dataset; it is null after
+/// E_NOTIMPL for feature-class views. A table view is built by OpenTableView. The caller owns the dataset; it is null after
 /// every failure.
 HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** dataset) {
   return Boundary([&]() -> HRESULT {
     CriticalSectionLock lock(NetCDFAccessLock);
+    if (dataset != nullptr) *dataset = nullptr;  // also when the view is missing
     if (view == nullptr) return E_FAIL;
     InitOut(dataset);
     const HRESULT connected = EnsureConnected();
@@ -153,6 +167,14 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
                                 TextOf(&IMDRasterDatasetView::get_XDimension, raster.get()) + u"," +
                                 TextOf(&IMDRasterDatasetView::get_YDimension, raster.get()) + u"," +
                                 TextOf(&IMDRasterDatasetView::get_BandDimension, raster.get()));
+      key = qm::ToLowerAscii(key);
+    } else if (table) {
+      // A table view can have the view name of a raster view; for an address the view name
+      // names only its variable.
+      key += kKeySeparator + std::u16string(u"kind=table");
+      VARIANT_BOOL constrained = VARIANT_FALSE;
+      HasUrlConstraint(&constrained);
+      if (constrained == VARIANT_TRUE) key += kKeySeparator + TableViewText(table.get());
       key = qm::ToLowerAscii(key);
     }
 
@@ -230,7 +252,7 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
                              key, [&](IDataset* made, Unknown* object) { return view_cache_.Add(key, made, object); },
                              dataset);
     }
-    if (table) return E_NOTIMPL;  // tables are not built yet
+    if (table) return OpenTableView(static_cast<INetCDFWorkspace*>(this), name, view, key, dataset);
     return E_FAIL;
   });
 }

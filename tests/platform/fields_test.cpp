@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "com/com_ptr.h"
+#include "host/coordinate_systems.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 
@@ -150,6 +151,35 @@ TEST(ObjectClass, AnswersFromItsFieldsOrHasNone) {
   EXPECT_EQ(bare->get_Fields(fields.put()), S_OK);
   EXPECT_EQ(fields.get(), nullptr);
   EXPECT_EQ(bare->get_Fields(nullptr), E_POINTER);
+}
+
+}  // namespace
+
+namespace {
+
+// A geometry field's definition carries its spatial reference; a field holds the definition it
+// was given, and none until then.
+TEST(GeometryDef, AFieldKeepsItsDefinitionAndTheDefinitionItsReference) {
+  ComPtr<IFieldEdit> edit = NewField(u"Raster", platform::kFieldTypeGeometry);
+  ComPtr<IField> field = edit.As<IField>();
+  ComPtr<IGeometryDef> none;
+  EXPECT_EQ(field->get_GeometryDef(none.put()), S_OK);
+  EXPECT_FALSE(none);
+  EXPECT_EQ(field->get_GeometryDef(nullptr), E_POINTER);
+
+  ComPtr<IGeometryDefEdit> definition;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_GeometryDef, definition.put()), S_OK);
+  ComPtr<ISpatialReference> reference;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_UnknownCoordinateSystem, reference.put()), S_OK);
+  EXPECT_EQ(definition->putref_SpatialReference(reference.get()), S_OK);
+  EXPECT_EQ(edit->putref_GeometryDef(definition.As<IGeometryDef>().get()), S_OK);
+
+  ComPtr<IGeometryDef> held;
+  ASSERT_EQ(field->get_GeometryDef(held.put()), S_OK);
+  ComPtr<ISpatialReference> back;
+  ASSERT_EQ(held->get_SpatialReference(back.put()), S_OK);
+  EXPECT_EQ(back.get(), reference.get());
+  EXPECT_EQ(definition->ReservedGeometryDef1(), E_NOTIMPL);
 }
 
 }  // namespace

@@ -153,6 +153,10 @@ TEST(PixelBlock, RefusesBadShapesPlanesAndOuts) {
       {"pixel type below the table", 1, 4, 4, -1, E_INVALIDARG},
       {"pixel type beyond the table", 1, 4, 4, 11, E_INVALIDARG},
       {"more cells than an array holds", 1, 70000, 70000, 10, E_OUTOFMEMORY},
+      {"planes near 2^31", 2147483647, 1, 1, 3, E_OUTOFMEMORY},
+      {"2^24 planes of one cell, beyond 4 GiB with their arrays", 1 << 24, 1, 1, 3, E_OUTOFMEMORY},
+      {"planes near 2^31 without cells", 2147483647, 0, 0, 3, E_OUTOFMEMORY},
+      {"planes x cells beyond 64 bits", 2147483647, 2147483647, 2147483647, 10, E_OUTOFMEMORY},
   };
   for (const Shape& s : shapes) {
     SCOPED_TRACE(s.label);

@@ -1,6 +1,8 @@
 // The stream records and the memory stream: exact bytes of every record kind, the memory
 // stream's hooks, the document-version mapping, bounded reads of hostile counts, the classes an
 // object record may create and its nesting, and the persisted contents of the host classes.
+#include "com/stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "com/object.h"
-#include "com/stream.h"
 #include "host/arrays.h"
 #include "host/geometry.h"
 #include "host/names.h"
@@ -52,9 +53,8 @@ TEST(StreamRecords, NumbersStringsAndClassIdsHaveTheirDocumentedBytes) {
   const std::u16string text = {u'a', 0xD834, 0xDD1E, 0xDC00};  // a pair, then a lone low surrogate
   ASSERT_EQ(qm::String(text).Write(stream.get()), S_OK);
   ASSERT_EQ(qm::QmStreamWrite(stream.get(), make_guid("{01020304-0506-0708-090A-0B0C0D0E0F10}")), S_OK);
-  const Bytes expected = {0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 4,    0,    0,    0,    'a',  0,    0x34, 0xD8,
-                          0x1E, 0xDD, 0x00, 0xDC, 4,    3,    2,    1,    6,    5,    8,    7,    9,    10,
-                          11,   12,   13,   14,   15,   16};
+  const Bytes expected = {0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 4, 0, 0, 0, 'a', 0,  0x34, 0xD8, 0x1E, 0xDD, 0x00,
+                          0xDC, 4,    3,    2,    1,    6,    5, 8, 7, 9, 10,  11, 12,   13,   14,   15,   16};
   EXPECT_EQ(platform::MemoryStreamBytes(stream.get()), expected);
 
   auto back = Stream(expected);
@@ -304,21 +304,44 @@ TEST(HostClassStreams, APropertySetKeepsScalarsAndTextsAndRefusesOtherTypes) {
     const char16_t* name;
     VARTYPE vt;
     int64_t bits;
-  } rows[] = {{u"i1", VT_I1, -3},        {u"ui1", VT_UI1, 200},     {u"i2", VT_I2, -300},
-              {u"ui2", VT_UI2, 60000},   {u"bool", VT_BOOL, -1},    {u"i4", VT_I4, -70000},
-              {u"ui4", VT_UI4, 4000000000}, {u"int", VT_INT, 12},   {u"uint", VT_UINT, 13},
-              {u"error", VT_ERROR, 0x80004005}, {u"i8", VT_I8, -(int64_t{1} << 40)},
-              {u"ui8", VT_UI8, int64_t{1} << 62}, {u"cy", VT_CY, 123456}, {u"empty", VT_EMPTY, 0},
+  } rows[] = {{u"i1", VT_I1, -3},
+              {u"ui1", VT_UI1, 200},
+              {u"i2", VT_I2, -300},
+              {u"ui2", VT_UI2, 60000},
+              {u"bool", VT_BOOL, -1},
+              {u"i4", VT_I4, -70000},
+              {u"ui4", VT_UI4, 4000000000},
+              {u"int", VT_INT, 12},
+              {u"uint", VT_UINT, 13},
+              {u"error", VT_ERROR, 0x80004005},
+              {u"i8", VT_I8, -(int64_t{1} << 40)},
+              {u"ui8", VT_UI8, int64_t{1} << 62},
+              {u"cy", VT_CY, 123456},
+              {u"empty", VT_EMPTY, 0},
               {u"null", VT_NULL, 0}};
   for (const auto& row : rows) {
     qm::Variant v;
     v.vt = row.vt;
     v.llVal = 0;
     switch (row.vt) {
-      case VT_I1: case VT_UI1: v.llVal = row.bits & 0xFF; break;
-      case VT_I2: case VT_UI2: case VT_BOOL: v.llVal = row.bits & 0xFFFF; break;
-      case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: v.llVal = row.bits & 0xFFFFFFFF; break;
-      default: v.llVal = row.bits;
+      case VT_I1:
+      case VT_UI1:
+        v.llVal = row.bits & 0xFF;
+        break;
+      case VT_I2:
+      case VT_UI2:
+      case VT_BOOL:
+        v.llVal = row.bits & 0xFFFF;
+        break;
+      case VT_I4:
+      case VT_UI4:
+      case VT_INT:
+      case VT_UINT:
+      case VT_ERROR:
+        v.llVal = row.bits & 0xFFFFFFFF;
+        break;
+      default:
+        v.llVal = row.bits;
     }
     ASSERT_EQ(set->SetProperty(qm::BString(row.name).get(), v), S_OK);
   }
@@ -371,8 +394,8 @@ TEST(HostClassStreams, AWorkspaceNameAndAnEnvelope) {
   ASSERT_EQ(qm::QmCreateInstance(CLSID_NetCDFWorkspaceFactory, factory.put()), S_OK);
   ASSERT_EQ(qm::QmCreateInstance(CLSID_WorkspaceName, name.put()), S_OK);
   properties->SetProperty(qm::BString(u"DATABASE").get(), qm::Variant::Text(u"/data/sst.nc"));
-  ASSERT_EQ(QueryAs<IWorkspaceNameSetup>(name.get())->Setup(qm::BString(u"/data/sst.nc").get(), properties.get(),
-                                                             factory.get()),
+  ASSERT_EQ(QueryAs<IWorkspaceNameSetup>(name.get())
+                ->Setup(qm::BString(u"/data/sst.nc").get(), properties.get(), factory.get()),
             S_OK);
   name->put_BrowseName(qm::BString(u"sst.nc").get());
   name->put_Type(2);

@@ -196,25 +196,29 @@ variables: int v(y, x) ; data: v = 1, 2 ; })");
     dataset.reset();
     EXPECT_EQ(table->CountRows(nullptr, &rows), E_FAIL);
   }
-  SCOPED_TRACE("the band's set-up drops the table and the unique values, not the statistics");
+  SCOPED_TRACE("the dataset's set-up run again gives bands without the table, scanned anew");
   {
-    // A raster band is set up once, before anyone holds it: the stand-in shows a set-up run
-    // again over what a band holds.
-    auto band = file.StandInBand({u"v", u"x", u"y"});
+    const OpenedFile opened = OpenThroughFactory(path);
+    ComPtr<IDataset> dataset = OpenRaster(opened, ViewRequest(u"v", u"x", u"y"));
+    ASSERT_TRUE(dataset);
+    auto band = BandOf(dataset.get(), 0);
     VARIANT_BOOL has = VARIANT_FALSE;
     HRESULT got = E_UNEXPECTED;
     ComPtr<ITable> table = TableOf(band.get(), &has, &got);
     ASSERT_TRUE(table);
-    ASSERT_EQ(vexo::testing::ResetBandStatistics(band.get()), S_OK);
+    ASSERT_EQ(dataset.As<IRasterDataset3>()->Reinitialize(), S_OK);
+    auto again = BandOf(dataset.get(), 0);
     ComPtr<ITable> after;
-    EXPECT_EQ(band->GetAttributeTable(after.put()), E_FAIL);  // the flag went too
-    ASSERT_EQ(band->HasStatistics(&has), S_OK);
+    EXPECT_EQ(again->GetAttributeTable(after.put()), E_FAIL) << "no table before HasAttributeTable";
+    ProgressRecorder progress(opened.impl.get());
+    ASSERT_EQ(again->HasAttributeTable(&has), S_OK);
     EXPECT_EQ(has, VARIANT_TRUE);
-    ProgressRecorder progress(file.impl());
-    ASSERT_EQ(band->HasAttributeTable(&has), S_OK);
-    ASSERT_EQ(band->GetAttributeTable(after.put()), S_OK);  // a new scan for the unique values
-    EXPECT_FALSE(progress.events().empty());
+    ASSERT_EQ(again->GetAttributeTable(after.put()), S_OK);
+    EXPECT_FALSE(progress.events().empty()) << "a new scan for the unique values";
     EXPECT_NE(after.get(), table.get());
+    EXPECT_EQ(TableRows(after.get()), TableRows(table.get()));
+    LONGLONG rows = 0;
+    EXPECT_EQ(table->CountRows(nullptr, &rows), S_OK) << "the band held from before keeps its table";
   }
 }
 

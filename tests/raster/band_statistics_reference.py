@@ -96,12 +96,14 @@ def cells(ds, var, x, y, band, band_index, selections):
     index = [0] * len(dims)
     index[dims.index(x.lower())] = slice(None)
     index[dims.index(y.lower())] = slice(None)
+    band_position = dims.index(band.lower()) if band else None
     if band:
-        index[dims.index(band.lower())] = band_index
+        index[band_position] = band_index
     for name, i in selections:
         if name.lower() in dims:
             p = dims.index(name.lower())
-            if max(i, 0) < var.shape[p] and index[p] == 0:
+            # the band's own index wins over a selection of its dimension
+            if p != band_position and max(i, 0) < var.shape[p] and index[p] == 0:
                 index[p] = max(i, 0)
     var.set_auto_maskandscale(False)
     return numpy.asarray(var[tuple(index)]).reshape(-1)

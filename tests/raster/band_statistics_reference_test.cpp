@@ -78,34 +78,38 @@ std::vector<Reference> RunReference(const fs::path& file, const std::vector<Case
 
 std::u16string Wide(const std::string& text) { return qm::Utf8ToUtf16(text); }
 
+// A band's statistics and unique values against the reference's.
+void ExpectBandMatches(IRasterBand* band, const Reference& r) {
+  const Figures f = StatisticsOf(band);
+  ExpectClose(f.minimum, r.minimum, "minimum");
+  ExpectClose(f.maximum, r.maximum, "maximum");
+  ExpectClose(f.mean, r.mean, "mean");
+  // A deviation of 0 compares with a floor in the values' own scale.
+  const double scale = std::max({std::fabs(r.minimum), std::fabs(r.maximum), 1.0});
+  if (std::isnan(r.deviation))
+    EXPECT_TRUE(std::isnan(f.deviation));
+  else
+    EXPECT_NEAR(f.deviation, r.deviation, std::max(std::fabs(r.deviation) * 1e-9, scale * 1e-12)) << "deviation";
+  EXPECT_EQ(UniqueValuesOf(band), r.unique);
+  if (!r.unique.empty()) {
+    long long counted = 0;
+    for (const auto& [value, count] : r.unique) counted += count;
+    EXPECT_EQ(counted, r.count);
+  }
+}
+
 void CompareWithReference(const fs::path& file, const std::vector<Case>& cases) {
   const std::vector<Reference> references = RunReference(file, cases);
   ASSERT_EQ(references.size(), cases.size());
   BandFile opened(file);
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    const Reference& r = references[i];
     SCOPED_TRACE(c.label);
     ViewSpec view{Wide(c.variable), Wide(c.x), Wide(c.y), Wide(c.band)};
     for (const auto& [name, index] : c.selections) view.selections.emplace_back(Wide(name), index);
     auto band = opened.Band(view, c.band_index);
     ASSERT_TRUE(band);
-    const Figures f = StatisticsOf(band.get());
-    ExpectClose(f.minimum, r.minimum, "minimum");
-    ExpectClose(f.maximum, r.maximum, "maximum");
-    ExpectClose(f.mean, r.mean, "mean");
-    // A deviation of 0 compares with a floor in the values' own scale.
-    const double scale = std::max({std::fabs(r.minimum), std::fabs(r.maximum), 1.0});
-    if (std::isnan(r.deviation))
-      EXPECT_TRUE(std::isnan(f.deviation));
-    else
-      EXPECT_NEAR(f.deviation, r.deviation, std::max(std::fabs(r.deviation) * 1e-9, scale * 1e-12)) << "deviation";
-    EXPECT_EQ(UniqueValuesOf(band.get()), r.unique);
-    if (!r.unique.empty()) {
-      long long counted = 0;
-      for (const auto& [value, count] : r.unique) counted += count;
-      EXPECT_EQ(counted, r.count);
-    }
+    ExpectBandMatches(band.get(), references[i]);
   }
 }
 
@@ -217,6 +221,58 @@ TEST(BandStatisticsReference, GeneratedRastersAgreeWithNumpy) {
   cases.push_back({"unsigned values around 2^31", "high_uint", "x", "y", ""});
   cases.push_back({"auxiliary coordinates stand for their dimensions", "curvilinear", "lon", "lat", ""});
   CompareWithReference(file, cases);
+}
+
+// v(time, lat, lon): about 10, 20 and 30 in the three time steps, a fill cell in each.
+constexpr const char* kThreeSteps = R"(netcdf steps {
+dimensions: time = 3 ; lat = 2 ; lon = 3 ;
+variables:
+  double time(time) ;
+  float lat(lat) ; lat:units = "degrees_north" ;
+  float lon(lon) ; lon:units = "degrees_east" ;
+  short v(time, lat, lon) ; v:_FillValue = -1s ;
+data:
+  time = 0, 1, 2 ; lat = 0, 1 ; lon = 0, 1, 2 ;
+  v = 10, 10, 11, 12, 10, -1,  20, 21, 21, -1, 22, 20,  -1, 30, 30, 30, 31, 33 ;
+}
+)";
+
+// The host's road to a band dimension: the default view (index 0 of time selected), time made
+// its band dimension on the dataset's own name, and the name opened again. Each band is then
+// the time step of its index, also where the selection names that step.
+TEST(BandStatisticsReference, ABandDimensionThatIsAlsoSelected) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
+  NIMBARA_REQUIRE_PYTHON_MODULE("numpy");
+  TempDir dir;
+  const fs::path file = dir / "steps.nc";
+  Ncgen(kThreeSteps, file);
+  std::vector<Case> cases;
+  for (LONG step = 0; step < 3; ++step)
+    cases.push_back({"time step " + std::to_string(step), "v", "lon", "lat", "time", step});
+  const std::vector<Reference> references = RunReference(file, cases);
+  ASSERT_EQ(references.size(), cases.size());
+
+  BandFile opened(file);
+  ComPtr<IDataset> first;
+  ASSERT_EQ(opened.impl()->OpenDefaultView(1, first.put()), S_OK);
+  ComPtr<IName> name;
+  ASSERT_EQ(first->get_FullName(name.put()), S_OK);
+  ASSERT_EQ(QueryAs<IMDRasterDatasetView>(name.get())->put_BandDimension(Bstr(u"time").get()), S_OK);
+  ComPtr<IStringArray> selected;
+  ASSERT_EQ(QueryAs<IMDDatasetView>(name.get())->GetSelectedDimensionNames(selected.put()), S_OK);
+  ASSERT_EQ(Names(selected.get()), std::vector<std::string>{"time"}) << "the default view's selection stays";
+  ComPtr<IUnknown> dataset;
+  ASSERT_EQ(name->OpenDataset(dataset.put()), S_OK);
+  const auto bands = QueryAs<IRasterBandCollection>(dataset.get());
+  LONG count = 0;
+  ASSERT_EQ(bands->get_Count(&count), S_OK);
+  ASSERT_EQ(count, 3);
+  for (LONG step = 0; step < count; ++step) {
+    SCOPED_TRACE(cases[static_cast<size_t>(step)].label);
+    ComPtr<IRasterBand> band;
+    ASSERT_EQ(bands->Item(step, band.put()), S_OK);
+    ExpectBandMatches(band.get(), references[static_cast<size_t>(step)]);
+  }
 }
 
 TEST(BandStatisticsReference, RealRastersAgreeWithNumpy) {

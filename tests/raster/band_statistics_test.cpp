@@ -100,6 +100,77 @@ TEST(BandStatisticsTiles, ASliceOf3000By600IsReadInNineTilesWithTheirProgress) {
   EXPECT_EQ(order, (std::vector<Event::Kind>{Event::kHide, Event::kMessage, Event::kShow}));
 }
 
+// One slice stored contiguous, as one deflated chunk and in chunks that do not line up with
+// the scan's tiles (the scan then holds a band's chunks in the cache): the figures and the
+// unique values are the same to the bit.
+TEST(BandStatisticsTiles, ChunkedAndDeflatedStorageGivesTheContiguousFigures) {
+  constexpr size_t kColumns = 1300, kRows = 600;
+  struct Layout {
+    const char* label;
+    std::vector<size_t> chunks;  // empty: contiguous
+    bool deflate;
+  };
+  const Layout layouts[] = {
+      {"contiguous", {}, false},
+      {"one deflated chunk", {kRows, kColumns}, true},
+      {"deflated chunks of 100 x 300", {100, 300}, true},
+      {"chunks of 300 x 1300", {300, kColumns}, false},
+      {"deflated chunks of 600 x 7 (narrower than a tile)", {kRows, 7}, true},
+  };
+  std::vector<float> floats(kColumns * kRows);
+  std::vector<short> shorts(kColumns * kRows);
+  std::vector<double> expected_values;
+  for (size_t i = 0; i < floats.size(); ++i) {
+    floats[i] = i % 97 == 0 ? std::nanf("") : i % 89 == 0 ? -9999.0f : static_cast<float>((i * 7919) % 4001) * 0.37f;
+    shorts[i] = static_cast<short>((i * 31) % 500 - 250);
+    if (!std::isnan(floats[i]) && floats[i] != -9999.0f) expected_values.push_back(floats[i]);
+  }
+  TempDir dir;
+  const fs::path path = dir / "layouts.nc";
+  {
+    netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::nc4);
+    const netCDF::NcDim y = file.addDim("y", kRows);
+    const netCDF::NcDim x = file.addDim("x", kColumns);
+    for (size_t k = 0; k < std::size(layouts); ++k) {
+      const Layout& layout = layouts[k];
+      for (const char* prefix : {"f", "s"}) {
+        const bool is_float = prefix[0] == 'f';
+        const netCDF::NcType type = is_float ? netCDF::NcType(netCDF::ncFloat) : netCDF::NcType(netCDF::ncShort);
+        netCDF::NcVar v = file.addVar(prefix + std::to_string(k), type, {y, x});
+        std::vector<size_t> chunks = layout.chunks;
+        v.setChunking(chunks.empty() ? netCDF::NcVar::nc_CONTIGUOUS : netCDF::NcVar::nc_CHUNKED, chunks);
+        if (layout.deflate) v.setCompression(true, true, 4);
+        if (is_float) {
+          v.putAtt("_FillValue", netCDF::ncFloat, -9999.0f);
+          v.putVar(floats.data());
+        } else {
+          v.putVar(shorts.data());
+        }
+      }
+    }
+  }
+  BandFile file(path);
+  for (const char* prefix : {"f", "s"}) {
+    const std::u16string first = qm::Utf8ToUtf16(std::string(prefix) + "0");
+    const auto reference = file.Band({first, u"x", u"y"});
+    ASSERT_TRUE(reference);
+    const Figures expected = StatisticsOf(reference.get());
+    if (prefix[0] == 'f') ExpectFigures(reference.get(), FiguresOf(expected_values));
+    const UniqueCounts expected_unique = UniqueValuesOf(reference.get());
+    for (size_t k = 1; k < std::size(layouts); ++k) {
+      SCOPED_TRACE(std::string(prefix) + ": " + layouts[k].label);
+      const auto band = file.Band({qm::Utf8ToUtf16(prefix + std::to_string(k)), u"x", u"y"});
+      ASSERT_TRUE(band);
+      const Figures f = StatisticsOf(band.get());
+      EXPECT_EQ(f.minimum, expected.minimum);
+      EXPECT_EQ(f.maximum, expected.maximum);
+      EXPECT_EQ(f.mean, expected.mean);
+      EXPECT_EQ(f.deviation, expected.deviation);
+      EXPECT_EQ(UniqueValuesOf(band.get()), expected_unique);
+    }
+  }
+}
+
 TEST(BandStatisticsTiles, TheMessageNamesTheBandAmongSeveral) {
   TempDir dir;
   const fs::path path = Generate(dir, R"(netcdf m {

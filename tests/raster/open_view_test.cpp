@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "com/object.h"
+#include "host/table.h"
 #include "host/coordinate_systems.h"
 #include "raster_fixture.h"
 
@@ -84,6 +85,7 @@ TEST_F(OpenViewTest, RasterViewsOfEveryKind) {
     double extent[4];
     LONG pixel_type;
     double no_data;
+    VARTYPE no_data_type;  // the variable's own no-data value keeps its stored type
     std::vector<std::string> bands;
     const char* reference;
   } rows[] = {
@@ -94,10 +96,29 @@ TEST_F(OpenViewTest, RasterViewsOfEveryKind) {
        {-0.5, -15, 3.5, 15},
        9,
        -999,
+       VT_R4,
        {"SelfBand"},
        "geographic"},
-      {"lower-left corners", {u"sst=1", u"lon", u"lat"}, 4, 3, {0, -10, 4, 20}, 9, -999, {"SelfBand"}, "geographic"},
-      {"upper-left corners", {u"sst = 2", u"lon", u"lat"}, 4, 3, {0, -20, 4, 10}, 9, -999, {"SelfBand"}, "geographic"},
+      {"lower-left corners",
+       {u"sst=1", u"lon", u"lat"},
+       4,
+       3,
+       {0, -10, 4, 20},
+       9,
+       -999,
+       VT_R4,
+       {"SelfBand"},
+       "geographic"},
+      {"upper-left corners",
+       {u"sst = 2", u"lon", u"lat"},
+       4,
+       3,
+       {0, -20, 4, 10},
+       9,
+       -999,
+       VT_R4,
+       {"SelfBand"},
+       "geographic"},
       {"an unknown extent mode: no place is known",
        {u"sst 5", u"lon", u"lat"},
        4,
@@ -105,6 +126,7 @@ TEST_F(OpenViewTest, RasterViewsOfEveryKind) {
        {-kMax, -kMax, kMax, kMax},
        9,
        -999,
+       VT_R4,
        {"SelfBand"},
        "geographic"},
       {"packed short with a float scale is float",
@@ -114,6 +136,7 @@ TEST_F(OpenViewTest, RasterViewsOfEveryKind) {
        {-0.5, -15, 3.5, 15},
        9,
        -1,
+       VT_I2,
        {"SelfBand"},
        "geographic"},
       {"a band dimension",
@@ -123,6 +146,7 @@ TEST_F(OpenViewTest, RasterViewsOfEveryKind) {
        {-0.5, -15, 3.5, 15},
        4,
        127,
+       VT_I1,
        {"Band_1", "Band_2", "Band_3"},
        "geographic"},
       {"numbered cells without coordinate variables",
@@ -132,6 +156,7 @@ TEST_F(OpenViewTest, RasterViewsOfEveryKind) {
        {-0.5, -0.5, 2.5, 1.5},
        10,
        -DBL_MAX,
+       VT_R8,
        {"SelfBand"},
        "unknown"},
   };
@@ -153,7 +178,7 @@ TEST_F(OpenViewTest, RasterViewsOfEveryKind) {
     for (size_t i = 0; i < row.bands.size(); ++i) {
       qm::Variant no_data;
       ASSERT_EQ(BandOf(dataset.get(), static_cast<LONG>(i)).As<IRasterProps>()->get_NoDataValue(&no_data), S_OK);
-      EXPECT_EQ(qm::Variant(no_data).vt != VT_EMPTY, true);
+      EXPECT_EQ(no_data.vt, row.no_data_type);
       qm::Variant as_double;
       ASSERT_EQ(VariantChangeType(&as_double, &no_data, 0, VT_R8), S_OK);
       EXPECT_EQ(as_double.dblVal, row.no_data);
@@ -228,27 +253,17 @@ TEST_F(OpenViewTest, ViewsThatOpenNoRaster) {
   }
 }
 
-// A view that is none of the three kinds.
-class BareView final : public platform::Object<IMDDatasetView> {
- public:
-  HRESULT SelectDimensionValue(BSTR, VARIANT) override { return E_NOTIMPL; }
-  HRESULT SelectDimensionIndex(BSTR, LONG) override { return E_NOTIMPL; }
-  HRESULT GetSelectedValue(BSTR, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT GetSelectedIndex(BSTR, LONG*) override { return E_NOTIMPL; }
-  HRESULT GetSelectedDimensionNames(IStringArray** names) override {
-    *names = StringList({}).Detach();
-    return S_OK;
-  }
-  HRESULT GetSelectedValues(IVariantArray**) override { return E_NOTIMPL; }
-  HRESULT GetSelectedIndices(ILongArray** indices) override { return qm::QmCreateInstance(CLSID_LongArray, indices); }
-  HRESULT ClearSelections() override { return E_NOTIMPL; }
-  HRESULT GetFreeDimensions(IStringArray**) override { return E_NOTIMPL; }
-};
-
 TEST_F(OpenViewTest, FailuresOfOpenView) {
   const auto workspace = QueryAs<IMDWorkspace>(file_.workspace.get());
   ComPtr<IDataset> dataset;
-  EXPECT_EQ(workspace->OpenView(Bstr(u"v").get(), nullptr, dataset.put()), E_FAIL) << "no view";
+  {
+    // A dataset of the caller's in the out pointer: cleared, not kept, though the view is missing.
+    const auto held = OpenRaster(file_, {u"sst", u"lon", u"lat"});
+    ASSERT_TRUE(held);
+    IDataset* out = held.get();
+    EXPECT_EQ(workspace->OpenView(Bstr(u"v").get(), nullptr, &out), E_FAIL) << "no view";
+    EXPECT_EQ(out, nullptr);
+  }
   const auto name = RasterNameOf(file_.name.get(), {u"sst", u"lon", u"lat"});
   EXPECT_EQ(workspace->OpenView(Bstr(u"v").get(), name.As<IMDDatasetView>().get(), nullptr), E_POINTER);
 
@@ -260,8 +275,8 @@ TEST_F(OpenViewTest, FailuresOfOpenView) {
   for (const LONG kind : {2, 3}) {
     SCOPED_TRACE(kind);
     const auto list_view = ListView(kind, file_.name.get());
-    // An empty feature view names no coordinates; tables come with their class.
-    EXPECT_EQ(workspace->OpenView(Bstr(u"t").get(), list_view.get(), dataset.put()), kind == 2 ? E_FAIL : E_NOTIMPL);
+    // An empty feature view names no coordinates; a table view without variables opens nothing.
+    EXPECT_EQ(workspace->OpenView(Bstr(u"t").get(), list_view.get(), dataset.put()), E_FAIL);
     EXPECT_EQ(dataset.get(), nullptr);
   }
 }
@@ -407,7 +422,8 @@ TEST_F(OpenViewTest, OpenDefaultViewOfARaster) {
   EXPECT_EQ(file_.impl->OpenDefaultView(1, nullptr), E_POINTER);
   EXPECT_EQ(file_.impl->OpenDefaultView(2, dataset.put()), S_OK) << "the default points";
   dataset.reset();
-  EXPECT_EQ(file_.impl->OpenDefaultView(3, dataset.put()), E_NOTIMPL);
+  ASSERT_EQ(file_.impl->OpenDefaultView(3, dataset.put()), S_OK);
+  EXPECT_TRUE(dataset.As<ITable>()) << "the default table view opens as a table";
   EXPECT_EQ(file_.impl->OpenDefaultView(9, dataset.put()), E_FAIL);
   EXPECT_EQ(dataset.get(), nullptr);
 }

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <netcdf>
 #include <vector>
 
+#include "host/raster_dataset.h"
 #include "raster_fixture.h"
 
 #ifdef NIMBARA_HAVE_HDF5
@@ -169,6 +171,16 @@ TEST_F(PixelBlockRead, EveryBandKeepsTheBlocksNoDataValue) {
   const auto doubles = NewBlock(1, 4, 3, 10);
   ASSERT_EQ(ReadBand(dataset_.get(), 1, 100, 100, doubles.get()), S_OK);
   expect_no_data(doubles.get(), VT_R8);
+
+  SCOPED_TRACE("a band given another value in between, of the same type or not, has the block's again");
+  for (const qm::Variant& other : {qm::Variant::R8(7.0), qm::Variant::R4(-1.0f)}) {
+    ASSERT_EQ(BandOf(dataset_.get(), 2).As<IRasterProps>()->put_NoDataValue(other), S_OK);
+    ASSERT_EQ(ReadBand(dataset_.get(), 0, 0, 0, doubles.get()), S_OK);
+    expect_no_data(doubles.get(), VT_R8);
+  }
+  ASSERT_EQ(BandOf(dataset_.get(), 0).As<IRasterProps>()->put_NoDataValue(qm::Variant::R8(-1.0)), S_OK);
+  ASSERT_EQ(ReadBand(dataset_.get(), 0, 0, 0, floats.get()), S_OK);
+  expect_no_data(floats.get(), VT_R4);
 }
 
 TEST_F(PixelBlockRead, DoublesIntoIntegerBlocks) {
@@ -238,6 +250,68 @@ TEST_F(PixelBlockRead, TheViewEnvelopeReachesThePixels) {
   EXPECT_EQ(PlaneMask(beyond.get(), 0), (std::vector<uint8_t>{1, 0, 0, 0}));
 }
 
+// A dataset's reads are its own workspace's: another workspace that reads it (straight, or
+// through a host raster made from it) works from its own file and leaves the dataset's reads
+// as they were.
+TEST_F(PixelBlockRead, AnotherWorkspacesReadLeavesTheDatasetsOwnReadsAlone) {
+  // The same view in another file: another fill value, other values, one row fewer.
+  Ncgen(R"(netcdf other {
+dimensions: band = 3 ; y = 2 ; x = 4 ;
+variables: int band(band) ; double y(y) ; double x(x) ; short v(band, y, x) ; v:_FillValue = -2s ;
+data: band = 0, 1, 2 ; y = 0, 1 ; x = 0, 1, 2, 3 ; v = 500, -1, 502, 503, 510, 511, 512, 513, -2, -2, -2, -2,
+  -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2 ;
+}
+)",
+        dir_ / "other.nc");
+  const OpenedFile other = OpenThroughFactory(dir_ / "other.nc");
+  ASSERT_TRUE(other.workspace);
+  const ComPtr<IDataset> other_dataset = OpenRaster(other, ViewRequest(u"v", u"x", u"y", u"band"));
+  ASSERT_TRUE(other_dataset);
+  auto expect_own_pixels = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (LONG b = 0; b < 3; ++b) {
+      const auto block = NewBlock(1, 4, 3, 6);
+      FillPlane<int16_t>(block.get(), 0, 77);
+      ASSERT_EQ(ReadBand(dataset_.get(), b, 0, 0, block.get()), S_OK);
+      const auto values = PlaneValues(block.get(), 0);
+      const auto mask = PlaneMask(block.get(), 0);
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+          const size_t i = static_cast<size_t>(r * 4 + c);
+          EXPECT_EQ(values[i], Cell(b, r, c)) << "band " << b << " row " << r << " column " << c;
+          EXPECT_EQ(mask[i], Cell(b, r, c) == -1 ? 0 : 1) << "band " << b << " row " << r << " column " << c;
+        }
+      }
+    }
+  };
+  const struct {
+    const char* label;
+    std::function<HRESULT(IPixelBlock3*)> read;
+  } roads[] = {
+      {"the other workspace's ReadPixelBlock",
+       [&](IPixelBlock3* block) {
+         LONG indices[] = {0, 1, 2};  // one per plane
+         return other.impl->ReadPixelBlock(dataset_.As<INetCDFRasterDataset>().get(), indices, Point(0, 0).get(),
+                                           block);
+       }},
+      {"the other dataset's ReadRasterBlock with a raster made from this one",
+       [&](IPixelBlock3* block) {
+         ComPtr<IUnknown> raster;
+         EXPECT_EQ(dataset_.As<IRasterDataset>()->CreateDefaultRaster(raster.put()), S_OK);
+         return other_dataset.As<IRasterDataset3>()->ReadRasterBlock(Point(0, 0).get(), raster.get(), block);
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.label);
+    expect_own_pixels("before");
+    ComPtr<IName> name;
+    ASSERT_EQ(dataset_->get_FullName(name.put()), S_OK);  // a new name: the read plan is worked out again
+    const auto block = NewBlock(3, 4, 3, 6);
+    (void)road.read(block.get());  // what the other file gives is not this test's concern
+    expect_own_pixels("after");
+  }
+}
+
 TEST_F(PixelBlockRead, ABandKeptAfterItsDatasetReadsNothing) {
   ComPtr<IRasterBand> band = BandOf(dataset_.get(), 0);
   dataset_.reset();
@@ -258,6 +332,57 @@ TEST_F(PixelBlockRead, BadArguments) {
   EXPECT_EQ(file_.impl->ReadPixelBlock(marker.get(), &index, nullptr, block.get()), E_FAIL);
   EXPECT_EQ(file_.impl->ReadPixelBlock(marker.get(), &index, Point(0, 0).get(), nullptr), E_FAIL);
   EXPECT_EQ(file_.impl->ReadPixelBlock(marker.get(), &index, Point(NAN, 0).get(), block.get()), E_FAIL);
+}
+
+// Tiles of a classic file are served from the rows the first tile of their band read across
+// the whole width: a file replaced while the workspace was disconnected is read anew, and so
+// is a dataset set up again.
+TEST(PixelBlockReadKeptRows, TilesAfterADisconnectReadTheFileAsItIsNow) {
+  constexpr size_t kRows = 128, kColumns = 200;
+  TempDir dir;
+  const fs::path path = dir / "classic.nc";
+  auto write = [&](float version) {
+    netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::classic);
+    const auto y = file.addDim("y", kRows);
+    const auto x = file.addDim("x", kColumns);
+    std::vector<double> ys(kRows), xs(kColumns);
+    for (size_t i = 0; i < kRows; ++i) ys[i] = 90.0 - static_cast<double>(i);
+    for (size_t i = 0; i < kColumns; ++i) xs[i] = static_cast<double>(i);
+    file.addVar("y", netCDF::ncDouble, y).putVar(ys.data());
+    file.addVar("x", netCDF::ncDouble, x).putVar(xs.data());
+    std::vector<float> cells(kRows * kColumns);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = version * 100000.0f + static_cast<float>(i);
+    file.addVar("v", netCDF::ncFloat, {y, x}).putVar(cells.data());
+  };
+  write(1.0f);
+  OpenedFile file = OpenThroughFactory(path);
+  ASSERT_TRUE(file.workspace);
+  const auto dataset = OpenRaster(file, ViewRequest(u"v", u"x", u"y"));
+  ASSERT_TRUE(dataset);
+  // The tile of 64 x 64 cells at column `column` of the top band, as the file holds it.
+  auto expect_tile = [&](LONG column, float version) {
+    SCOPED_TRACE("the tile at column " + std::to_string(column) + ", version " + std::to_string(version));
+    const auto block = NewBlock(1, 64, 64, PixelTypeOf(dataset.get()));
+    ASSERT_EQ(ReadBand(dataset.get(), 0, column, 0, block.get()), S_OK);
+    const std::vector<double> values = PlaneValues(block.get(), 0);
+    for (size_t r = 0; r < 64; ++r)
+      for (size_t c = 0; c < 64; ++c)
+        ASSERT_EQ(values[r * 64 + c], version * 100000.0 + static_cast<double>(r * kColumns + c + column));
+  };
+  expect_tile(0, 1.0f);
+  expect_tile(64, 1.0f);
+  const auto connection = QueryAs<IWorkspaceConnection>(file.workspace.get());
+  ASSERT_TRUE(connection);
+  ASSERT_EQ(connection->Disconnect(), S_OK);
+  write(2.0f);
+  expect_tile(128, 2.0f);  // the read connects again
+  expect_tile(0, 2.0f);
+
+  ASSERT_EQ(connection->Disconnect(), S_OK);
+  write(3.0f);
+  ASSERT_EQ(connection->Connect(), S_OK);
+  ASSERT_EQ(QueryAs<IRasterDataset3>(dataset.get())->Reinitialize(), S_OK);
+  expect_tile(64, 3.0f);
 }
 
 TEST(SliceCopy, RefusalsAndLayouts) {

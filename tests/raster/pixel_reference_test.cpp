@@ -123,9 +123,14 @@ struct Case {
   LONG pixel_type = -1;  // -1: the dataset's own
 };
 
-// Opens the view of a case and compares the whole raster and the 256 x 256 edge blocks of
-// every band with the reference.
-void CheckCase(const Case& c) {
+/// A block read from (x, y) of `width` x `height` cells.
+struct BlockAt {
+  LONG x, y, width, height;
+};
+
+// Opens the view of a case and compares the given blocks of every band with the reference; by
+// default the whole raster and the 256 x 256 edge blocks.
+void CheckCase(const Case& c, const std::vector<BlockAt>& given = {}) {
   SCOPED_TRACE(c.label);
   OpenedFile file = OpenThroughFactory(c.file);
   ASSERT_TRUE(file.workspace);
@@ -152,25 +157,25 @@ void CheckCase(const Case& c) {
     ASSERT_EQ(g.columns, reference->columns);
     ASSERT_EQ(g.rows, reference->rows);
 
-    const std::pair<LONG, LONG> origins[] = {
-        {0, 0},
-        {g.columns - kTile, g.rows - kTile},
-        {g.columns - kTile, 0},
-        {0, g.rows - kTile},
-        {g.columns - kTile / 2, g.rows - kTile / 2},
-        {-kTile / 3, -kTile / 5},
-    };
-    {
-      SCOPED_TRACE("the whole raster");
-      const auto whole = NewBlock(1, g.columns, g.rows, pixel_type);
-      ASSERT_EQ(ReadBand(dataset.get(), band, 0, 0, whole.get()), S_OK);
-      ExpectPlaneMatches(*reference, whole.get(), 0, 0, 0);
+    std::vector<BlockAt> blocks = given;
+    if (blocks.empty()) {
+      blocks.push_back({0, 0, g.columns, g.rows});
+      const std::pair<LONG, LONG> origins[] = {
+          {0, 0},
+          {g.columns - kTile, g.rows - kTile},
+          {g.columns - kTile, 0},
+          {0, g.rows - kTile},
+          {g.columns - kTile / 2, g.rows - kTile / 2},
+          {-kTile / 3, -kTile / 5},
+      };
+      for (const auto& [x, y] : origins) blocks.push_back({x, y, kTile, kTile});
     }
-    for (const auto& [x, y] : origins) {
-      SCOPED_TRACE("a tile at " + std::to_string(x) + ", " + std::to_string(y));
-      const auto tile = NewBlock(1, kTile, kTile, pixel_type);
-      ASSERT_EQ(ReadBand(dataset.get(), band, x, y, tile.get()), S_OK);
-      ExpectPlaneMatches(*reference, tile.get(), 0, x, y);
+    for (const BlockAt& b : blocks) {
+      SCOPED_TRACE("a block of " + std::to_string(b.width) + " x " + std::to_string(b.height) + " at " +
+                   std::to_string(b.x) + ", " + std::to_string(b.y));
+      const auto block = NewBlock(1, b.width, b.height, pixel_type);
+      ASSERT_EQ(ReadBand(dataset.get(), band, b.x, b.y, block.get()), S_OK);
+      ExpectPlaneMatches(*reference, block.get(), 0, b.x, b.y);
     }
   }
 }
@@ -303,6 +308,223 @@ TEST(PixelReference, GeneratedFiles) {
       {"a double block of packed shorts", file, "packed", "lon", "lat", "", {}, 10},
   };
   for (const Case& c : cases) CheckCase(c);
+}
+
+// ---- default views of grids on two-dimensional coordinates ----
+
+// A WRF-like output: a text variable of times first, XLONG and XLAT over (south_north,
+// west_east) and T2 on them by its "coordinates" attribute.
+fs::path WriteWrfLike(const TempDir& dir) {
+  const fs::path path = dir / "wrf_like.nc";
+  netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::nc4);
+  const auto time = file.addDim("Time", 2);
+  const auto text = file.addDim("DateStrLen", 19);
+  const auto sn = file.addDim("south_north", 3);
+  const auto we = file.addDim("west_east", 4);
+  file.addVar("Times", netCDF::ncChar, {time, text});
+  netCDF::NcVar lon = file.addVar("XLONG", netCDF::ncFloat, {sn, we});
+  netCDF::NcVar lat = file.addVar("XLAT", netCDF::ncFloat, {sn, we});
+  lon.putAtt("units", "degrees_east");
+  lat.putAtt("units", "degrees_north");
+  netCDF::NcVar t2 = file.addVar("T2", netCDF::ncFloat, {time, sn, we});
+  t2.putAtt("coordinates", "XLONG XLAT");
+  t2.putAtt("_FillValue", netCDF::ncFloat, -999.0f);
+  std::vector<float> lons(12), lats(12), values(24);
+  for (size_t i = 0; i < 12; ++i) {
+    lons[i] = 144.5f + 0.25f * static_cast<float>(i % 4);
+    lats[i] = 13.0f + 0.5f * static_cast<float>(i / 4);
+  }
+  for (size_t i = 0; i < values.size(); ++i) values[i] = 290.0f + 0.5f * static_cast<float>(i);
+  values[5] = -999.0f;
+  lon.putVar(lons.data());
+  lat.putVar(lats.data());
+  t2.putVar(values.data());
+  return path;
+}
+
+// tas(time, y, x) on lat(y, x) and lon(y, x), the coordinates listed before it.
+constexpr const char* kCurvilinear = R"(netcdf curvilinear {
+dimensions: time = 2 ; y = 3 ; x = 4 ;
+variables:
+  double lat(y, x) ; lat:units = "degrees_north" ;
+  double lon(y, x) ; lon:units = "degrees_east" ;
+  float tas(time, y, x) ; tas:coordinates = "lat lon" ;
+data:
+  lat = 10, 10, 10, 10, 11, 11, 11, 11, 12, 12, 12, 12 ;
+  lon = 20, 21, 22, 23, 20, 21, 22, 23, 20, 21, 22, 23 ;
+  tas = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24 ;
+}
+)";
+
+TEST(PixelReference, DefaultViewsOfGridsOnTwoDimensionalCoordinates) {
+  TempDir dir;
+  Ncgen(kCurvilinear, dir / "curvilinear.nc");
+  const struct {
+    const char* label;
+    fs::path file;
+    std::string variable, x, y, time;
+  } rows[] = {
+      {"WRF-like output", WriteWrfLike(dir), "T2", "XLONG", "XLAT", "Time"},
+      {"a curvilinear grid", dir / "curvilinear.nc", "tas", "lon", "lat", "time"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    OpenedFile file = OpenThroughFactory(row.file);
+    ASSERT_TRUE(file.impl);
+    qm::BString variable;
+    ComPtr<IStringArray> roles, others;
+    ASSERT_EQ(file.impl->FindDefaultVariable(1, variable.put(), roles.put(), others.put()), S_OK);
+    EXPECT_EQ(variable.ToUtf8(), row.variable) << "the coordinates themselves are no default raster";
+    EXPECT_EQ(Names(roles.get()), (std::vector<std::string>{row.x, row.y, ""}));
+    EXPECT_EQ(Names(others.get()), std::vector<std::string>{row.time}) << "the grid's own dimensions get no index";
+
+    ComPtr<IDataset> dataset;
+    ASSERT_EQ(file.impl->OpenDefaultView(1, dataset.put()), S_OK);
+    ASSERT_TRUE(dataset);
+    std::string why;
+    const auto reference = ReferencePixels(row.file, row.variable, row.x, row.y, {row.time + "=0"}, &why);
+    if (!reference) NIMBARA_SKIP_OR_FAIL(why);
+    const GeometryFigures g = GeometryOf(dataset.get());
+    ASSERT_EQ(g.columns, reference->columns);
+    ASSERT_EQ(g.rows, reference->rows);
+    const auto whole = NewBlock(1, g.columns, g.rows, PixelTypeOf(dataset.get()));
+    ASSERT_EQ(ReadBand(dataset.get(), 0, 0, 0, whole.get()), S_OK);
+    ExpectPlaneMatches(*reference, whole.get(), 0, 0, 0);
+
+    // Slices: the time steps only, whatever x and y stand for.
+    const std::u16string x = qm::Utf8ToUtf16(row.x), y = qm::Utf8ToUtf16(row.y);
+    const struct {
+      const char* label;
+      std::u16string band;
+      bool select_time;
+      LONG count;
+    } counts[] = {
+        {"nothing selected", u"", false, 2},
+        {"time selected", u"", true, 1},
+        {"time as the band dimension", qm::Utf8ToUtf16(row.time), false, 1},
+    };
+    for (const auto& c : counts) {
+      SCOPED_TRACE(c.label);
+      const auto view = RasterName(file.name.get(), qm::Utf8ToUtf16(row.variable), x, y, c.band).As<IMDDatasetView>();
+      if (c.select_time) {
+        ASSERT_EQ(view->SelectDimensionIndex(Bstr(row.time).get(), 1), S_OK);
+      }
+      LONG count = -1;
+      EXPECT_EQ(file.impl->GetSliceCount(view.get(), &count), S_OK);
+      EXPECT_EQ(count, c.count);
+    }
+  }
+}
+
+// Reads of narrow rows go in bands of 256 rows (fewer for wide rows): blocks of 1, 255, 256,
+// 257 and all 513 rows from rows around the band edges, north-up and south-up (the rows turned
+// over), through the one-pass copy and the step-by-step one, and of chunks of 100 rows (the
+// bands then end on chunk edges), also chunks that hold two planes.
+TEST(PixelReference, RowBandsOfTallReads) {
+  constexpr size_t kRows = 513, kColumns = 6;
+  TempDir dir;
+  const fs::path path = dir / "tall.nc";
+  {
+    netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::nc4);
+    const auto lat = file.addDim("lat", kRows);
+    const auto ylat = file.addDim("ylat", kRows);
+    const auto lon = file.addDim("lon", kColumns);
+    AddAxis(file, lat, "degrees_north", Axis(kRows, 80.0, -0.25));
+    AddAxis(file, ylat, "degrees_north", Axis(kRows, -50.0, 0.25));
+    AddAxis(file, lon, "degrees_east", Axis(kColumns, 0.0, 0.25));
+    const size_t cells = kRows * kColumns;
+    std::vector<float> floats(cells);
+    std::vector<short> shorts(cells);
+    for (size_t i = 0; i < cells; ++i) {
+      floats[i] = i % 23 == 0 ? -1.0f : static_cast<float>(i) * 0.5f;  // each row unlike the others
+      shorts[i] = i % 29 == 0 ? short{-32767} : static_cast<short>(i % 30000);
+    }
+    for (const auto& [name, y] : {std::pair{"north", lat}, std::pair{"south", ylat}}) {
+      netCDF::NcVar v = file.addVar(name, netCDF::ncFloat, {y, lon});
+      v.putAtt("_FillValue", netCDF::ncFloat, -1.0f);
+      v.putVar(floats.data());
+    }
+    netCDF::NcVar packed = file.addVar("packed_south", netCDF::ncShort, {ylat, lon});
+    packed.putAtt("_FillValue", netCDF::ncShort, short{-32767});
+    packed.putAtt("scale_factor", netCDF::ncFloat, 0.1f);
+    packed.putVar(shorts.data());
+    netCDF::NcVar chunked = file.addVar("chunked_south", netCDF::ncFloat, {ylat, lon});
+    std::vector<size_t> chunks{100, kColumns};
+    chunked.setChunking(netCDF::NcVar::nc_CHUNKED, chunks);
+    chunked.setCompression(true, true, 1);
+    chunked.putAtt("_FillValue", netCDF::ncFloat, -1.0f);
+    chunked.putVar(floats.data());
+    // Chunks that hold two planes: a read keeps every chunk of its rows for the next plane.
+    const auto band = file.addDim("band", 3);
+    netCDF::NcVar planes = file.addVar("planes_south", netCDF::ncFloat, {band, ylat, lon});
+    std::vector<size_t> plane_chunks{2, 100, kColumns};
+    planes.setChunking(netCDF::NcVar::nc_CHUNKED, plane_chunks);
+    planes.setCompression(true, true, 1);
+    planes.putAtt("_FillValue", netCDF::ncFloat, -1.0f);
+    std::vector<float> three(3 * cells);
+    for (size_t i = 0; i < three.size(); ++i) three[i] = floats[i % cells] + static_cast<float>(i / cells) * 1000.0f;
+    planes.putVar(three.data());
+  }
+  std::vector<BlockAt> blocks;
+  for (const LONG height : {1, 255, 256, 257})
+    for (const LONG y : {0, 1, 255, 256, static_cast<LONG>(kRows) - height})
+      blocks.push_back({0, y, static_cast<LONG>(kColumns), height});
+  blocks.push_back({0, 0, static_cast<LONG>(kColumns), static_cast<LONG>(kRows)});
+  blocks.push_back({-2, -3, static_cast<LONG>(kColumns), static_cast<LONG>(kRows)});
+  const Case cases[] = {
+      {"north-up floats", path, "north", "lon", "lat", "", {}},
+      {"south-up floats", path, "south", "lon", "ylat", "", {}},
+      {"south-up packed shorts", path, "packed_south", "lon", "ylat", "", {}},
+      {"south-up floats into a double block (step by step)", path, "south", "lon", "ylat", "", {}, 10},
+      {"south-up packed shorts into a double block (step by step)", path, "packed_south", "lon", "ylat", "", {}, 10},
+      {"south-up deflated chunks of 100 rows", path, "chunked_south", "lon", "ylat", "", {}},
+      {"south-up deflated chunks of two planes", path, "planes_south", "lon", "ylat", "band", {}},
+  };
+  for (const Case& c : cases) CheckCase(c, blocks);
+}
+
+// A pass of tiles over a classic file, whose tiles are served from rows kept across the width:
+// north-up and south-up, packed, every band of a band dimension, tiles at the edges and off the
+// raster, and a small block between them (read on its own).
+TEST(PixelReference, TilePassesOfAClassicFile) {
+  constexpr size_t kRows = 300, kColumns = 280;
+  TempDir dir;
+  const fs::path path = dir / "classic.nc";
+  {
+    netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::classic);
+    const auto band = file.addDim("band", 3);
+    const auto lat = file.addDim("lat", kRows);
+    const auto ylat = file.addDim("ylat", kRows);
+    const auto lon = file.addDim("lon", kColumns);
+    AddAxis(file, lat, "degrees_north", Axis(kRows, 74.875, -0.25));
+    AddAxis(file, ylat, "degrees_north", Axis(kRows, 0.125, 0.25));
+    AddAxis(file, lon, "degrees_east", Axis(kColumns, -10.0, 0.25));
+    const size_t cells = kRows * kColumns;
+    std::vector<float> floats(cells);
+    for (size_t i = 0; i < cells; ++i) floats[i] = i % 31 == 0 ? -1.0f : static_cast<float>(i) * 0.25f;
+    netCDF::NcVar north = file.addVar("north", netCDF::ncFloat, {lat, lon});
+    north.putAtt("_FillValue", netCDF::ncFloat, -1.0f);
+    std::vector<short> shorts(3 * cells);
+    for (size_t i = 0; i < shorts.size(); ++i) shorts[i] = i % 37 == 0 ? short{-32767} : static_cast<short>(i % 30011);
+    netCDF::NcVar packed = file.addVar("packed_south", netCDF::ncShort, {band, ylat, lon});
+    packed.putAtt("_FillValue", netCDF::ncShort, short{-32767});
+    packed.putAtt("scale_factor", netCDF::ncFloat, 0.5f);
+    packed.putAtt("add_offset", netCDF::ncFloat, -3.0f);
+    north.putVar(floats.data());
+    packed.putVar(shorts.data());
+  }
+  std::vector<BlockAt> blocks;
+  for (LONG y = 0; y < static_cast<LONG>(kRows); y += 100)
+    for (LONG x = 0; x < static_cast<LONG>(kColumns); x += 100) blocks.push_back({x, y, 100, 100});
+  blocks.push_back({-30, -20, 100, 100});
+  blocks.push_back({150, 120, 8, 8});
+  blocks.push_back({0, 100, 100, 100});  // a band read before, again
+  const Case cases[] = {
+      {"north-up floats", path, "north", "lon", "lat", "", {}},
+      {"south-up packed shorts, every band", path, "packed_south", "lon", "ylat", "band", {}},
+      {"south-up packed shorts into a double block", path, "packed_south", "lon", "ylat", "band", {}, 10},
+  };
+  for (const Case& c : cases) CheckCase(c, blocks);
 }
 
 // Every raster view of the real files with grid mappings: their data variables over at least two

@@ -150,8 +150,12 @@ TEST_F(RasterDatasetTest, FileStatisticsOfAViewWithoutAFileOfItsOwn) {
   EXPECT_EQ(time64, 0);
   EXPECT_EQ(stat->StatMode(&mode), S_OK);
   EXPECT_EQ(mode, 0);
-  EXPECT_EQ(stat->StatSize64(&size64), S_OK) << "the full name's answer";
-  (void)stat->StatSize(&size);
+  // The full name's answers: the view has no file of its own, so its size is unknown (-1),
+  // in both widths.
+  EXPECT_EQ(stat->StatSize64(&size64), S_OK);
+  EXPECT_EQ(size64, -1);
+  EXPECT_EQ(stat->StatSize(&size), S_OK);
+  EXPECT_EQ(size, -1);
   const struct {
     const char* label;
     HRESULT hr;

@@ -73,7 +73,7 @@ TEST(RasterReadThreads, ReadsBesideReinitializeAndFullNames) {
   OpenedFile file = OpenThroughFactory(dir / "grid.nc");
   const auto dataset = OpenRaster(file, ViewRequest(u"v", u"x", u"y", u"band"));
   ASSERT_TRUE(dataset);
-  std::atomic<int> wrong{0}, reads{0}, failed_setups{0}, failed_names{0}, failed_reads{0};
+  std::atomic<int> wrong{0}, reads{0}, failed_setups{0}, failed_names{0}, failed_reads{0}, rebuilding{0};
   std::atomic<HRESULT> last_read_failure{S_OK};
   RunFor(6, std::chrono::milliseconds(2000), [&](int t) {
     if (t == 0) {
@@ -87,8 +87,15 @@ TEST(RasterReadThreads, ReadsBesideReinitializeAndFullNames) {
     }
     const LONG band_index = t % 2;
     ComPtr<IRasterBand> band;
-    if (FAILED(QueryAs<IRasterBandCollection>(dataset.get())->Item(band_index, band.put())) || !band)
-      return;  // the band list is being rebuilt
+    const HRESULT item = QueryAs<IRasterBandCollection>(dataset.get())->Item(band_index, band.put());
+    if (item == E_INVALIDARG) {
+      ++rebuilding;  // the band list is being rebuilt: the index is not there yet
+      return;
+    }
+    if (item != S_OK || !band) {
+      ++wrong;
+      return;
+    }
     const auto block = NewBlock(1, 8, 8, 9);
     if (const HRESULT hr = band.As<IRawPixels>()->Read(Point(0, 0).get(), block.get()); hr != S_OK) {
       ++failed_reads;
@@ -105,7 +112,12 @@ TEST(RasterReadThreads, ReadsBesideReinitializeAndFullNames) {
   EXPECT_EQ(failed_names.load(), 0);
   EXPECT_EQ(failed_reads.load(), 0) << "last failure " << std::hex << last_read_failure.load();
   EXPECT_EQ(wrong.load(), 0);
-  EXPECT_GT(reads.load(), 0);
+  EXPECT_GT(reads.load(), 0) << rebuilding.load() << " looks found the band list being rebuilt";
+  for (LONG band_index : {0, 1}) {
+    ComPtr<IRasterBand> band;
+    EXPECT_EQ(QueryAs<IRasterBandCollection>(dataset.get())->Item(band_index, band.put()), S_OK)
+        << "the band list is whole again";
+  }
 }
 
 }  // namespace

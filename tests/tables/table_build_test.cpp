@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/memory_workspace.h"
 #include "host/progress.h"
 #include "qmbase/vexo_services.h"
 #include "table_fixture.h"
@@ -31,6 +32,7 @@ variables:
   int deep(level, station) ;
   int miss(time, station) ; miss:missing_value = 3.7 ;
   int e(empty) ;
+  double late(time) ; late:units = "days since 2000-01-01" ;
 data:
   time = 0, 1.5, 31 ;
   station = 10.5, 20.5 ;
@@ -43,6 +45,7 @@ data:
   flag = "ab" ;
   deep = 1, 2, 3, 4 ;
   miss = 3, 4, 3, 4, 3, 4 ;
+  late = 0, 1e300, 2 ;
 }
 )";
 
@@ -148,6 +151,7 @@ TEST_F(TableBuild, ViewShapes) {
       {"a text over one dimension is null", {u"packed", u"flag"}, {u"station"}, {}, {},
        {"I4:1 | R4:10.5 | R4:12.34 | null", "I4:2 | R4:20.5 | null | null"}},
       {"a size-0 dimension gives no rows", {u"e"}, {u"empty"}, {}, {}, {}},
+      {"a time that names no date is null", {u"late"}, {u"time"}, {}, {}, {"I4:1 | DATE:36526 | DATE:36526", "I4:2 | DATE:36527.5 | null", "I4:3 | DATE:36557 | DATE:36528"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -212,6 +216,29 @@ TEST_F(TableBuild, MoreRowsThanThirtyTwoBitsHoldIsRefusedAndLogged) {
             static_cast<HRESULT>(0x80040959));
   EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"count 2147483648"});
   EXPECT_FALSE(table);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableBuild, AStoreBeyondItsLimitRefusesTheRowsAndKeepsNothing) {
+  Ncgen("netcdf m { dimensions: a = 400 ; b = 500 ; variables: double v(a, b) ; }", dir_.path() / "m.nc");
+  OpenedFile opened = OpenThroughFactory(dir_.path() / "m.nc");
+  platform::SetStoreMemoryLimit(4 << 20);
+  ComPtr<ITable> table;
+  int32_t count = -1;
+  const HRESULT hr = vexo::testing::BuildTable(opened.workspace.get(), StringList({u"v"}).get(),
+                                               StringList({u"a", u"b"}).get(), nullptr, nullptr, false, table.put(),
+                                               &count);
+  platform::SetStoreMemoryLimit(0);
+  EXPECT_EQ(hr, E_OUTOFMEMORY);
+  EXPECT_FALSE(table);
+  // Within the limit the same view is built.
+  EXPECT_EQ(vexo::testing::BuildTable(opened.workspace.get(), StringList({u"v"}).get(), StringList({u"a", u"b"}).get(),
+                                      nullptr, nullptr, false, table.put(), &count),
+            S_OK);
+  EXPECT_EQ(count, 200000);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,9 +64,43 @@ data: v = 1, 2, 2, 3, 3, 3, 10, 10, -1, -1, 20, 20 ; })",
     ASSERT_EQ(numbers.size(), c.numbers.size()) << out;
     for (size_t i = 0; i < numbers.size(); ++i) EXPECT_NEAR(numbers[i], c.numbers[i], 1e-12) << out;
   }
-  EXPECT_NE(out.find("Processing (1 of 2)..."), std::string::npos) << out;
-  EXPECT_NE(out.find("Processing (2 of 2)..."), std::string::npos) << out;
-  EXPECT_NE(out.find("100%"), std::string::npos) << out;
+  // Printed once, by the band itself: the block's figures of the same cells are left out.
+  EXPECT_NE(out.find("band Band_1: minimum "), std::string::npos) << out;
+  size_t minima = 0;
+  for (size_t at = out.find("minimum"); at != std::string::npos; at = out.find("minimum", at + 1)) ++minima;
+  EXPECT_EQ(minima, 2u) << out;
+  // Standard error is no terminal here: no bar, no carriage returns.
+  EXPECT_EQ(out.find("Processing"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+}
+
+// On a terminal (a pseudo-terminal of script(1)) the bar is drawn on standard error and ends its
+// line at 100 %, so what follows starts a line of its own.
+TEST(NchostRasterStatistics, TheProgressBarOnATerminalEndsItsLine) {
+  TempDir dir;
+  Ncgen(R"(netcdf s { dimensions: band = 2 ; y = 2 ; x = 3 ;
+variables: short v(band, y, x) ;
+data: v = 1, 2, 2, 3, 3, 3, 10, 10, 10, 10, 20, 20 ; })",
+        dir / "s.nc");
+  const std::string command = Nchost() + " raster '" + (dir / "s.nc").string() + "' v --band band --stats";
+  int code = -1;
+  // Standard output goes to a file: what the terminal shows is standard error alone.
+  const fs::path stdout_file = dir / "stdout.txt";
+  const std::string terminal =
+      RunCommand("script -qec \"" + command + " >'" + stdout_file.string() + "'\" /dev/null", &code);
+  EXPECT_EQ(code, 0) << terminal;
+  EXPECT_NE(terminal.find("Processing (1 of 2)..."), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("Processing (2 of 2)..."), std::string::npos) << terminal;
+  size_t bars = 0;
+  for (size_t at = terminal.find("100%"); at != std::string::npos; at = terminal.find("100%", at + 1)) {
+    ++bars;
+    EXPECT_EQ(terminal.compare(at, 6, "100%\r\n"), 0) << terminal;  // the terminal shows "\n" as "\r\n"
+  }
+  EXPECT_GE(bars, 2u) << terminal;
+  std::ifstream saved(stdout_file);
+  const std::string out((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(out.find("Processing"), std::string::npos) << out;
+  EXPECT_NE(out.find("band Band_2: minimum 10 maximum 20"), std::string::npos) << out;
 }
 
 TEST(NchostRasterStatistics, TheAttributeTableOfAnIntegerBand) {

@@ -41,17 +41,20 @@ TEST(NchostViewsDocument, TheSamplesViewsComeBack) {
                      "    variables: air_temperature\n"
                      "    roles: lon, lat, (none)\n"
                      "    selections: time=0\n"
-                     "    workspace: " + path + "\n" +
+                     "    workspace: " +
+                     path + "\n" +
                      "  feature class: air_temperature_View\n"
                      "    variables: air_temperature\n"
                      "    roles: lon, lat\n"
                      "    selections: time=0, lat=0, lon=0\n"
-                     "    workspace: " + path + "\n" +
+                     "    workspace: " +
+                     path + "\n" +
                      "  table: air_temperature_View\n"
                      "    variables: air_temperature\n"
                      "    roles: time, lat, lon\n"
                      "    selections: (none)\n"
-                     "    workspace: " + path + "\n");
+                     "    workspace: " +
+                     path + "\n");
 }
 
 TEST(NchostViewsDocument, DocumentVersionsAndDamagedDocuments) {
@@ -59,7 +62,8 @@ TEST(NchostViewsDocument, DocumentVersionsAndDamagedDocuments) {
   ASSERT_TRUE(sample && fs::exists(sample));
   TempDir dir;
   int code = -1;
-  std::string out = Nchost("views " + Quoted(sample) + " --save " + Quoted(dir / "old.doc") + " --document-version 1", &code);
+  std::string out =
+      Nchost("views " + Quoted(sample) + " --save " + Quoted(dir / "old.doc") + " --document-version 1", &code);
   EXPECT_EQ(code, 0) << out;
   EXPECT_NE(out.find("saved 0 views"), std::string::npos) << "no name is kept in a document of version 1: " << out;
   out = Nchost("views --load " + Quoted(dir / "old.doc"), &code);
@@ -78,7 +82,8 @@ TEST(NchostViewsDocument, DocumentVersionsAndDamagedDocuments) {
   } damaged[] = {
       {"cut in its first view", std::vector<char>(bytes.begin(), bytes.begin() + 40)},
       {"cut in its last view", std::vector<char>(bytes.begin(), bytes.end() - 3)},
-      {"bytes after its views", [&] {
+      {"bytes after its views",
+       [&] {
          std::vector<char> more = bytes;
          more.push_back('x');
          return more;
@@ -90,14 +95,17 @@ TEST(NchostViewsDocument, DocumentVersionsAndDamagedDocuments) {
   for (const auto& row : damaged) {
     SCOPED_TRACE(row.label);
     const fs::path file = dir / "damaged.doc";
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(row.content.data(),
-                                                                   static_cast<std::streamsize>(row.content.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(row.content.data(), static_cast<std::streamsize>(row.content.size()));
     out = Nchost("views --load " + Quoted(file), &code);
     EXPECT_EQ(code, 1) << out;
     EXPECT_EQ(out.rfind("nchost: ", 0), 0u) << out;
   }
   out = Nchost("views --load " + Quoted(dir / "absent.doc"), &code);
   EXPECT_EQ(code, 1) << out;
+  out = Nchost("views " + Quoted(sample) + " --save " + Quoted(dir / "absent" / "views.doc"), &code);
+  EXPECT_EQ(code, 1) << "a document that cannot be written: " << out;
+  EXPECT_NE(out.find("nchost: cannot write "), std::string::npos) << out;
   out = Nchost("views " + Quoted(sample) + " --save", &code);
   EXPECT_EQ(code, 2) << "an option without its value is a usage error: " << out;
   out = Nchost("views " + Quoted(sample) + " --save x --document-version seven", &code);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "support/test_support.h"
 
@@ -32,11 +33,23 @@ TEST(NchostViews, TheBundledSample) {
                                "    x: lon  y: lat  others: time\n"
                                "    slices: 4\n"
                                "    view name: air_temperature_View_air_temperature_lon_lat_time_0\n"
+                               "    opens: yes\n"
                                "  feature class: air_temperature\n"
                                "    x: lon  y: lat  others: time, lat, lon\n"
+                               "    opens: \n"
                                "  table: air_temperature\n"
-                               "    dimensions: time, lat, lon\n";
-  EXPECT_EQ(out, expected);
+                               "    dimensions: time, lat, lon\n"
+                               "    opens: \n";
+  // Whether the feature-class and table views open is for their own tests to say: only that a
+  // line says it is compared here.
+  std::string shown;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const bool of_feature_or_table = shown.find("  feature class: ") != std::string::npos;
+    if (of_feature_or_table && line.rfind("    opens: ", 0) == 0) line = "    opens: ";
+    shown += line + "\n";
+  }
+  EXPECT_EQ(shown, expected) << out;
 }
 
 TEST(NchostViews, FilesWithoutSomeKindOfView) {
@@ -53,6 +66,22 @@ TEST(NchostViews, FilesWithoutSomeKindOfView) {
   EXPECT_NE(out.find("  table: lat\n    dimensions: obs\n"), std::string::npos) << out;
 }
 
+// views and raster agree: a default raster view that does not open says so in both.
+TEST(NchostViews, ADefaultRasterViewThatDoesNotOpen) {
+  NIMBARA_REQUIRE_TESTDATA(file, "packing/issue671.nc");
+  int code = -1;
+  const std::string out = Views(file, &code);
+  EXPECT_EQ(code, 0) << out;
+  const size_t raster = out.find("  raster: soil_moisture\n");
+  ASSERT_NE(raster, std::string::npos) << out;
+  EXPECT_EQ(out.find("    opens: no (error ", raster), out.find("    opens: ", raster)) << out;
+
+  const std::string opened = RunCommand(Nchost() + " raster '" + file.string() + "' 2>&1", &code);
+  EXPECT_EQ(code, 1) << opened;
+  EXPECT_NE(opened.find("nchost: the default raster view, of soil_moisture, cannot be opened"), std::string::npos)
+      << opened;
+}
+
 TEST(NchostViews, FilesItCannotReadGiveOneLineAndExitCodeOne) {
   TempDir dir;
   std::ofstream(dir / "notes.txt") << "plain text\n";
@@ -63,7 +92,7 @@ TEST(NchostViews, FilesItCannotReadGiveOneLineAndExitCodeOne) {
   } rows[] = {
       {"missing", dir / "missing.nc", "no such file"},
       {"directory", dir.path(), "is a directory"},
-      {"not netCDF", dir / "notes.txt", "is not a readable netCDF file"},
+      {"not netCDF", dir / "notes.txt", "is not a netCDF file"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);

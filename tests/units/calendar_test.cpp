@@ -53,36 +53,8 @@ TEST(CalendarTable, NamesGiveTheirFlagWordsIgnoringCase) {
 
 // ---- against cftime -------------------------------------------------------------------------
 
-struct Reference {
-  std::string kind, calendar, units;
-  std::vector<std::string> parts;
-};
-
-std::vector<Reference> CftimeReference(std::string* why) {
-  const std::string python = time_test::PythonWithCftime();
-  if (python.empty()) {
-    *why = "python3 with cftime absent: no reference for the calendars";
-    return {};
-  }
-  const char* dir = std::getenv("NIMBARA_TEST_SOURCE_DIR");
-  const std::string script = std::string(dir ? dir : ".") + "/units/cftime_reference.py";
-  int code = -1;
-  const std::string output = nimbara::test::RunCommand(python + " '" + script + "'", &code);
-  if (code != 0) {
-    *why = "the cftime reference script failed (exit " + std::to_string(code) + ")";
-    return {};
-  }
-  std::vector<Reference> cases;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> parts;
-    std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, '|');) parts.push_back(field);
-    if (parts.size() < 5) continue;
-    cases.push_back(Reference{parts[0], parts[1], parts[2], std::vector<std::string>(parts.begin() + 3, parts.end())});
-  }
-  return cases;
-}
+using time_test::CftimeReference;
+using time_test::Reference;
 
 struct Instant {
   int year, month, day, hour, minute, second, microsecond;

@@ -4,9 +4,18 @@
   n2d|CALENDAR|UNITS|VALUE|Y M D h m s us|PREVIOUS DAY Y M D|NEXT DAY Y M D
   d2n|CALENDAR|UNITS|Y M D h m s us|VALUE
 
+With the argument "far-years", instead, one line per value whose date lies in the years 1 to
+100 or 9999 to 12000 (the edges of the years a VT_DATE holds and beyond them):
+
+  far|CALENDAR|UNITS|VALUE|Y M D h m s us|HAS_VT_DATE
+
+HAS_VT_DATE is 1 when the date's fields name a day of the proleptic Gregorian calendar in the
+years 100 to 9999, 0 otherwise.
+
 Years are astronomical (has_year_zero=True: year 0 precedes year 1). Exits with 3 when cftime
 is not installed.
 """
+import calendar as gregorian
 import sys
 import warnings
 
@@ -36,6 +45,31 @@ def fields(d):
 def day_fields(d):
     return "%d %d %d" % (d.year, d.month, d.day)
 
+
+FAR_UNITS = ["days since 0001-01-01 00:00:00", "days since 2000-01-01", "hours since 1970-01-01"]
+FAR_YEARS = list(range(1, 101)) + list(range(9999, 12001, 7)) + [12000]
+
+
+def has_vt_date(d):
+    return 100 <= d.year <= 9999 and d.day <= gregorian.monthrange(d.year, d.month)[1]
+
+
+def far_years():
+    for calendar in CALENDARS:
+        # Days below 29 exist in every calendar; hours in quarter days keep the values exact.
+        dates = [cftime.datetime(y, 1 + y % 12, 1 + y % 28, 6 * (y % 4), calendar=calendar,
+                                 has_year_zero=True) for y in FAR_YEARS]
+        for units in FAR_UNITS:
+            values = cftime.date2num(dates, units, calendar=calendar, has_year_zero=True)
+            back = cftime.num2date(values, units, calendar=calendar, has_year_zero=True)
+            for value, d in zip(values, back):
+                print("far|%s|%s|%r|%s|%d" % (calendar, units, float(value), fields(d),
+                                              has_vt_date(d)))
+
+
+if sys.argv[1:] == ["far-years"]:
+    far_years()
+    sys.exit(0)
 
 for calendar in CALENDARS:
     for reference in REFERENCES:

@@ -2,6 +2,7 @@
 // coordinate variables, whether an axis increases, and the bounds of a variable, over every
 // element type with NaN, fill and packed values.
 #include <gtest/gtest.h>
+#include <netcdf.h>
 
 #include <cmath>
 #include <string>
@@ -92,6 +93,10 @@ data:
   scalar = 4.5 ;
 }
 )";
+
+// Memory budgets under which the whole-variable walks read everything at once (0: the
+// machine's) or in blocks of one, two and three eight-byte values.
+constexpr uint64_t kBudgets[] = {0, 8, 16, 24};
 
 class CoordinateChecks : public ::testing::Test {
  protected:
@@ -193,13 +198,22 @@ TEST_F(CoordinateChecks, AnAxisIncreasesWhenMostValuesLieAboveTheFirst) {
       {u"names", S_OK, VARIANT_TRUE},  // text strings count nothing
       {u"absent", E_FAIL, VARIANT_TRUE},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(qm::Utf16ToUtf8(c.name));
-    VARIANT_BOOL increasing = 7;
-    EXPECT_EQ(util_->IsAxisIncreasing(ws_.get(), Bstr(std::u16string_view(c.name)).get(), &increasing), c.hr);
-    EXPECT_EQ(increasing, c.increasing);
+  // The same answers whether a variable is read at once or in blocks of a few values.
+  for (const uint64_t budget : kBudgets) {
+    SCOPED_TRACE("memory budget " + std::to_string(budget));
+    vexo::testing::SetMemoryBudget(budget);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(qm::Utf16ToUtf8(c.name));
+      VARIANT_BOOL increasing = 7;
+      EXPECT_EQ(util_->IsAxisIncreasing(ws_.get(), Bstr(std::u16string_view(c.name)).get(), &increasing), c.hr);
+      EXPECT_EQ(increasing, c.increasing);
+    }
   }
   VARIANT_BOOL increasing = VARIANT_FALSE;
+  vexo::testing::SetMemoryBudget(4);
+  const HRESULT budget = util_->IsAxisIncreasing(ws_.get(), Bstr(u"good").get(), &increasing);
+  vexo::testing::SetMemoryBudget(0);
+  EXPECT_EQ(budget, E_OUTOFMEMORY) << "not one double fits";
   EXPECT_EQ(util_->IsAxisIncreasing(nullptr, Bstr(u"good").get(), &increasing), E_FAIL);
 }
 
@@ -231,24 +245,75 @@ TEST_F(CoordinateChecks, BoundsAreTheStoredValuesOfEveryElementType) {
       {u"none", E_FAIL, -7, -8},
       {u"absent", E_FAIL, -7, -8},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(qm::Utf16ToUtf8(c.name));
-    double minimum = -7, maximum = -8;
-    EXPECT_EQ(util_->GetValueBounds(ws_.get(), Bstr(std::u16string_view(c.name)).get(), &minimum, &maximum), c.hr);
-    if (std::isnan(c.minimum)) {
-      EXPECT_TRUE(std::isnan(minimum));
-      EXPECT_TRUE(std::isnan(maximum));
-    } else {
-      EXPECT_EQ(minimum, c.minimum);
-      EXPECT_EQ(maximum, c.maximum);
+  for (const uint64_t budget : kBudgets) {
+    SCOPED_TRACE("memory budget " + std::to_string(budget));
+    vexo::testing::SetMemoryBudget(budget);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(qm::Utf16ToUtf8(c.name));
+      double minimum = -7, maximum = -8;
+      EXPECT_EQ(util_->GetValueBounds(ws_.get(), Bstr(std::u16string_view(c.name)).get(), &minimum, &maximum), c.hr);
+      if (std::isnan(c.minimum)) {
+        EXPECT_TRUE(std::isnan(minimum));
+        EXPECT_TRUE(std::isnan(maximum));
+      } else {
+        EXPECT_EQ(minimum, c.minimum);
+        EXPECT_EQ(maximum, c.maximum);
+      }
     }
   }
   double minimum = 0, maximum = 0;
   EXPECT_EQ(util_->GetValueBounds(nullptr, Bstr(u"good").get(), &minimum, &maximum), E_FAIL);
-  vexo::testing::SetMemoryBudget(8);
+  vexo::testing::SetMemoryBudget(4);
   const HRESULT budget = util_->GetValueBounds(ws_.get(), Bstr(u"good").get(), &minimum, &maximum);
   vexo::testing::SetMemoryBudget(0);
-  EXPECT_EQ(budget, E_OUTOFMEMORY);
+  EXPECT_EQ(budget, E_OUTOFMEMORY) << "not one double fits";
+}
+
+// An axis of 2^24 records, once read one library call per value: the default view of its
+// raster and the bounds read it in blocks. The file is written without fill values, so its
+// records are zeros the file system keeps as a hole.
+TEST(LongAxis, IsReadInBlocksOnTheRasterRoad) {
+  TempDir dir;
+  const fs::path path = dir / "long.nc";
+  constexpr size_t kRows = size_t{1} << 24;
+  int id = -1, old_fill = 0, y_dim = -1, x_dim = -1, y_var = -1, x_var = -1, v_var = -1;
+  ASSERT_EQ(nc_create(path.c_str(), NC_CLOBBER, &id), NC_NOERR);
+  ASSERT_EQ(nc_set_fill(id, NC_NOFILL, &old_fill), NC_NOERR);
+  ASSERT_EQ(nc_def_dim(id, "y", NC_UNLIMITED, &y_dim), NC_NOERR);
+  ASSERT_EQ(nc_def_dim(id, "x", 2, &x_dim), NC_NOERR);
+  ASSERT_EQ(nc_def_var(id, "y", NC_FLOAT, 1, &y_dim, &y_var), NC_NOERR);
+  ASSERT_EQ(nc_def_var(id, "x", NC_FLOAT, 1, &x_dim, &x_var), NC_NOERR);
+  const int dims[] = {y_dim, x_dim};
+  ASSERT_EQ(nc_def_var(id, "v", NC_BYTE, 2, dims, &v_var), NC_NOERR);
+  ASSERT_EQ(nc_enddef(id), NC_NOERR);
+  const float x[] = {0, 1};
+  ASSERT_EQ(nc_put_var_float(id, x_var, x), NC_NOERR);
+  const size_t last = kRows - 1;
+  const float zero = 0;
+  ASSERT_EQ(nc_put_var1_float(id, y_var, &last, &zero), NC_NOERR);  // the record count
+  ASSERT_EQ(nc_close(id), NC_NOERR);
+
+  const char* nchost = std::getenv("NIMBARA_NCHOST");
+  int code = -1;
+  // `timeout` ends a host that keeps reading (exit code 124).
+  const std::string out = RunCommand(
+      "timeout 30 '" + std::string(nchost && *nchost ? nchost : "nchost") + "' raster '" + path.string() + "' 2>&1",
+      &code);
+  EXPECT_NE(code, 124) << out;
+
+  ComPtr<INetCDFUtilImpl> util;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_NetCDFUtil, CLSCTX_ALL, INetCDFUtilImpl::iid, util.put_void()), S_OK);
+  const auto connection = Connected(path);
+  const auto ws = QueryAs<INetCDFWorkspace>(connection.get());
+  VARIANT_BOOL increasing = VARIANT_FALSE;
+  EXPECT_EQ(util->IsAxisIncreasing(ws.get(), Bstr(u"y").get(), &increasing), S_OK);
+  EXPECT_EQ(increasing, VARIANT_FALSE) << "a value equal to the first counts as down";
+  double minimum = -1, maximum = -1;
+  vexo::testing::SetMemoryBudget(1 << 20);  // sixteen blocks
+  EXPECT_EQ(util->GetValueBounds(ws.get(), Bstr(u"y").get(), &minimum, &maximum), S_OK);
+  vexo::testing::SetMemoryBudget(0);
+  EXPECT_EQ(minimum, 0);
+  EXPECT_EQ(maximum, 0);
 }
 
 }  // namespace

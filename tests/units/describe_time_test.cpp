@@ -24,11 +24,13 @@ variables:
   int day(d) ; day:units = "days since 1582-10-04" ;
   double feb(d) ; feb:units = "days since 2000-01-01" ; feb:calendar = "360_day" ;
   float depth(d) ; depth:units = "m" ;
+  double clim(d) ; clim:units = "days since 0001-01-01 00:00:00" ; clim:calendar = "noleap" ;
 data:
   time = 0, 12.5, 1416 ;
   day = 0, 1 ;
   feb = 0, 59 ;
   depth = 1, 2 ;
+  clim = 0, 36500 ;
 }
 )",
         dir / "t.nc");
@@ -42,6 +44,7 @@ data:
            "    first: 1582-10-04 00:00:00  last: 1582-10-15 00:00:00  calendar: standard (none given)\n",
            "    first: 2000-01-01 00:00:00  last: 59 (no date)  calendar: 360_day\n",
            "  float depth(d=2)  units: m\n  double feb(",  // no dates for other variables
+           "    first: 0 (no date)  last: 0101-01-01 00:00:00  calendar: noleap\n",  // year 1 keeps its value
        }) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   }

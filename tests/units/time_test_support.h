@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "com/com_ptr.h"
 #include "com/dates.h"
@@ -54,6 +57,40 @@ inline std::string PythonWithCftime() {
     if (code == 0) return candidate;
   }
   return {};
+}
+
+/// One line of the cftime reference script: its kind, calendar, units and the fields after them.
+struct Reference {
+  std::string kind, calendar, units;
+  std::vector<std::string> parts;
+};
+
+/// The lines of units/cftime_reference.py run with `arguments`; empty, with `why`, when the
+/// reference cannot run here.
+inline std::vector<Reference> CftimeReference(std::string* why, const std::string& arguments = {}) {
+  const std::string python = PythonWithCftime();
+  if (python.empty()) {
+    *why = "python3 with cftime absent: no reference for the calendars";
+    return {};
+  }
+  const char* dir = std::getenv("NIMBARA_TEST_SOURCE_DIR");
+  const std::string script = std::string(dir ? dir : ".") + "/units/cftime_reference.py";
+  int code = -1;
+  const std::string output = nimbara::test::RunCommand(python + " '" + script + "' " + arguments, &code);
+  if (code != 0) {
+    *why = "the cftime reference script failed (exit " + std::to_string(code) + ")";
+    return {};
+  }
+  std::vector<Reference> cases;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> parts;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '|');) parts.push_back(field);
+    if (parts.size() < 5) continue;
+    cases.push_back(Reference{parts[0], parts[1], parts[2], std::vector<std::string>(parts.begin() + 3, parts.end())});
+  }
+  return cases;
 }
 
 /// A profile of each date order, texts otherwise as US English.

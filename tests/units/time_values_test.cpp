@@ -120,11 +120,15 @@ variables:
   double days360(t) ;
     days360:units = "days since 2000-01-01" ;
     days360:calendar = "360_day" ;
+  double climatology(t) ;
+    climatology:units = "days since 0001-01-01 00:00:00" ;
+    climatology:calendar = "noleap" ;
   float plain(t) ;
 data:
   packed = 2, 3, 48 ;
   filled = 0, _, 1 ;
   days360 = 0, 59, 60 ;
+  climatology = 0, 15.5, 36500 ;
   plain = 1, 2, 3 ;
 })",
                        dir / "times.nc");
@@ -144,6 +148,9 @@ data:
       {"a stored fill value has no date", u"filled", 1, E_FAIL, VT_EMPTY, 0},
       {"a 360-day date", u"days360", 2, S_OK, VT_DATE, OleDate(2000, 3, 1)},
       {"February 30 keeps its value", u"days360", 1, S_OK, VT_R8, 59},
+      {"a noleap date of year 1 keeps its value", u"climatology", 0, S_OK, VT_R8, 0},
+      {"so does its January 16", u"climatology", 1, S_OK, VT_R8, 15.5},
+      {"a noleap date of year 101", u"climatology", 2, S_OK, VT_DATE, OleDate(101, 1, 1)},
       {"no time: the value", u"plain", 1, S_OK, VT_R4, 2},
       {"beyond the values", u"packed", 3, E_FAIL, VT_EMPTY, 0},
   };

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "com/bstr.h"
 #include "units/time_test_support.h"
@@ -92,6 +95,16 @@ TEST(ValueToDate, DatesWithoutAVtDateKeepTheValue) {
       {"all_leap 2001-02-29", "days since 2001-01-01", "all_leap", 59},
       {"julian 1900-02-29", "days since 1900-01-01", "julian", 59},
       {"a calendar without years", "days since 1-1", "none", 400},
+      // Years a VT_DATE cannot hold, of every calendar with years.
+      {"noleap, the first day of year 1", "days since 0001-01-01 00:00:00", "noleap", 0},
+      {"noleap 10000-01-01", "days since 2000-01-01", "noleap", 2920000},
+      {"360_day 10000-01-01", "days since 2000-01-01", "360_day", 2880000},
+      {"360_day 0099-12-30", "days since 1970-01-01", "360_day", -673201},
+      {"all_leap year 10000", "days since 2000-01-01", "all_leap", 2928000},
+      {"proleptic year 99", "hours since 1970-01-01", "proleptic_gregorian", -1.64e7},
+      {"julian year 50", "days since 0050-06-01", "julian", 0},
+      {"standard year 99, Julian", "days since 0099-12-31", "standard", 0.5},
+      {"no calendar, year 12000", "days since 1970-01-01", nullptr, 3.66e6},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -102,31 +115,77 @@ TEST(ValueToDate, DatesWithoutAVtDateKeepTheValue) {
   }
 }
 
-TEST(ValueToDate, WhatTheOwnArithmeticCannotDoGoesToUdunits) {
+TEST(ValueToDate, OnlyTheMixedCalendarFallsBackToUdunits) {
   auto util = CreateUtil();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const struct {
     const char* label;
     const char* units;
+    const char* calendar;  // null: no calendar property
     double value;
     HRESULT hr;
-    VARTYPE vt;
+    VARTYPE vt;  // VT_R8: the value kept
     DATE expected;
   } rows[] = {
-      {"a packed reference date", "days since 19900101", 1.5, S_OK, VT_DATE, OleDate(1990, 1, 2, 12)},
-      {"a year beyond 9999", "days since 1970-01-01", 2.49e7, E_FAIL, VT_EMPTY, 0},
-      {"a fill value", "days since 1970-01-01", 9.96921e36, E_FAIL, VT_EMPTY, 0},
-      {"a year before 100", "days since 0050-01-01", 0, E_FAIL, VT_EMPTY, 0},
-      {"NaN", "days since 1970-01-01", std::numeric_limits<double>::quiet_NaN(), E_FAIL, VT_EMPTY, 0},
-      {"units neither reads", "days since 2000-01-01 24:00", 0, S_FALSE, VT_EMPTY, 0},
+      {"a packed reference date, standard", "days since 19900101", "standard", 1.5, S_OK, VT_DATE,
+       OleDate(1990, 1, 2, 12)},
+      {"a packed reference date, gregorian", "days since 19900101", "gregorian", 1.5, S_OK, VT_DATE,
+       OleDate(1990, 1, 2, 12)},
+      {"a packed reference date, no calendar", "days since 19900101", nullptr, 1.5, S_OK, VT_DATE,
+       OleDate(1990, 1, 2, 12)},
+      {"a packed reference date, noleap", "days since 19900101", "noleap", 1.5, S_OK, VT_R8, 0},
+      {"a packed reference date, 360_day", "days since 19900101", "360_day", 1.5, S_OK, VT_R8, 0},
+      {"a packed reference date, all_leap", "days since 19900101", "all_leap", 1.5, S_OK, VT_R8, 0},
+      {"a packed reference date, proleptic", "days since 19900101", "proleptic_gregorian", 1.5, S_OK, VT_R8, 0},
+      {"a packed reference date, julian", "days since 19900101", "julian", 1.5, S_OK, VT_R8, 0},
+      {"a year beyond 9999", "days since 1970-01-01", "standard", 2.49e7, S_OK, VT_R8, 0},
+      {"a year before 100", "days since 0050-01-01", "standard", 0, S_OK, VT_R8, 0},
+      {"a fill value, standard", "days since 1970-01-01", "standard", 9.96921e36, E_FAIL, VT_EMPTY, 0},
+      {"a fill value, noleap", "days since 1970-01-01", "noleap", 9.96921e36, S_OK, VT_R8, 0},
+      {"a fill value, 360_day", "days since 1970-01-01", "360_day", 9.96921e36, S_OK, VT_R8, 0},
+      {"NaN, standard", "days since 1970-01-01", "standard", kNaN, E_FAIL, VT_EMPTY, 0},
+      {"NaN, all_leap", "days since 1970-01-01", "all_leap", kNaN, S_OK, VT_R8, 0},
+      {"NaN, proleptic", "days since 1970-01-01", "proleptic_gregorian", kNaN, S_OK, VT_R8, 0},
+      {"units neither reads, standard", "days since 2000-01-01 24:00", "standard", 0, S_FALSE, VT_EMPTY, 0},
+      {"units neither reads, noleap", "days since 2000-01-01 24:00", "noleap", 0, S_OK, VT_R8, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     qm::Variant date;
-    EXPECT_EQ(util->ValueToDate(Description(row.units, "standard").get(), qm::Variant::R8(row.value), &date), row.hr);
+    EXPECT_EQ(util->ValueToDate(Description(row.units, row.calendar).get(), qm::Variant::R8(row.value), &date), row.hr);
     EXPECT_EQ(date.vt, row.vt);
     if (row.vt == VT_DATE) {
       EXPECT_NEAR(date.date, row.expected, kMicrosecondInDays);
+    } else if (row.vt == VT_R8) {
+      EXPECT_TRUE(date.dblVal == row.value || (std::isnan(date.dblVal) && std::isnan(row.value))) << date.dblVal;
     }
+  }
+}
+
+TEST(ValueToDate, TheYearsAtAndBeyondTheEdgesOfAVtDateAgainstCftime) {
+  std::string why;
+  const std::vector<time_test::Reference> cases = time_test::CftimeReference(&why, "far-years");
+  if (cases.empty()) NIMBARA_SKIP_OR_FAIL(why);
+  auto util = CreateUtil();
+  for (const time_test::Reference& c : cases) {
+    if (c.kind != "far") continue;
+    SCOPED_TRACE(c.calendar + " | " + c.units + " | " + c.parts[0] + " | " + c.parts[1]);
+    const double value = std::strtod(c.parts[0].c_str(), nullptr);
+    qm::Variant date;
+    ASSERT_EQ(util->ValueToDate(Description(c.units, c.calendar.c_str()).get(), qm::Variant::R8(value), &date), S_OK);
+    if (c.parts[2] == "0") {
+      ASSERT_EQ(date.vt, VT_R8);
+      EXPECT_EQ(date.dblVal, value);
+      continue;
+    }
+    std::istringstream in(c.parts[1]);
+    int year = 0, hour = 0, minute = 0, second = 0;
+    unsigned month = 0, day = 0;
+    int64_t microsecond = 0;
+    in >> year >> month >> day >> hour >> minute >> second >> microsecond;
+    ASSERT_EQ(date.vt, VT_DATE);
+    // Near year 9999 a DATE resolves to about 40 microseconds.
+    EXPECT_NEAR(date.date, OleDate(year, month, day, hour, minute, second, microsecond), 1e-9);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "nimbara/testing.h"
 #include "workspace/raster_geometry_helpers.h"
@@ -102,6 +103,65 @@ TEST(AxisScan, MinimumMaximumAndStepOfEveryKindOfAxis) {
     EXPECT_DOUBLE_EQ(g.ymin, 0);
     EXPECT_DOUBLE_EQ(g.ymax, 1);
     EXPECT_DOUBLE_EQ(g.cell_height, 1);
+  }
+}
+
+// A NaN or a no-data value inside an axis leaves a cell without its coordinate: the scan fails,
+// also where the steps on both sides of it are alike (the type's default no-data value, or a
+// NaN that the unpacking would turn into it).
+TEST(AxisScan, AMissingCoordinateFailsTheScan) {
+  struct Type {
+    const char* name;
+    const char* nan;
+    const char* default_nodata;  // the no-data value of a variable that declares none
+  };
+  const Type types[] = {{"float", "NaNf", "-3.4028234663852886e+38f"}, {"double", "NaN", "-1.7976931348623157e+308"}};
+  const char* declarations[] = {"", "_FillValue", "missing_value"};
+  std::string dimensions = "y = 2 ;", variables = "double y(y) ;", data = "y = 0, 1 ;";
+  struct Row {
+    std::string label, name;
+    bool scans;
+  };
+  std::vector<Row> rows;
+  const auto add = [&](const std::string& label, const std::string& type, const std::string& declared,
+                       const std::string& fill, const std::vector<std::string>& values, bool scans) {
+    const std::string name = "v" + std::to_string(rows.size());
+    dimensions += " " + name + " = " + std::to_string(values.size()) + " ;";
+    variables += " " + type + " " + name + "(" + name + ") ;";
+    if (!declared.empty()) variables += " " + name + ":" + declared + " = " + fill + " ;";
+    data += " " + name + " = ";
+    for (size_t i = 0; i < values.size(); ++i) data += (i ? ", " : "") + values[i];
+    data += " ;";
+    rows.push_back({label + " (" + type + (declared.empty() ? "" : ", " + declared) + ")", name, scans});
+  };
+  for (const Type& t : types) {
+    const std::string suffix = std::string(t.name) == "float" ? "f" : "";
+    for (const std::string declared : declarations) {
+      const std::string fill = declared.empty() ? t.default_nodata : "-9999." + suffix;
+      add("a NaN second value", t.name, declared, fill, {"0", t.nan}, false);
+      add("a NaN between even steps", t.name, declared, fill, {"0", t.nan, "2"}, false);
+      add("the no-data value between even steps", t.name, declared, fill, {"0", fill, "2"}, false);
+      add("no missing value", t.name, declared, fill, {"0", "1", "2"}, true);
+    }
+  }
+  add("a declared fill value of an integer axis", "int", "_FillValue", "-9999", {"0", "-9999", "2"}, false);
+  add("an integer axis that declares none", "int", "", "", {"0", "1", "2"}, true);
+
+  TempDir dir;
+  auto ws = WorkspaceOver(dir, "netcdf missing {\ndimensions: " + dimensions + "\nvariables: " + variables +
+                                   "\ndata: " + data + "\n}\n");
+  ASSERT_TRUE(ws);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const RasterGeometry g = GeometryOf(ws.get(), qm::Utf8ToUtf16(row.name), u"y");
+    if (!row.scans) {
+      EXPECT_EQ(g.hr, E_FAIL) << "cell width " << g.cell_width << ", x from " << g.xmin << " to " << g.xmax;
+      continue;
+    }
+    ASSERT_EQ(g.hr, S_OK);
+    EXPECT_EQ(g.cell_width, 1);
+    EXPECT_EQ(g.xmin, 0);
+    EXPECT_EQ(g.xmax, 2);
   }
 }
 

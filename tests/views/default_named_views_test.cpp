@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/table.h"
 #include "view_fixture.h"
 
 namespace {
@@ -73,9 +74,9 @@ data: time = 0, 1 ; lat = 0, 1, 2 ; lon = 0, 1, 2, 3 ;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     ComPtr<IDataset> dataset;
-    const HRESULT expected = row.kind == kFeatureView ? S_OK : E_NOTIMPL;
-    EXPECT_EQ(file.impl->OpenDefaultView(row.kind, dataset.put()), expected) << "OpenView's answer";
-    EXPECT_EQ(dataset.get() != nullptr, expected == S_OK);
+    EXPECT_EQ(file.impl->OpenDefaultView(row.kind, dataset.put()), S_OK) << "OpenView's answer";
+    EXPECT_NE(dataset.get(), nullptr);
+    if (row.kind == kTableView) EXPECT_TRUE(dataset.As<ITable>());
     EXPECT_EQ(ViewNameOf(file), row.expected);
   }
   // The view name lists the name, the roles, the variables and the selections.
@@ -134,7 +135,7 @@ TEST(DefaultNamedViews, RealFiles) {
         }
         EXPECT_EQ(hr, located ? S_OK : E_FAIL);
       } else {
-        EXPECT_EQ(hr, E_NOTIMPL);
+        EXPECT_EQ(hr, S_OK);
       }
       EXPECT_EQ(ViewNameOf(file), ExpectedViewName(file, kind));
       ++opened;

@@ -256,6 +256,62 @@ data:
   EXPECT_EQ(got.roles, (std::vector<std::string>{"lon", "lat", ""}));
 }
 
+TEST(DefaultVariables, CoordinateAndBoundsVariablesComeLast) {
+  TempDir dir;
+  // lat_bnds would suit by position (x = nv, y = lat); lat names it in its "bounds".
+  Ncgen(R"(netcdf described {
+dimensions: lat = 3 ; lon = 4 ; nv = 2 ;
+variables:
+  float lat(lat) ; lat:bounds = "lat_bnds" ;
+  float lat_bnds(lat, nv) ;
+  float lon(lon) ;
+  float sst(lat, lon) ;
+data:
+  lat = 0, 1, 2 ; lon = 0, 1, 2, 3 ;
+}
+)",
+        dir / "described.nc");
+  Ncgen(R"(netcdf bounds_only {
+dimensions: lat = 3 ; nv = 2 ;
+variables:
+  float lat(lat) ; lat:bounds = "lat_bnds" ;
+  float lat_bnds(lat, nv) ;
+data:
+  lat = 0, 1, 2 ;
+}
+)",
+        dir / "bounds_only.nc");
+  const struct {
+    const char* label;
+    const char* file;
+    LONG kind;
+    DefaultView expected;
+  } rows[] = {
+      {"raster: another variable suits", "described.nc", kRaster, {S_OK, "sst", {"lon", "lat", ""}, {}, false}},
+      {"feature class: another variable suits",
+       "described.nc",
+       kFeatures,
+       {S_OK, "sst", {"lon", "lat"}, {"lat", "lon"}, false}},
+      {"table: every variable counts", "described.nc", kTable, {S_OK, "lat", {"lat"}, {}, true}},
+      {"raster: nothing else suits", "bounds_only.nc", kRaster, {S_OK, "lat_bnds", {"nv", "lat", ""}, {}, false}},
+      {"feature class: nothing else suits",
+       "bounds_only.nc",
+       kFeatures,
+       {S_OK, "lat_bnds", {"nv", "lat"}, {"lat", "nv"}, false}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    OpenedFile file = OpenThroughFactory(dir / row.file);
+    ASSERT_TRUE(file.impl);
+    const DefaultView got = FindDefault(file.impl.get(), row.kind);
+    EXPECT_EQ(got.hr, row.expected.hr);
+    EXPECT_EQ(got.variable, row.expected.variable);
+    EXPECT_EQ(got.roles, row.expected.roles);
+    EXPECT_EQ(got.others, row.expected.others);
+    EXPECT_EQ(got.others_null, row.expected.others_null);
+  }
+}
+
 TEST_F(DefaultViews, SliceCountsOfRasterViews) {
   const struct {
     const char* label;
@@ -270,6 +326,7 @@ TEST_F(DefaultViews, SliceCountsOfRasterViews) {
       {"two other dimensions", u"sst4", u"lon", u"lat", u"", {}, 6},
       {"one of two selected", u"sst4", u"LON", u"Lat", u"", {{u"depth", 1}}, 3},
       {"listed coordinates on x and y are passed over", u"aux", u"x", u"y", u"", {}, 3},
+      {"two-dimensional x and y stand for the dimensions they lie on", u"aux", u"lon2d", u"lat2d", u"", {}, 3},
       {"a listed name the file lacks counts its size 0", u"ghost", u"lon", u"lat", u"", {}, 0},
       {"a variable text with its extent mode", u"sst = 1", u"lon", u"lat", u"", {}, 3},
       {"an unknown variable has no slices", u"nosuch", u"lon", u"lat", u"", {}, 0},
@@ -282,25 +339,6 @@ TEST_F(DefaultViews, SliceCountsOfRasterViews) {
     EXPECT_EQ(SliceCount(view.get()), row.count);
   }
 }
-
-// A view that is none of the three kinds.
-class BareView final : public platform::Object<IMDDatasetView> {
- public:
-  HRESULT SelectDimensionValue(BSTR, VARIANT) override { return E_NOTIMPL; }
-  HRESULT SelectDimensionIndex(BSTR, LONG) override { return E_NOTIMPL; }
-  HRESULT GetSelectedValue(BSTR, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT GetSelectedIndex(BSTR, LONG*) override { return E_NOTIMPL; }
-  HRESULT GetSelectedDimensionNames(IStringArray** names) override {
-    *names = StringList({u"time"}).Detach();
-    return S_OK;
-  }
-  HRESULT GetSelectedValues(IVariantArray**) override { return E_NOTIMPL; }
-  HRESULT GetSelectedIndices(ILongArray** indices) override {
-    return qm::QmCreateInstance(CLSID_LongArray, indices) == S_OK ? (*indices)->Add(2) : E_FAIL;
-  }
-  HRESULT ClearSelections() override { return E_NOTIMPL; }
-  HRESULT GetFreeDimensions(IStringArray**) override { return E_NOTIMPL; }
-};
 
 TEST_F(DefaultViews, RowCountsOfFeatureAndTableViewsAndOtherViews) {
   const struct {
@@ -327,7 +365,8 @@ TEST_F(DefaultViews, RowCountsOfFeatureAndTableViewsAndOtherViews) {
     view->SelectDimensionIndex(Bstr(u"time").get(), 1);
     EXPECT_EQ(SliceCount(view.get()), row.count) << "selections do not change the rows";
   }
-  auto bare = platform::MakeObject<IMDDatasetView, BareView>();
+  auto bare =
+      platform::MakeObject<IMDDatasetView, BareView>(std::vector<std::pair<std::u16string, LONG>>{{u"time", 2}});
   EXPECT_EQ(SliceCount(bare.get()), 1) << "a view of no kind";
   EXPECT_EQ(SliceCount(nullptr, E_FAIL), 0);
   EXPECT_EQ(file_.impl->GetSliceCount(bare.get(), nullptr), E_POINTER);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/table.h"
 #include "host/metadata.h"
 #include "host/persist.h"
 #include "view_fixture.h"
@@ -37,11 +38,15 @@ struct NameClass {
 };
 
 const NameClass kClasses[] = {
-    {"feature class", CLSID_NetCDFFeatureClassName, 5,
+    {"feature class",
+     CLSID_NetCDFFeatureClassName,
+     5,
      {IName::iid, IDatasetName::iid, IFeatureClassName::iid, IMDDatasetView::iid, IMDFeatureClassView::iid,
       IMetadata::iid, IMetadataEdit::iid, IPersistStream::iid, IPersist::iid, IDocumentVersionSupport::iid},
      IMDTableView::iid},
-    {"table", CLSID_NetCDFTableName, 10,
+    {"table",
+     CLSID_NetCDFTableName,
+     10,
      {IName::iid, IDatasetName::iid, ITableName::iid, IMDDatasetView::iid, IMDTableView::iid, IMetadata::iid,
       IMetadataEdit::iid, IPersistStream::iid, IPersist::iid, IDocumentVersionSupport::iid},
      IMDFeatureClassView::iid},
@@ -225,8 +230,9 @@ TEST(FeatureClassName, ShapeAnswersCoordinatesAndItsArrays) {
     EXPECT_EQ(got.view(), row.text);
   }
 
-  for (auto [put, get] : {std::pair{&IMDFeatureClassView::put_Variables, &IMDFeatureClassView::get_Variables},
-                          std::pair{&IMDFeatureClassView::put_RowDimensions, &IMDFeatureClassView::get_RowDimensions}}) {
+  for (auto [put, get] :
+       {std::pair{&IMDFeatureClassView::put_Variables, &IMDFeatureClassView::get_Variables},
+        std::pair{&IMDFeatureClassView::put_RowDimensions, &IMDFeatureClassView::get_RowDimensions}}) {
     ComPtr<IStringArray> got;
     EXPECT_EQ((view.get()->*get)(got.put()), S_OK);
     EXPECT_EQ(got.get(), nullptr);
@@ -266,9 +272,10 @@ TEST(TableName, ItsSettersKeepThePointerAsGivenAndNullClears) {
 
 TEST(FeatureAndTableNames, OpeningGoesToOpenViewAndDisconnectsTheWorkspace) {
   TempDir dir;
-  Ncgen("netcdf t { dimensions: time = 2 ; lat = 2 ; lon = 3 ; variables: float lat(lat) ; float lon(lon) ; "
-        "float sst(time, lat, lon) ; }",
-        dir / "t.nc");
+  Ncgen(
+      "netcdf t { dimensions: time = 2 ; lat = 2 ; lon = 3 ; variables: float lat(lat) ; float lon(lon) ; "
+      "float sst(time, lat, lon) ; }",
+      dir / "t.nc");
   OpenedFile file = OpenThroughFactory(dir / "t.nc");
   ASSERT_TRUE(file.name);
   for (const NameClass& c : kClasses) {
@@ -293,9 +300,11 @@ TEST(FeatureAndTableNames, OpeningGoesToOpenViewAndDisconnectsTheWorkspace) {
     if (c.type == 5) {
       EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), S_OK) << "OpenView's answer";
       EXPECT_NE(dataset.get(), nullptr);
+      dataset.reset();
     } else {
-      EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), E_NOTIMPL) << "OpenView's answer";
-      EXPECT_EQ(dataset.get(), nullptr);
+      EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), S_OK) << "the table view OpenView opens";
+      EXPECT_TRUE(QueryAs<ITable>(dataset.get()));
+      dataset.reset();
     }
     VARIANT_BOOL connected = VARIANT_TRUE;
     QueryAs<IWorkspaceConnection>(file.workspace.get())->IsConnected(&connected);

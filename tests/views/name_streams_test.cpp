@@ -9,16 +9,16 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "com/safearray.h"
 #include "com/stream.h"
 #include "host/geometry.h"
 #include "host/persist.h"
+#include "host/statistics.h"
 #include "qmbase/stream.h"
 #include "raster/raster_fixture.h"
 #include "view_fixture.h"
@@ -269,10 +269,18 @@ std::vector<GoldenRow> Goldens() {
   json feature_v1 = feature;
   feature_v1["x"] = json::array();
   feature_v1["y"] = json::array();
-  json feature_empty = {{"view_name", json::array()}, {"name_string", json::array()}, {"category", json::array()},
-                        {"workspace", nullptr},       {"selections", json::array()},  {"shape_field", Units(u"Shape")},
-                        {"codes", {1, 1}},            {"variables", nullptr},         {"rows", nullptr},
-                        {"x", json::array()},         {"y", json::array()},           {"z", json::array()},
+  json feature_empty = {{"view_name", json::array()},
+                        {"name_string", json::array()},
+                        {"category", json::array()},
+                        {"workspace", nullptr},
+                        {"selections", json::array()},
+                        {"shape_field", Units(u"Shape")},
+                        {"codes", {1, 1}},
+                        {"variables", nullptr},
+                        {"rows", nullptr},
+                        {"x", json::array()},
+                        {"y", json::array()},
+                        {"z", json::array()},
                         {"m", json::array()}};
   json raster = {{"view_name", Units(u"sst_View")},
                  {"name_string", Units(kNameString)},
@@ -284,9 +292,9 @@ std::vector<GoldenRow> Goldens() {
                  {"x", Units(u"lon")},
                  {"y", Units(u"lat")},
                  {"band", Units(u"time")}};
-  json raster_empty = {{"view_name", json::array()}, {"name_string", json::array()}, {"category", json::array()},
-                       {"workspace", nullptr},       {"selections", json::array()},  {"impl", json::array()},
-                       {"variable_text", json::array()}, {"x", json::array()},       {"y", json::array()},
+  json raster_empty = {{"view_name", json::array()},     {"name_string", json::array()}, {"category", json::array()},
+                       {"workspace", nullptr},           {"selections", json::array()},  {"impl", json::array()},
+                       {"variable_text", json::array()}, {"x", json::array()},           {"y", json::array()},
                        {"band", json::array()}};
   json table = {{"view_name", Units(u"sst_View")},
                 {"name_string", Units(kNameString)},
@@ -295,8 +303,12 @@ std::vector<GoldenRow> Goldens() {
                 {"selections", {{Units(u"depth"), 1}, {Units(u"member"), 0}, {Units(u"lev"), 2}}},
                 {"variables", {Units(u"sst")}},
                 {"rows", {Units(u"time"), Units(u"lat")}}};
-  json table_empty = {{"view_name", json::array()}, {"name_string", json::array()}, {"category", json::array()},
-                      {"workspace", nullptr},       {"selections", json::array()},  {"variables", nullptr},
+  json table_empty = {{"view_name", json::array()},
+                      {"name_string", json::array()},
+                      {"category", json::array()},
+                      {"workspace", nullptr},
+                      {"selections", json::array()},
+                      {"variables", nullptr},
                       {"rows", nullptr}};
   return {
       {"feature_class_v3.bin", Kind::kFeatureClass, 3, 6, feature},
@@ -434,9 +446,9 @@ struct RoundTrip {
 };
 
 const RoundTrip kRoundTrips[] = {
-    {Kind::kFeatureClass, 6, 3, true}, {Kind::kFeatureClass, 2, 2, true}, {Kind::kFeatureClass, 6, 3, false},
-    {Kind::kFeatureClass, 2, 2, false}, {Kind::kRaster, 6, 3, true},      {Kind::kRaster, 2, 2, true},
-    {Kind::kRaster, 6, 3, false},      {Kind::kRaster, 2, 2, false},       {Kind::kTable, 6, 1, true},
+    {Kind::kFeatureClass, 6, 3, true},  {Kind::kFeatureClass, 2, 2, true}, {Kind::kFeatureClass, 6, 3, false},
+    {Kind::kFeatureClass, 2, 2, false}, {Kind::kRaster, 6, 3, true},       {Kind::kRaster, 2, 2, true},
+    {Kind::kRaster, 6, 3, false},       {Kind::kRaster, 2, 2, false},      {Kind::kTable, 6, 1, true},
     {Kind::kTable, 2, 1, false},
 };
 
@@ -454,8 +466,8 @@ TEST_F(NameStreams, EveryClassAndVersionComesBackAsItWasSaved) {
     const json fields = Fields(row.kind, source.get());
     EXPECT_EQ(Fields(row.kind, loaded.get()), fields);
     const fs::path path = streams / ("stream" + std::to_string(files.size()) + ".bin");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     files.emplace_back(row.kind, path);
     json with_version = fields;
     with_version["version"] = row.version;
@@ -683,7 +695,8 @@ TEST(NameStreamHostility, LyingLengthsAndCounts) {
     for (bool stat : {true, false}) {
       SCOPED_TRACE(std::to_string(count) + (stat ? "" : ", a stream that cannot tell its size"));
       Bytes bytes = golden;
-      for (int i = 0; i < 4; ++i) bytes[view_name_count + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        bytes[view_name_count + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i));
       platform::MemoryStreamOptions options;
       options.no_stat = !stat;
       EXPECT_EQ(LoadInto(NewName(Kind::kTable).get(), bytes, options), E_FAIL);
@@ -748,12 +761,16 @@ TEST_F(NameStreams, ALoadedRasterNameOpensTheSourcesDatasetAndReadsTheSameBlock)
   EXPECT_EQ(sorted, (std::vector<double>{42, 43, 44, 45, 46, 47})) << "time 2, depth 1";
 }
 
-TEST_F(NameStreams, IndicesOutsideTheVariableLoadButReadNothingOutsideIt) {
+// A loaded name keeps its indices as they stand; the dataset's own name selects them again,
+// clamped into the dimension, and its pixel reads and statistics take that name's
+// selections: the first or the last time, never an index outside the variable.
+TEST_F(NameStreams, IndicesOutsideTheVariableLoadAndReadClampedIntoIt) {
   const struct {
     LONG index;
+    LONG clamped;
     std::vector<double> slice;  // the values of the time the view reads
-  } rows[] = {{-5, {0, 1, 2, 3, 4, 5}}, {std::numeric_limits<LONG>::max(), {54, 55, 56, 57, 58, 59}}};
-  for (const auto& [index, slice] : rows) {
+  } rows[] = {{-5, 0, {0, 1, 2, 3, 4, 5}}, {std::numeric_limits<LONG>::max(), 3, {54, 55, 56, 57, 58, 59}}};
+  for (const auto& [index, clamped, slice] : rows) {
     SCOPED_TRACE(index);
     const Bytes bytes = WithSelections(Kind::kRaster, 3, {u"time", u"depth"}, {index, 0}, file_.name.get());
     auto name = Loaded(Kind::kRaster, bytes);
@@ -762,23 +779,32 @@ TEST_F(NameStreams, IndicesOutsideTheVariableLoadButReadNothingOutsideIt) {
     EXPECT_EQ(got, index) << "loaded as it stands";
     QueryAs<IDatasetName>(name.get())->put_Name(Bstr("outside" + std::to_string(index)).get());
     ComPtr<IUnknown> opened;
-    const HRESULT hr = QueryAs<IName>(name.get())->OpenDataset(opened.put());
-    if (FAILED(hr)) {
-      EXPECT_EQ(hr, E_FAIL);
-      continue;
-    }
-    // The opened view holds its selections clamped into the dimension, so the read stays
-    // inside the variable: the first or the last time.
+    ASSERT_EQ(QueryAs<IName>(name.get())->OpenDataset(opened.put()), S_OK);
     const auto dataset = QueryAs<IDataset>(opened.get());
+    ComPtr<IName> full;
+    ASSERT_EQ(dataset->get_FullName(full.put()), S_OK);
+    got = -1;
+    QueryAs<IMDDatasetView>(full.get())->GetSelectedIndex(Bstr(u"time").get(), &got);
+    EXPECT_EQ(got, clamped) << "the dataset's name holds the index clamped";
     auto block = NewBlock(1, 3, 2, PixelTypeOf(dataset.get()));
-    const HRESULT read = ReadBand(dataset.get(), 0, 0, 0, block.get());
-    if (FAILED(read)) {
-      EXPECT_EQ(read, E_FAIL);
-      continue;
-    }
+    ASSERT_EQ(ReadBand(dataset.get(), 0, 0, 0, block.get()), S_OK);
     std::vector<double> values = PlaneValues(block.get(), 0);
     std::sort(values.begin(), values.end());
     EXPECT_EQ(values, slice);
+    // The statistics scan the same slice.
+    const ComPtr<IRasterBand> band = BandOf(dataset.get(), 0);
+    ASSERT_EQ(band->ComputeStatisticsAndHistogram(), S_OK);
+    ComPtr<IUnknown> statistics;
+    ASSERT_EQ(band->get_Statistics(statistics.put()), S_OK);
+    double mean = 0, minimum = 0, maximum = 0;
+    const auto figures = QueryAs<IRasterStatistics>(statistics.get());
+    ASSERT_TRUE(figures);
+    EXPECT_EQ(figures->get_Mean(&mean), S_OK);
+    EXPECT_EQ(figures->get_Minimum(&minimum), S_OK);
+    EXPECT_EQ(figures->get_Maximum(&maximum), S_OK);
+    EXPECT_EQ(minimum, slice.front());
+    EXPECT_EQ(maximum, slice.back());
+    EXPECT_DOUBLE_EQ(mean, (slice.front() + slice.back()) / 2);
   }
 }
 

@@ -44,11 +44,12 @@ const RealFile kFiles[] = {
       {"projection_y_coordinate", "projection_x_coordinate", "forecast_period", "forecast_reference_time", "pressure",
        "time"}},
      {"air_temperature", {"projection_y_coordinate", "projection_x_coordinate"}, {}}},
-    // lat(y, x) comes first and has x and y of its own; the scalar mapping has no dimensions.
+    // lat(y, x) comes first but is a coordinate of tas, which suits; the scalar mapping has no
+    // dimensions.
     {"projections/lcc_test.nc",
-     {"lat", {"x", "y", ""}, {}},
+     {"tas", {"x", "y", ""}, {"time"}},
      true,
-     {"lat", {"x", "y"}, {"y", "x"}},
+     {"tas", {"x", "y"}, {"time", "y", "x", "lat", "lon"}},
      {"lat", {"y", "x"}, {}}},
     {"projections/mercator_false_east_north.nc",
      {"psl", {"x", "y", ""}, {"time"}},
@@ -67,11 +68,12 @@ const RealFile kFiles[] = {
      true,
      {"data", {"x", "y"}, {"y", "x", "time"}},
      {"data", {"y", "x"}, {}}},
-    // rlon and rlat by their names.
+    // rlon and rlat by their names. sftls's two-dimensional lon fails the spacing test, so
+    // the raster falls back to the coordinate lat; as a feature class sftls suits.
     {"projections/rotated_pole_land_fraction.nc",
      {"lat", {"rlon", "rlat", ""}, {}},
      true,
-     {"lat", {"rlon", "rlat"}, {"rlat", "rlon"}},
+     {"sftls", {"lon", "lat"}, {"rlat", "rlon", "lon", "lat"}},
      {"lat", {"rlat", "rlon"}, {}}},
     // climatology_bounds(time, nv): no names, no standard names; nv has no coordinate
     // variable, so there is nothing to test the spacing of.
@@ -99,15 +101,17 @@ const RealFile kFiles[] = {
      true,
      {"humidity", {"lon", "lat"}, {"time", "station", "lat", "lon", "alt"}},
      {"alt", {"station"}, {}}},
-    // lat(traj, obs) first: x = obs, y = traj by position; obs has no coordinate variable.
+    // lat(traj, obs) comes first but is a coordinate of temperature, whose lon and lat lie on
+    // traj and obs.
     {"dsg/trajectory-complete.cdl",
-     {"lat", {"obs", "traj", ""}, {}},
-     false,
-     {"lat", {"obs", "traj"}, {"traj", "obs"}},
+     {"temperature", {"lon", "lat", ""}, {}},
+     true,
+     {"temperature", {"lon", "lat"}, {"traj", "obs", "time", "lat", "lon"}},
      {"lat", {"traj", "obs"}, {}}},
 
+    // lon and lat lie on yc and xc, the raster's own dimensions.
     {"cdl/cc_2dim-grid.cdl",
-     {"T", {"lon", "lat", ""}, {"lev", "yc", "xc"}},
+     {"T", {"lon", "lat", ""}, {"lev"}},
      true,
      {"T", {"lon", "lat"}, {"lev", "yc", "xc", "lon", "lat"}},
      {"T", {"lev", "yc", "xc"}, {}}},
@@ -120,11 +124,12 @@ const RealFile kFiles[] = {
      true,
      {"water_temp", {"lon", "lat"}, {"time", "height", "lat", "lon"}},
      {"height", {"height"}, {}}},
-    // x and y hold one value each: fewer than two values never pass the spacing test.
+    // x and y hold one value each: fewer than two values never pass the spacing test. lat is
+    // temp's coordinate, so pres is the feature class.
     {"cdl/cc_grid_mapping_coordinates.cdl",
      {nullptr, {}, {}},
      true,
-     {"lat", {"x", "y"}, {"y", "x"}},
+     {"pres", {"x", "y"}, {"z", "y", "x"}},
      {"lat", {"y", "x"}, {}}},
     {"cdl/cc_ints64.cdl", {nullptr, {}, {}}, false, {nullptr, {}, {}}, {"temp_counts", {"time"}, {}}},
     // sea_surface_height's lon holds one value: no raster.
@@ -133,16 +138,18 @@ const RealFile kFiles[] = {
      true,
      {"sea_surface_height", {"lon", "lat"}, {"locations", "time", "lat", "lon"}},
      {"lat", {"locations"}, {}}},
-    // xlon and xlat are two-dimensional variables named like the dimensions.
+    // xlon and xlat are two-dimensional variables named like the dimensions; lat and lon are
+    // temperature's coordinates.
     {"cdl/cc_multi-dim-coordinates.cdl",
-     {"lat", {"xlon", "xlat", ""}, {}},
+     {"temperature", {"xlon", "xlat", ""}, {}},
      true,
-     {"lat", {"xlon", "xlat"}, {"xlon", "xlat"}},
+     {"temperature", {"xlon", "xlat"}, {"xlon", "xlat", "lat", "lon"}},
      {"lat", {"xlon", "xlat"}, {}}},
+    // lon and lat are temperature's coordinates over rlat and rlon.
     {"cdl/cc_rotated_pole_grid.cdl",
-     {"lat", {"rlon", "rlat", ""}, {}},
+     {"temperature", {"lon", "lat", ""}, {"lev"}},
      true,
-     {"lat", {"rlon", "rlat"}, {"rlat", "rlon"}},
+     {"temperature", {"lon", "lat"}, {"lev", "rlat", "rlon", "lon", "lat"}},
      {"lat", {"rlat", "rlon"}, {}}},
     {"cdl/cc_string_type_variable.cdl", {nullptr, {}, {}}, false, {nullptr, {}, {}}, {"j", {"lon"}, {}}},
     {"cdl/example_good.cdl",

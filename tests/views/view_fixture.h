@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "com/com_ptr.h"
+#include "com/object.h"
 #include "host/arrays.h"
 #include "host/md_views.h"
 #include "host/names.h"
@@ -107,5 +109,34 @@ inline std::vector<std::string> Selections(IMDDatasetView* view) {
   for (size_t k = 0; k < n.size() && k < i.size(); ++k) out.push_back(n[k] + "=" + std::to_string(i[k]));
   return out;
 }
+
+/// A view that is none of the three kinds: it hands out fixed selections (name, index) and
+/// answers E_NOTIMPL to everything else.
+class BareView final : public platform::Object<IMDDatasetView> {
+ public:
+  explicit BareView(std::vector<std::pair<std::u16string, LONG>> selections = {})
+      : selections_(std::move(selections)) {}
+  HRESULT SelectDimensionValue(BSTR, VARIANT) override { return E_NOTIMPL; }
+  HRESULT SelectDimensionIndex(BSTR, LONG) override { return E_NOTIMPL; }
+  HRESULT GetSelectedValue(BSTR, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT GetSelectedIndex(BSTR, LONG*) override { return E_NOTIMPL; }
+  HRESULT GetSelectedDimensionNames(IStringArray** names) override {
+    std::vector<std::u16string> texts;
+    for (const auto& selection : selections_) texts.push_back(selection.first);
+    *names = StringList(texts).Detach();
+    return S_OK;
+  }
+  HRESULT GetSelectedValues(IVariantArray**) override { return E_NOTIMPL; }
+  HRESULT GetSelectedIndices(ILongArray** indices) override {
+    if (FAILED(qm::QmCreateInstance(CLSID_LongArray, indices))) return E_FAIL;
+    for (const auto& selection : selections_) (*indices)->Add(selection.second);
+    return S_OK;
+  }
+  HRESULT ClearSelections() override { return E_NOTIMPL; }
+  HRESULT GetFreeDimensions(IStringArray**) override { return E_NOTIMPL; }
+
+ private:
+  std::vector<std::pair<std::u16string, LONG>> selections_;
+};
 
 }  // namespace nimbara::test

@@ -35,9 +35,9 @@ TEST(ClassicHeader, TheDamagedFilesOfTheSharedDataAreRefusedAndTheOthersOpen) {
       {"classic_bad_name.nc", {kRefused, kDamagedHeader}},
       {"classic_type_code_12.nc", {kRefused, kDamagedHeader}},
       {"bad_cdf5_begin.nc", {kRefused, std::nullopt}},  // netCDF-C refuses it itself
-      // Sound headers whose counts are huge: the memory budget guards their reads.
-      {"classic_numrecs_huge.nc", {kOpened, kOpenable}},
-      {"classic_dimension_huge.nc", {kOpened, kOpenable}},
+      // Record counts near 2^31 in files of a few records: truncated or damaged.
+      {"classic_numrecs_huge.nc", {kRefused, kDamagedHeader}},
+      {"classic_dimension_huge.nc", {kRefused, kDamagedHeader}},
       {"ref_test_corrupt_magic.nc", {kOpened, kOpenable}},  // netCDF-4: not checked, opens
   };
   int seen = 0;
@@ -58,6 +58,27 @@ TEST(ClassicHeader, TheDamagedFilesOfTheSharedDataAreRefusedAndTheOthersOpen) {
     }
   }
   EXPECT_EQ(seen, static_cast<int>(expected.size())) << "a file of the table is missing from the folder";
+}
+
+// Record counts near 2^31 once made the default view read its y axis for minutes.
+TEST(ClassicHeader, TheDamagedRecordCountsAreAnsweredAtOnceOnTheRasterRoad) {
+  NIMBARA_REQUIRE_TESTDATA(corrupt, "corrupt");
+  const char* nchost = std::getenv("NIMBARA_NCHOST");
+  for (const char* file : {"classic_numrecs_huge.nc", "classic_dimension_huge.nc"}) {
+    SCOPED_TRACE(file);
+    const fs::path path = corrupt / file;
+    const auto impl = QueryAs<INetCDFWorkspaceImpl>(NewWorkspace(path).get());
+    ASSERT_TRUE(impl);
+    ComPtr<IDataset> dataset;
+    EXPECT_EQ(impl->OpenDefaultView(1, dataset.put()), E_FAIL);
+    EXPECT_FALSE(dataset);
+    int code = -1;
+    // `timeout` ends a host that keeps reading (exit code 124).
+    const std::string out = RunCommand(
+        "timeout 30 '" + std::string(nchost && *nchost ? nchost : "nchost") + "' raster '" + path.string() + "' 2>&1",
+        &code);
+    EXPECT_EQ(code, 1) << out;
+  }
 }
 
 TEST(ClassicHeader, EveryRealFileOfTheSharedDataStillOpens) {
@@ -196,9 +217,10 @@ TEST(ClassicHeader, EachLimitIsCheckedOnBothSides) {
       {"attribute values overflowing 64 bits",
        {.version = 5, .declared_attribute_values = uint64_t{1} << 62},
        Expect::kRefusedByTheCheck},
+      // Past the offsets' overflow check, the data of such variables lies beyond the file.
       {"CDF5 variable of 2^62 bytes",
        {.version = 5, .dimension_size = uint64_t{1} << 59, .type = NC_DOUBLE},
-       Expect::kSoundHeader},
+       Expect::kRefusedByTheCheck},
       {"CDF5 variable of 2^64 bytes",
        {.version = 5, .dimension_size = uint64_t{1} << 61, .type = NC_DOUBLE},
        Expect::kRefusedByTheCheck},
@@ -208,7 +230,13 @@ TEST(ClassicHeader, EachLimitIsCheckedOnBothSides) {
        Expect::kRefusedByTheCheck},
       {"CDF5 data ending at 2^63 - 1",
        {.version = 5, .type = NC_DOUBLE, .begin = (uint64_t{1} << 63) - 17, .data_bytes = 16},
-       Expect::kSoundHeader},
+       Expect::kRefusedByTheCheck},
+      {"data one byte short of the variable", {.data_bytes = 7}, Expect::kRefusedByTheCheck},
+      {"64-bit offset data one byte short", {.version = 2, .data_bytes = 7}, Expect::kRefusedByTheCheck},
+      {"CDF5 data one byte short", {.version = 5, .data_bytes = 7}, Expect::kRefusedByTheCheck},
+      {"data beginning past the file's end", {.begin = 4096}, Expect::kRefusedByTheCheck},
+      {"data of a variable without values past the end", {.dimension_size = 0, .begin = 4096, .data_bytes = 0},
+       Expect::kOpens},
   };
   TempDir dir;
   for (const auto& row : rows) {
@@ -261,6 +289,65 @@ data:
   time = 0, 1 ; u = 1, 2, 3, 4, 5, 6 ; big = 1, 2, 3 ; ubig = 4, 5, 6 ;
 }
 )";
+
+// Fixed data, then three records of a short row (6 bytes, padded to 8) and an int.
+const char* const kRecords = R"(netcdf records {
+dimensions: time = UNLIMITED ; x = 3 ;
+variables: double fixed(x) ; short row(time, x) ; int t(time) ;
+data: fixed = 1, 2, 3 ; row = 1, 2, 3, 4, 5, 6, 7, 8, 9 ; t = 0, 1, 2 ;
+}
+)";
+// A lone record variable: the library packs its records without padding (6 bytes each).
+const char* const kLoneRecordVariable = R"(netcdf lone {
+dimensions: time = UNLIMITED ; x = 3 ;
+variables: short row(time, x) ;
+data: row = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+            25, 26, 27, 28, 29, 30 ;
+}
+)";
+const char* const kFixedOnly = R"(netcdf fixed {
+dimensions: x = 3 ;
+variables: double first(x) ; short last(x) ;
+data: first = 1, 2, 3 ; last = 4, 5, 6 ;
+}
+)";
+
+TEST(ClassicHeader, TruncatedDataIsRefusedAndAHalfWrittenLastRecordOpens) {
+  const struct {
+    const char* label;
+    const char* cdl;
+    size_t cut;  // bytes cut off the end
+    bool opens;
+  } rows[] = {
+      {"records, whole", kRecords, 0, true},
+      {"records, last record half written", kRecords, 6, true},
+      {"records, one byte of the last record left", kRecords, 11, true},
+      {"records, the last record missing", kRecords, 12, true},
+      {"records, the record before the last cut by a byte", kRecords, 13, false},
+      {"records, cut into the fixed data", kRecords, 12 * 3 + 1, false},
+      {"lone record variable, whole", kLoneRecordVariable, 0, true},
+      {"lone record variable, last record half written", kLoneRecordVariable, 3, true},
+      {"lone record variable, the record before the last cut by a byte", kLoneRecordVariable, 7, false},
+      {"fixed variables, whole", kFixedOnly, 0, true},
+      {"fixed variables, one byte short (the padding of the last one)", kFixedOnly, 2, true},
+      {"fixed variables, cut by a byte inside the last one", kFixedOnly, 3, false},
+      {"fixed variables, cut inside the first one", kFixedOnly, 8 + 6, false},
+  };
+  TempDir dir;
+  for (const char* kind : {"nc3", "nc6", "nc5"}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(kind) + ": " + row.label);
+      const fs::path valid = dir / (std::string("valid-") + kind + ".nc");
+      Ncgen(row.cdl, valid, kind);
+      const std::string bytes = ReadAll(valid);
+      ASSERT_GT(bytes.size(), row.cut);
+      const fs::path path = dir / (std::string("cut-") + kind + ".nc");
+      WriteAll(path, bytes.substr(0, bytes.size() - row.cut));
+      EXPECT_EQ(vexo::testing::CheckLocalFile(path.string()), row.opens ? kOpenable : kDamagedHeader);
+      EXPECT_EQ(OpenThreeWays(path), row.opens ? kOpened : kRefused);
+    }
+  }
+}
 
 TEST(ClassicHeader, TruncatedAndBitFlippedCopiesNeverCrashAnOpener) {
   TempDir dir;

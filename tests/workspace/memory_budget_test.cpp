@@ -58,10 +58,13 @@ HRESULT RunRead(IWorkspaceConnection* connection, const Read& read) {
   return hr;
 }
 
-// Files whose header claims 2^31-1 records or a dimension of 2^31-2 hold a few bytes. The
-// budget is set to a plausible size of its own, so the test does not depend on this machine.
+// Headers that claim 2^31-1 records or a dimension of 2^31-2. The shared files hold a few
+// bytes, which the header check refuses; their copies here are as long as the headers claim,
+// the claimed records a hole of the file system. The budget is set to a plausible size of its
+// own, so the test does not depend on this machine.
 TEST_F(Budget, DamagedHeadersThatClaimBillionsOfValuesAreRefusedAtOnce) {
   vexo::testing::SetMemoryBudget(uint64_t{1} << 30);
+  TempDir dir;
   const struct {
     const char* file;
     std::vector<Read> reads;
@@ -81,8 +84,12 @@ TEST_F(Budget, DamagedHeadersThatClaimBillionsOfValuesAreRefusedAtOnce) {
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.file);
-    const fs::path path = TestDataFile(f.file);
-    if (path.empty()) NIMBARA_SKIP_OR_FAIL("shared test data absent: " + std::string(f.file));
+    const fs::path shared = TestDataFile(f.file);
+    if (shared.empty()) NIMBARA_SKIP_OR_FAIL("shared test data absent: " + std::string(f.file));
+    const fs::path path = dir / shared.filename();
+    fs::copy_file(shared, path);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    fs::resize_file(path, uint64_t{1} << 35);  // beyond every record the header claims
     auto connection = NewWorkspace(path);
     ASSERT_TRUE(connection);
     // The headers are well formed: only the sizes they claim are refused.

@@ -1,5 +1,5 @@
 // GetRasterGeometry: the raster geometry property set of a view, numbered and scanned cells,
-// its failures, and agreement with an independent computation from the coordinate values and
+// its failures, and agreement with what the CF conventions make of the coordinates (numpy) and
 // with the geotransform of Debian's GDAL.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,17 +141,18 @@ data: y = 0, 1 ; x = 0, 1, 2, 4 ;
   EXPECT_EQ(irregular, VARIANT_TRUE);
 }
 
-// ---- agreement with an independent computation and with GDAL ----
+// ---- agreement with the CF meaning of the coordinates and with GDAL ----
 
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr int kModuleMissing = 77;
 
 struct ReferenceLine {
-  std::string kind;  // CASE, GDAL, NOGDAL
+  std::string kind;    // CASE, GDAL, NOGDAL
+  std::string status;  // of a CASE: OK, FAIL (no geometry), NOCF (the module's own rule gives one)
   std::string variable, x, y;
-  bool ok = false;
   LONG columns = 0, rows = 0;
-  double values[6] = {};  // cell width, cell height, xmin, ymin, xmax, ymax
+  double values[6] = {};      // cell width, cell height, xmin, ymin, xmax, ymax
+  double tolerances[4] = {};  // of the cell width, the cell height, the x and the y extent
   std::string rest;
 };
 
@@ -188,14 +190,11 @@ ReferenceLines RunReference(const std::string& mode, const std::vector<fs::path>
       continue;
     }
     fields >> line.variable >> line.x >> line.y;
-    if (line.kind == "CASE") {
-      std::string status;
-      fields >> status;
-      line.ok = status == "OK";
-    }
-    if ((line.kind == "CASE" && line.ok) || line.kind == "GDAL") {
+    if (line.kind == "CASE") fields >> line.status;
+    if (line.status == "OK" || line.kind == "GDAL") {
       fields >> line.columns >> line.rows;
       for (double& v : line.values) fields >> v;
+      for (double& t : line.tolerances) fields >> t;
     }
     std::getline(fields, line.rest);
     if (current) current->push_back(line);
@@ -203,59 +202,61 @@ ReferenceLines RunReference(const std::string& mode, const std::vector<fs::path>
   return lines;
 }
 
-bool Close(double a, double b, double scale) {
-  return std::fabs(a - b) <= 1e-9 * std::max({std::fabs(a), std::fabs(b), scale});
+// Our geometry against a reference line with its tolerances.
+void ExpectGeometry(const RasterGeometry& g, const ReferenceLine& r) {
+  EXPECT_EQ(g.columns, r.columns);
+  EXPECT_EQ(g.rows, r.rows);
+  const double values[6] = {g.cell_width, g.cell_height, g.xmin, g.ymin, g.xmax, g.ymax};
+  const char* names[6] = {"cell width", "cell height", "xmin", "ymin", "xmax", "ymax"};
+  const int tolerance_of[6] = {0, 1, 2, 3, 2, 3};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_LE(std::fabs(values[i] - r.values[i]), r.tolerances[tolerance_of[i]])
+        << names[i] << ": " << values[i] << " against " << r.values[i];
+  }
 }
 
-// Compares every grid of the files with the reference computation and, where GDAL gives a
-// geotransform, with GDAL; answers how many grids GDAL checked (-1, with `skipped`, when a
-// reference cannot run here).
-int CompareWithReferences(const std::vector<fs::path>& files, std::string* skipped) {
-  const ReferenceLines rules = RunReference("rules", files, skipped);
-  if (!skipped->empty()) return -1;
+// Compares every grid of the files with the CF reference and every grid that GDAL opens with
+// GDAL's geotransform; answers the names of the files GDAL checked (nothing, with `skipped`,
+// when a reference cannot run here).
+std::set<std::string> CompareWithReferences(const std::vector<fs::path>& files, std::string* skipped) {
+  const ReferenceLines cf = RunReference("cf", files, skipped);
+  if (!skipped->empty()) return {};
   const ReferenceLines gdal = RunReference("gdal", files, skipped);
-  int compared = 0;
+  std::set<std::string> checked_by_gdal;
   for (const fs::path& file : files) {
     auto connection = Connected(file);
     auto ws = QueryAs<INetCDFWorkspaceImpl>(connection.get());
     const auto ours = [&](const ReferenceLine& r) {
       return GeometryOf(ws.get(), qm::Utf8ToUtf16(r.x), qm::Utf8ToUtf16(r.y));
     };
-    const auto found = rules.find(file.string());
-    EXPECT_TRUE(found != rules.end() && !found->second.empty()) << "no grid in " << file;
-    if (found == rules.end()) continue;
+    const auto found = cf.find(file.string());
+    EXPECT_TRUE(found != cf.end() && !found->second.empty()) << "no grid in " << file;
+    if (found == cf.end()) continue;
     for (const ReferenceLine& r : found->second) {
+      // A curvilinear pair or unwritten coordinates have no CF geometry; the module's rule
+      // (the first row and column, the values as stored) gives one, which is not checked here.
+      if (r.status == "NOCF") continue;
       SCOPED_TRACE(file.filename().string() + " " + r.variable + " x=" + r.x + " y=" + r.y + r.rest);
       const RasterGeometry g = ours(r);
-      if (!r.ok) {
-        EXPECT_TRUE(FAILED(g.hr));
+      if (r.status != "OK") {
+        EXPECT_TRUE(FAILED(g.hr)) << "a geometry the coordinates do not give: cell width " << g.cell_width;
         continue;
       }
       EXPECT_EQ(g.hr, S_OK);
-      if (FAILED(g.hr)) continue;
-      EXPECT_EQ(g.columns, r.columns);
-      EXPECT_EQ(g.rows, r.rows);
-      const double values[6] = {g.cell_width, g.cell_height, g.xmin, g.ymin, g.xmax, g.ymax};
-      for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(values[i], r.values[i]) << "value " << i;
+      if (SUCCEEDED(g.hr)) ExpectGeometry(g, r);
     }
-    const auto checked = gdal.find(file.string());
-    if (checked == gdal.end()) continue;
-    for (const ReferenceLine& r : checked->second) {
+    const auto opened = gdal.find(file.string());
+    if (opened == gdal.end()) continue;
+    for (const ReferenceLine& r : opened->second) {
       if (r.kind != "GDAL") continue;
       SCOPED_TRACE(file.filename().string() + " " + r.variable + " against GDAL");
       const RasterGeometry g = ours(r);
       EXPECT_EQ(g.hr, S_OK);
-      if (FAILED(g.hr)) continue;
-      EXPECT_EQ(g.columns, r.columns);
-      EXPECT_EQ(g.rows, r.rows);
-      const double values[6] = {g.cell_width, g.cell_height, g.xmin, g.ymin, g.xmax, g.ymax};
-      const double scale = std::max(g.cell_width, g.cell_height);
-      for (int i = 0; i < 6; ++i)
-        EXPECT_TRUE(Close(values[i], r.values[i], scale)) << i << ": " << values[i] << " vs " << r.values[i];
-      ++compared;
+      if (SUCCEEDED(g.hr)) ExpectGeometry(g, r);
+      checked_by_gdal.insert(file.stem().string());
     }
   }
-  return compared;
+  return checked_by_gdal;
 }
 
 TEST(RasterGeometryReference, RealProjectedGrids) {
@@ -264,14 +265,19 @@ TEST(RasterGeometryReference, RealProjectedGrids) {
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.path().extension() == ".nc") files.push_back(entry.path());
   std::string skipped;
-  const int compared_with_gdal = CompareWithReferences(files, &skipped);
-  if (compared_with_gdal < 0) NIMBARA_SKIP_OR_FAIL(skipped);
-  if (!skipped.empty()) NIMBARA_SKIP_OR_FAIL("compared with the rules only: " + skipped);
+  (void)CompareWithReferences(files, &skipped);  // which of them GDAL opens is GDAL's business
+  if (!skipped.empty()) NIMBARA_SKIP_OR_FAIL(skipped);
 }
 
-// Generated grids, each with CF axis attributes so that GDAL recognises its axes.
-const std::pair<const char*, const char*> kGrids[] = {
-    {"north_up", R"(netcdf north_up {
+// Generated grids, each with CF axis attributes so that GDAL recognises its axes, and whether
+// GDAL must give each a geotransform to compare with.
+struct GeneratedGrid {
+  const char* name;
+  bool opened_by_gdal;
+  const char* cdl;
+};
+const GeneratedGrid kGrids[] = {
+    {"north_up", true, R"(netcdf north_up {
 dimensions: lat = 4 ; lon = 3 ;
 variables:
   double lat(lat) ; lat:units = "degrees_north" ;
@@ -279,7 +285,7 @@ variables:
   float temp(lat, lon) ;
 data: lat = 3.5, 2.5, 1.5, 0.5 ; lon = 0.25, 0.75, 1.25 ;
 })"},
-    {"south_up", R"(netcdf south_up {
+    {"south_up", true, R"(netcdf south_up {
 dimensions: y = 4 ; x = 5 ;
 variables:
   double y(y) ; y:units = "m" ; y:standard_name = "projection_y_coordinate" ;
@@ -287,7 +293,7 @@ variables:
   float data(y, x) ;
 data: y = -1.5, -0.5, 0.5, 1.5 ; x = 10, 12, 14, 16, 18 ;
 })"},
-    {"packed", R"(netcdf packed {
+    {"packed", false, R"(netcdf packed {
 dimensions: y = 3 ; x = 4 ;
 variables:
   short x(x) ; x:scale_factor = 0.25 ; x:add_offset = 10. ; x:units = "m" ; x:standard_name = "projection_x_coordinate" ;
@@ -295,7 +301,15 @@ variables:
   float data(y, x) ;
 data: x = 0, 2, 4, 6 ; y = 4, 2, 0 ;
 })"},
-    {"float_near_even", R"(netcdf float_near_even {
+    {"packed_double", false, R"(netcdf packed_double {
+dimensions: y = 3 ; x = 4 ;
+variables:
+  short x(x) ; x:scale_factor = 0.25 ; x:add_offset = 10. ; x:units = "m" ; x:standard_name = "projection_x_coordinate" ;
+  int y(y) ; y:scale_factor = 100. ; y:units = "m" ; y:standard_name = "projection_y_coordinate" ;
+  float data(y, x) ;
+data: x = 0, 2, 4, 6 ; y = 40, 20, 0 ;
+})"},
+    {"float_near_even", true, R"(netcdf float_near_even {
 dimensions: y = 3 ; x = 10 ;
 variables:
   float y(y) ; y:units = "degrees_north" ;
@@ -303,7 +317,15 @@ variables:
   float data(y, x) ;
 data: y = 45.1, 45.2, 45.3 ; x = 0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9 ;
 })"},
-    {"latlon_2d", R"(netcdf latlon_2d {
+    {"large_float_offsets", true, R"(netcdf large_float_offsets {
+dimensions: y = 3 ; x = 6 ;
+variables:
+  float y(y) ; y:units = "m" ; y:standard_name = "projection_y_coordinate" ;
+  float x(x) ; x:units = "m" ; x:standard_name = "projection_x_coordinate" ;
+  float data(y, x) ;
+data: y = 5400000.3, 5399000.3, 5398000.3 ; x = 500000.1, 501000.1, 502000.1, 503000.1, 504000.1, 505000.1 ;
+})"},
+    {"latlon_2d", false, R"(netcdf latlon_2d {
 dimensions: y = 3 ; x = 4 ;
 variables:
   float lat(y, x) ; lat:units = "degrees_north" ;
@@ -313,14 +335,14 @@ data:
   lat = 50, 50, 50, 50, 51, 51, 51, 51, 52, 52, 52, 52 ;
   lon = 10, 11, 12, 13, 10, 11, 12, 13, 10, 11, 12, 13 ;
 })"},
-    {"no_x_variable", R"(netcdf no_x_variable {
+    {"no_x_variable", false, R"(netcdf no_x_variable {
 dimensions: y = 3 ; x = 4 ;
 variables:
   double y(y) ; y:units = "m" ; y:standard_name = "projection_y_coordinate" ;
   float data(y, x) ;
 data: y = 0, 1, 2 ;
 })"},
-    {"single_row", R"(netcdf single_row {
+    {"single_row", false, R"(netcdf single_row {
 dimensions: y = 1 ; x = 4 ;
 variables:
   double y(y) ; y:units = "m" ; y:standard_name = "projection_y_coordinate" ;
@@ -328,21 +350,42 @@ variables:
   float data(y, x) ;
 data: y = 5 ; x = 0, 2, 4, 6 ;
 })"},
+    // No CF geometry: the module must refuse these too.
+    {"uneven", false, R"(netcdf uneven {
+dimensions: y = 2 ; x = 4 ;
+variables:
+  double y(y) ; y:units = "degrees_north" ;
+  double x(x) ; x:units = "degrees_east" ;
+  float data(y, x) ;
+data: y = 0, 1 ; x = 0, 1, 2, 4 ;
+})"},
+    {"missing_coordinates", false, R"(netcdf missing_coordinates {
+dimensions: y = 2 ; x = 2 ; x3 = 3 ; f3 = 3 ;
+variables:
+  double y(y) ; y:units = "degrees_north" ;
+  float x(x) ; x:units = "degrees_east" ;
+  double x3(x3) ; x3:units = "degrees_east" ;
+  float f3(f3) ; f3:units = "degrees_east" ; f3:_FillValue = -9999.f ;
+  float a(y, x) ;
+  float b(y, x3) ;
+  float c(y, f3) ;
+data: y = 0, 1 ; x = 0, NaNf ; x3 = 0, NaN, 2 ; f3 = 0, -9999.f, 2 ;
+})"},
 };
 
 TEST(RasterGeometryReference, GeneratedGrids) {
   TempDir dir;
   std::vector<fs::path> files;
-  for (const auto& [name, cdl] : kGrids) {
-    files.push_back(dir / (std::string(name) + ".nc"));
-    Ncgen(cdl, files.back());
+  for (const GeneratedGrid& grid : kGrids) {
+    files.push_back(dir / (std::string(grid.name) + ".nc"));
+    Ncgen(grid.cdl, files.back());
   }
   std::string skipped;
-  const int compared_with_gdal = CompareWithReferences(files, &skipped);
-  if (compared_with_gdal < 0) NIMBARA_SKIP_OR_FAIL(skipped);
-  if (!skipped.empty()) NIMBARA_SKIP_OR_FAIL("compared with the rules only: " + skipped);
-  // The north-up and south-up grids step by one double each: GDAL must have checked them.
-  EXPECT_GE(compared_with_gdal, 2);
+  const std::set<std::string> checked_by_gdal = CompareWithReferences(files, &skipped);
+  if (!skipped.empty()) NIMBARA_SKIP_OR_FAIL(skipped);
+  for (const GeneratedGrid& grid : kGrids) {
+    EXPECT_EQ(checked_by_gdal.count(grid.name), grid.opened_by_gdal ? 1u : 0u) << grid.name;
+  }
 }
 
 }  // namespace

@@ -4,20 +4,25 @@
 // as the host would, prints its geometry, extent, cell size, spatial reference, pixel type,
 // no-data value and bands, then reads a block (the whole raster by default) of every band and
 // prints its minimum, maximum, mean and no-data count; with --ascii a small block also prints
-// its values. --stats prints the statistics every band computes of itself, with the scan's
-// progress on the terminal, and its number of unique values; --table prints every band's
-// attribute table.
+// its values. --stats prints, in place of the block's figures, the statistics every band
+// computes of itself, with the scan's progress when standard error is a terminal, and its
+// number of unique values; --table prints every band's attribute table.
 #include "raster_command.h"
 
+#include <unistd.h>
+
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "com/com_ptr.h"
 #include "com/safearray.h"
+#include "command_support.h"
 #include "gridkit/raster_band_interfaces.h"
 #include "gridkit/raster_interfaces.h"
 #include "host/arrays.h"
@@ -43,10 +48,11 @@ constexpr LONG kRasterView = 1;
 // The largest block whose values --ascii prints.
 constexpr LONG kAsciiLimit = 40;
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "nchost: %s\n", message.c_str());
-  return 1;
-}
+using nchost::Contains;
+using nchost::ErrorCode;
+using nchost::Fail;
+using nchost::Number;
+using nchost::Texts;
 
 struct Selection {
   std::string dimension;
@@ -115,20 +121,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   return true;
 }
 
-std::vector<std::string> Texts(IStringArray* list) {
-  std::vector<std::string> texts;
-  LONG count = 0;
-  if (list == nullptr || FAILED(list->get_Count(&count))) return texts;
-  for (LONG i = 0; i < count; ++i) {
-    qm::BString text;
-    if (SUCCEEDED(list->get_Element(i, text.put()))) texts.push_back(text.ToUtf8());
-  }
-  return texts;
-}
-
-std::string VariantText(const VARIANT& value) {
-  qm::Variant text;
+// A no-data value as a user reads it: the type's lowest value, which the module gives a band
+// whose variable names no fill, says so; other numbers in full.
+std::string NoDataText(const VARIANT& value) {
   if (value.vt == VT_EMPTY) return "(none)";
+  if (value.vt == VT_R8) return value.dblVal == -DBL_MAX ? "none (-DBL_MAX)" : Number(value.dblVal);
+  if (value.vt == VT_R4) return value.fltVal == -FLT_MAX ? "none (-FLT_MAX)" : Number(value.fltVal);
+  qm::Variant text;
   if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR)) || text.vt != VT_BSTR) return "(not a number)";
   return qm::Utf16ToUtf8(BstrView(text.bstrVal));
 }
@@ -161,8 +160,14 @@ ComPtr<IDataset> OpenRaster(IWorkspace* workspace, const Options& options, std::
   ComPtr<IDataset> dataset;
   if (options.variable.empty() && options.selections.empty() && options.band.empty()) {
     const HRESULT hr = impl->OpenDefaultView(kRasterView, dataset.put());
-    if (FAILED(hr)) error = "the file has no default raster view";
-    return dataset;
+    if (SUCCEEDED(hr)) return dataset;
+    qm::BString variable;
+    ComPtr<IStringArray> roles, others;
+    if (SUCCEEDED(impl->FindDefaultVariable(kRasterView, variable.put(), roles.put(), others.put())))
+      error = "the default raster view, of " + variable.ToUtf8() + ", cannot be opened (error " + ErrorCode(hr) + ")";
+    else
+      error = "the file has no default raster view";
+    return nullptr;
   }
   qm::BString variable;
   std::vector<std::string> x_y, others;
@@ -175,6 +180,11 @@ ComPtr<IDataset> OpenRaster(IWorkspace* workspace, const Options& options, std::
     x_y = Texts(roles.get());
     others = Texts(other_list.get());
   } else {
+    ComPtr<IStringArray> variables;
+    if (FAILED(queries->GetVariableNames(variables.put())) || !Contains(Texts(variables.get()), options.variable)) {
+      error = "no variable " + options.variable;
+      return nullptr;
+    }
     variable = qm::BString(qm::Utf8ToUtf16(options.variable));
     ComPtr<IStringArray> dimensions;
     qm::BString x, y;
@@ -186,6 +196,19 @@ ComPtr<IDataset> OpenRaster(IWorkspace* workspace, const Options& options, std::
     x_y = {x.ToUtf8(), y.ToUtf8()};
     for (const std::string& name : Texts(dimensions.get()))
       if (name != x_y[0] && name != x_y[1]) others.push_back(name);
+  }
+  // A band or selection of a dimension the variable lacks would be dropped without a word.
+  ComPtr<IStringArray> dimension_list;
+  (void)queries->GetVariableDimensions(variable.get(), dimension_list.put());
+  const std::vector<std::string> dimensions = Texts(dimension_list.get());
+  std::vector<std::string> named;
+  if (!options.band.empty()) named.push_back(options.band);
+  for (const Selection& s : options.selections) named.push_back(s.dimension);
+  for (const std::string& dimension : named) {
+    if (!Contains(dimensions, dimension)) {
+      error = variable.ToUtf8() + " has no dimension " + dimension;
+      return nullptr;
+    }
   }
   ComPtr<IMDRasterDatasetView> name;
   ComPtr<IName> workspace_name;
@@ -204,9 +227,18 @@ ComPtr<IDataset> OpenRaster(IWorkspace* workspace, const Options& options, std::
   for (const std::string& other : others)
     if (other != options.band) selections->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(other)).get(), 0);
   for (const Selection& s : options.selections) {
-    if (FAILED(selections->SelectDimensionIndex(qm::BString(qm::Utf8ToUtf16(s.dimension)).get(), s.index))) {
+    const qm::BString dimension(qm::Utf8ToUtf16(s.dimension));
+    if (FAILED(selections->SelectDimensionIndex(dimension.get(), s.index))) {
       error = "the dimension " + s.dimension + " cannot be selected";
       return nullptr;
+    }
+    // The view keeps an index inside its dimension: the user hears which one is shown.
+    LONG kept = s.index;
+    if (SUCCEEDED(selections->GetSelectedIndex(dimension.get(), &kept)) && kept != s.index) {
+      ULONG steps = 0;
+      (void)queries->GetSize(dimension.get(), &steps);
+      std::fprintf(stderr, "nchost: %s has %lu steps: the index %ld was clamped to %ld\n", s.dimension.c_str(),
+                   static_cast<unsigned long>(steps), static_cast<long>(s.index), static_cast<long>(kept));
     }
   }
   ComPtr<IUnknown> opened;
@@ -338,7 +370,7 @@ int ReadBands(IDataset* dataset, const Options& options) {
     band->get_Bandname(band_name.put());
     qm::Variant no_data;
     band.As<IRasterProps>()->get_NoDataValue(&no_data);
-    std::printf("  band %s: no-data %s\n", band_name.ToUtf8().c_str(), VariantText(no_data).c_str());
+    std::printf("  band %s: no-data %s\n", band_name.ToUtf8().c_str(), NoDataText(no_data).c_str());
     ComPtr<IPnt> size, top_left;
     qm::QmCreateInstance(CLSID_Pnt, size.put());
     qm::QmCreateInstance(CLSID_Pnt, top_left.put());
@@ -355,9 +387,10 @@ int ReadBands(IDataset* dataset, const Options& options) {
     }
     BandFigures f;
     if (!Figures(block.As<IPixelBlock3>().get(), f, ascii)) return Fail("the block holds no pixels");
+    if (options.stats) continue;  // the band's own statistics follow: the figures are printed once
     if (f.values > 0)
-      std::printf("    minimum %.9g, maximum %.9g, mean %.9g, no-data cells %lld\n", f.minimum, f.maximum,
-                  f.sum / static_cast<double>(f.values), f.no_data);
+      std::printf("    minimum %s, maximum %s, mean %s, no-data cells %lld\n", Number(f.minimum).c_str(),
+                  Number(f.maximum).c_str(), Number(f.sum / static_cast<double>(f.values)).c_str(), f.no_data);
     else
       std::printf("    no values, no-data cells %lld\n", f.no_data);
   }
@@ -378,7 +411,9 @@ int PrintBandAnswers(IDataset* dataset, const Options& options) {
     return Fail("the raster's workspace takes no progress tracker");
   int code = 0;
   {
-    nchost::TerminalProgress progress(tracker.get());
+    // A bar redrawn with carriage returns only where it is seen; in a file or a pipe it is noise.
+    std::optional<nchost::TerminalProgress> progress;
+    if (::isatty(::fileno(stderr))) progress.emplace(tracker.get());
     const auto bands = QueryAs<IRasterBandCollection>(dataset);
     LONG count = 0;
     if (bands) bands->get_Count(&count);
@@ -390,7 +425,7 @@ int PrintBandAnswers(IDataset* dataset, const Options& options) {
       }
       qm::BString band_name;
       band->get_Bandname(band_name.put());
-      const std::string name = band_name.ToUtf8();
+      const std::string name = "band " + band_name.ToUtf8();
       if (options.stats) {
         ComPtr<IUniqueValues> unique;  // none for floating-point values
         if (const auto impl_band = band.As<IRasterBandImpl>()) impl_band->ComputeUniqueValues(unique.put());
@@ -405,12 +440,27 @@ int PrintBandAnswers(IDataset* dataset, const Options& options) {
 
 }  // namespace
 
+ComPtr<IDataset> OpenRasterView(const std::string& path, const std::string& variable,
+                                const std::vector<std::pair<std::string, LONG>>& selections, std::string& error) {
+  Options options;
+  options.path = path;
+  options.variable = variable;
+  for (const auto& [dimension, index] : selections) options.selections.push_back({dimension, index});
+  const ComPtr<IWorkspace> workspace = OpenWorkspace(path);
+  if (!workspace) {
+    error = path + " could not be opened as a workspace";
+    return nullptr;
+  }
+  return OpenRaster(workspace.get(), options, error);
+}
+
 int Raster(const std::vector<std::string>& args) {
   Options options;
   std::string error;
   if (!ParseOptions(args, options, error)) return Fail(error);
+  if (const std::string problem = nchost::FileProblem(options.path); !problem.empty()) return Fail(problem);
   const ComPtr<IWorkspace> workspace = OpenWorkspace(options.path);
-  if (!workspace) return Fail(options.path + " could not be opened as a workspace");
+  if (!workspace) return Fail(nchost::NotNetCDF(options.path));
   const ComPtr<IDataset> dataset = OpenRaster(workspace.get(), options, error);
   if (!dataset) return Fail(error);
   PrintGeometry(dataset.get());

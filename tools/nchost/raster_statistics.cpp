@@ -1,11 +1,11 @@
 #include "raster_statistics.h"
 
 #include <algorithm>
-#include <charconv>
 #include <mutex>
 #include <string>
 
 #include "com/com_ptr.h"
+#include "command_support.h"
 #include "gridkit/raster_interfaces.h"
 #include "host/progress.h"
 #include "host/statistics.h"
@@ -95,31 +95,15 @@ TerminalProgress::~TerminalProgress() {
   state_->EndLine();
 }
 
-namespace {
-
-// The shortest text that reads back as the same double.
-std::string Number(double value) {
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return error == std::errc() ? std::string(text, end) : std::string("?");
-}
-
-int Refuse(const std::string& what) {
-  std::fprintf(stderr, "nchost: %s\n", what.c_str());
-  return 1;
-}
-
-}  // namespace
-
 int PrintBandStatistics(std::FILE* out, const std::string& name, IRasterBand* band, IUniqueValues* unique_values) {
   ComPtr<IUnknown> object;
   if (band == nullptr || FAILED(band->get_Statistics(object.put())) || !object)
-    return Refuse(name + " has no statistics");
+    return Fail(name + " has no statistics");
   auto statistics = QueryAs<IRasterStatistics>(object.get());
   double minimum = 0, maximum = 0, mean = 0, deviation = 0;
   if (!statistics || FAILED(statistics->get_Minimum(&minimum)) || FAILED(statistics->get_Maximum(&maximum)) ||
       FAILED(statistics->get_Mean(&mean)) || FAILED(statistics->get_StandardDeviation(&deviation)))
-    return Refuse(name + " has no statistics");
+    return Fail(name + " has no statistics");
   std::string line = name + ": minimum " + Number(minimum) + " maximum " + Number(maximum) + " mean " + Number(mean) +
                      " standard deviation " + Number(deviation);
   LONG count = 0;
@@ -134,25 +118,25 @@ int PrintAttributeTable(std::FILE* out, const std::string& name, IRasterBand* ba
   ComPtr<ITable> table;
   if (band == nullptr || FAILED(band->HasAttributeTable(&has)) || has != VARIANT_TRUE ||
       FAILED(band->GetAttributeTable(table.put())) || !table)
-    return Refuse(name + " has no attribute table");
+    return Fail(name + " has no attribute table");
   LONG fields[3] = {-1, -1, -1};
   const char16_t* names[3] = {u"OID", u"Value", u"Count"};
   for (int i = 0; i < 3; ++i) {
     qm::BString text(names[i]);
     if (FAILED(table->FindField(text.get(), &fields[i])) || fields[i] < 0)
-      return Refuse(name + "'s attribute table has no field " + qm::Utf16ToUtf8(names[i]));
+      return Fail(name + "'s attribute table has no field " + qm::Utf16ToUtf8(names[i]));
   }
   LONGLONG rows = 0;
-  if (FAILED(table->CountRows(nullptr, &rows))) return Refuse(name + "'s attribute table cannot be read");
+  if (FAILED(table->CountRows(nullptr, &rows))) return Fail(name + "'s attribute table cannot be read");
   std::fprintf(out, "%s attribute table\nOID Value Count\n", name.c_str());
   for (LONGLONG oid = 0; oid < rows; ++oid) {
     ComPtr<IRow> row;
-    if (FAILED(table->GetRowByOID(oid, row.put())) || !row) return Refuse(name + "'s attribute table cannot be read");
+    if (FAILED(table->GetRowByOID(oid, row.put())) || !row) return Fail(name + "'s attribute table cannot be read");
     std::string line;
     for (LONG field : fields) {
       qm::Variant value;
       if (FAILED(row->get_Value(field, &value)) || FAILED(VariantChangeType(&value, &value, 0, VT_I4)))
-        return Refuse(name + "'s attribute table cannot be read");
+        return Fail(name + "'s attribute table cannot be read");
       line += (line.empty() ? "" : " ") + std::to_string(value.lVal);
     }
     std::fprintf(out, "%s\n", line.c_str());

@@ -1,15 +1,15 @@
 // nchost views FILE: the default raster, feature-class and table variables of a file with
 // their x, y and other dimensions, and for the raster view, filled as the host fills a default
 // view, its slice count (before the other dimensions are selected) and its view name (with each
-// other dimension at index 0).
-#include <sys/stat.h>
-#include <unistd.h>
+// other dimension at index 0); for each kind, whether its default view opens.
+#include "views_command.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "com/com_ptr.h"
+#include "command_support.h"
 #include "host/arrays.h"
 #include "host/md_views.h"
 #include "host/names.h"
@@ -19,7 +19,6 @@
 #include "nimbara/interfaces.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
-#include "views_command.h"
 #include "views_document.h"
 
 namespace {
@@ -28,21 +27,8 @@ constexpr LONG kRasterView = 1;
 constexpr LONG kFeatureView = 2;
 constexpr LONG kTableView = 3;
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "nchost: %s\n", message.c_str());
-  return 1;
-}
-
-std::vector<std::string> Texts(IStringArray* list) {
-  std::vector<std::string> texts;
-  LONG count = 0;
-  if (list == nullptr || FAILED(list->get_Count(&count))) return texts;
-  for (LONG i = 0; i < count; ++i) {
-    qm::BString text;
-    if (SUCCEEDED(list->get_Element(i, text.put()))) texts.push_back(text.ToUtf8());
-  }
-  return texts;
-}
+using nchost::Fail;
+using nchost::Texts;
 
 std::string Joined(const std::vector<std::string>& texts) {
   std::string joined;
@@ -80,6 +66,18 @@ void ShowRasterView(IWorkspace* workspace, INetCDFWorkspaceImpl* impl, const std
     std::printf("    view name: %s\n", name.ToUtf8().c_str());
 }
 
+// Whether the default view of a kind opens, as `nchost raster FILE` opens the raster one.
+void ShowWhetherItOpens(INetCDFWorkspaceImpl* impl, LONG kind) {
+  ComPtr<IDataset> dataset;
+  const HRESULT hr = impl->OpenDefaultView(kind, dataset.put());
+  if (SUCCEEDED(hr) && dataset)
+    std::printf("    opens: yes\n");
+  else if (hr == E_NOTIMPL)
+    std::printf("    opens: no (the module does not open this kind of view)\n");
+  else
+    std::printf("    opens: no (error %s)\n", nchost::ErrorCode(hr).c_str());
+}
+
 void ShowDefault(IWorkspace* workspace, INetCDFWorkspaceImpl* impl, LONG kind, const char* label) {
   qm::BString variable;
   ComPtr<IStringArray> roles, others;
@@ -92,20 +90,19 @@ void ShowDefault(IWorkspace* workspace, INetCDFWorkspaceImpl* impl, LONG kind, c
   std::printf("  %s: %s\n", label, variable.ToUtf8().c_str());
   if (kind == kTableView) {
     std::printf("    dimensions: %s\n", Joined(role_names).c_str());
-    return;
+  } else {
+    std::printf("    x: %s  y: %s  others: %s\n", role_names.size() > 0 ? role_names[0].c_str() : "",
+                role_names.size() > 1 ? role_names[1].c_str() : "", Joined(other_names).c_str());
+    if (kind == kRasterView && role_names.size() >= 2)
+      ShowRasterView(workspace, impl, variable.ToUtf8(), role_names, other_names);
   }
-  std::printf("    x: %s  y: %s  others: %s\n", role_names.size() > 0 ? role_names[0].c_str() : "",
-              role_names.size() > 1 ? role_names[1].c_str() : "", Joined(other_names).c_str());
-  if (kind == kRasterView && role_names.size() >= 2) ShowRasterView(workspace, impl, variable.ToUtf8(), role_names, other_names);
+  ShowWhetherItOpens(impl, kind);
 }
 
 }  // namespace
 
 int Views(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Fail("cannot open " + path + ": no such file");
-  if (S_ISDIR(st.st_mode)) return Fail("cannot open " + path + ": it is a directory");
-  if (::access(path.c_str(), R_OK) != 0) return Fail("cannot open " + path + ": permission denied");
+  if (const std::string problem = nchost::FileProblem(path); !problem.empty()) return Fail(problem);
 
   // Through the host's workspace factory, so that the view's workspace name opens this very
   // workspace again instead of a new one.
@@ -117,8 +114,7 @@ int Views(const std::string& path) {
   qm::BString key(u"DATABASE");
   properties->SetProperty(key.get(), qm::Variant::Text(qm::Utf8ToUtf16(path)));
   ComPtr<IWorkspace> workspace;
-  if (FAILED(factory->Open(properties.get(), workspace.put())) || !workspace)
-    return Fail(path + " is not a readable netCDF file");
+  if (FAILED(factory->Open(properties.get(), workspace.put())) || !workspace) return Fail(nchost::NotNetCDF(path));
   auto impl = QueryAs<INetCDFWorkspaceImpl>(workspace.get());
   if (!impl) return Fail("the netCDF module could not be loaded");
 
@@ -131,9 +127,10 @@ int Views(const std::string& path) {
 
 int ViewsCommand(const std::vector<std::string>& args) {
   if (args.size() == 2 && args[0] == "--load") return LoadViews(args[1]);
+  if (args.empty()) return 2;
   if (args.size() == 1) return Views(args[0]);
   const std::optional<ViewsSaveRequest> save = ParseViewsSave(std::vector<std::string>(args.begin() + 1, args.end()));
-  if (args.empty() || !save) return 2;
+  if (!save) return 2;
   const int shown = Views(args[0]);
   return shown != 0 ? shown : SaveViews(args[0], *save);
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -30,8 +31,7 @@ constexpr int32_t kMostNames = 3;
 // A views document holds three small names; a bigger file is none.
 constexpr std::streamsize kLargestDocument = 16 * 1024 * 1024;
 
-constexpr CLSID kNameClasses[] = {CLSID_NetCDFRasterDatasetName, CLSID_NetCDFFeatureClassName,
-                                  CLSID_NetCDFTableName};
+constexpr CLSID kNameClasses[] = {CLSID_NetCDFRasterDatasetName, CLSID_NetCDFFeatureClassName, CLSID_NetCDFTableName};
 
 struct Kind {
   LONG kind;
@@ -222,10 +222,18 @@ int SaveViews(const std::string& path, const ViewsSaveRequest& request) {
     if (SUCCEEDED(hr)) hr = qm::SaveObject(name.get(), stream.get(), 1);
   if (FAILED(hr)) return Fail("the views could not be saved");
   const std::vector<uint8_t> bytes = platform::MemoryStreamBytes(stream.get());
-  std::ofstream out(request.document, std::ios::binary | std::ios::trunc);
+  // Written beside the document and renamed over it, so a failed write leaves an older document whole.
+  const std::string partial = request.document + ".partial";
+  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) return Fail("cannot write " + request.document);
+  std::error_code renamed;
+  if (out) std::filesystem::rename(partial, request.document, renamed);
+  if (!out || renamed) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    return Fail("cannot write " + request.document);
+  }
   std::printf("saved %zu views to %s (document version %d)\n", names.size(), request.document.c_str(),
               request.document_version);
   return 0;
@@ -253,7 +261,8 @@ int LoadViews(const std::string& document) {
       return Fail(document + " is damaged: view " + std::to_string(i + 1) + " does not load");
     names.push_back(name);
   }
-  if (qm::QmStreamBytesLeft(stream.get()).value_or(0) != 0) return Fail(document + " is damaged: bytes after its views");
+  if (qm::QmStreamBytesLeft(stream.get()).value_or(0) != 0)
+    return Fail(document + " is damaged: bytes after its views");
   std::printf("%s (document version %d)\n", document.c_str(), document_version);
   if (names.empty()) std::printf("  no views\n");
   for (const auto& name : names) PrintName(name.get());

@@ -1,0 +1,67 @@
+#include "command_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "com/com_ptr.h"
+#include "host/arrays.h"
+#include "qmbase/string.h"
+
+namespace nchost {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "nchost: %s\n", message.c_str());
+  return 1;
+}
+
+std::string FileProblem(const std::string& path) {
+  if (path.find("://") != std::string::npos) return "";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "cannot open " + path + ": no such file";
+  if (S_ISDIR(st.st_mode)) return "cannot open " + path + ": is a directory";
+  if (::access(path.c_str(), R_OK) != 0) return "cannot open " + path + ": permission denied";
+  return "";
+}
+
+std::string NotNetCDF(const std::string& path) { return path + " is not a netCDF file"; }
+
+std::string ErrorCode(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+std::vector<std::string> Texts(IStringArray* list) {
+  std::vector<std::string> texts;
+  LONG count = 0;
+  if (list == nullptr || FAILED(list->get_Count(&count))) return texts;
+  for (LONG i = 0; i < count; ++i) {
+    qm::BString text;
+    if (SUCCEEDED(list->get_Element(i, text.put()))) texts.push_back(text.ToUtf8());
+  }
+  return texts;
+}
+
+namespace {
+
+template <class T>
+std::string ShortestText(T value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+}  // namespace
+
+std::string Number(double value) { return ShortestText(value); }
+std::string Number(float value) { return ShortestText(value); }
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+}  // namespace nchost

@@ -1,0 +1,38 @@
+// What the commands of nchost share: their error line, the checks of a file named on the
+// command line, and the texts of a string list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "com/types.h"
+
+struct IStringArray;
+
+namespace nchost {
+
+/// Prints "nchost: MESSAGE" on standard error; 1.
+int Fail(const std::string& message);
+
+/// Why the file at `path` cannot be opened ("cannot open PATH: no such file", "...: is a
+/// directory", "...: permission denied"); empty when it can be tried. An address (a text with
+/// "://") is no file name: the module opens it itself.
+std::string FileProblem(const std::string& path);
+
+/// The message for a file the module refused: "PATH is not a netCDF file".
+std::string NotNetCDF(const std::string& path);
+
+/// An HRESULT as a user quotes it: "0x80004005".
+std::string ErrorCode(HRESULT hr);
+
+/// The elements of a string list, in order; empty for a null list.
+std::vector<std::string> Texts(IStringArray* list);
+
+/// The shortest text that reads back as the same number (in its own type for a float).
+std::string Number(double value);
+std::string Number(float value);
+
+/// Whether `texts` holds `text`.
+bool Contains(const std::vector<std::string>& texts, const std::string& text);
+
+}  // namespace nchost
