@@ -1,5 +1,6 @@
-// The host's point features: the geometry of a point (with its Z and M awareness), the
-// geometry definition of a shape field, feature classes, their buffers, features and cursors.
+// The host's point features: the geometry of a point (with its Z and M awareness), feature
+// classes, their buffers, features and cursors (a shape field's geometry definition is with the
+// fields, the object-class and table interfaces with the tables).
 // Operation positions follow the host's callers; those the module never calls are declared
 // so that later ones keep their places.
 #pragma once
@@ -12,7 +13,6 @@
 
 // The stand-in's own class of the point geometry (the module creates it by class id).
 inline constexpr CLSID CLSID_Point = make_guid("{5B0F2C61-7E34-4A8D-9C15-3D2E8A47B190}");
-inline constexpr CLSID CLSID_GeometryDefinition = make_guid("{439A0D52-3915-11D1-9CA7-0000F8780619}");
 
 namespace platform {
 inline constexpr LONG kGeometryPoint = 1;
@@ -78,51 +78,6 @@ struct IMAware : IUnknown {
   ~IMAware() = default;
 };
 
-/// What a geometry field describes. A new definition is of type 0, without M or Z, with the
-/// numeric property 0 and no spatial reference.
-struct IGeometryDef : IUnknown {
-  static constexpr IID iid = make_guid("{6F1C2E5A-0B7D-4C39-9E84-2D5B7A13C6F0}");
-  /// A new reference to the spatial reference; null with S_OK when there is none.
-  virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;  // 1
-  virtual HRESULT get_GeometryType(LONG* type) = 0;                         // 2
-  virtual HRESULT get_HasM(VARIANT_BOOL* has_m) = 0;                        // 3
-  virtual HRESULT get_HasZ(VARIANT_BOOL* has_z) = 0;                        // 4
-  virtual HRESULT get_GridCount(LONG* count) = 0;                           // 5
-
- protected:
-  ~IGeometryDef() = default;
-};
-
-/// Sets a geometry definition; every setter answers S_OK (the count must not be negative:
-/// E_INVALIDARG).
-struct IGeometryDefEdit : IUnknown {
-  static constexpr IID iid = make_guid("{439A0D51-3915-11D1-9CA7-0000F8780619}");
-  virtual HRESULT put_GeometryType(LONG type) = 0;                            // 1
-  virtual HRESULT put_HasM(VARIANT_BOOL has_m) = 0;                           // 2
-  virtual HRESULT put_HasZ(VARIANT_BOOL has_z) = 0;                           // 3
-  virtual HRESULT put_GridCount(LONG count) = 0;                              // 4
-  /// The definition keeps a reference to `reference` (null for none).
-  virtual HRESULT putref_SpatialReference(ISpatialReference* reference) = 0;  // 5
-
- protected:
-  ~IGeometryDefEdit() = default;
-};
-
-/// A field's geometry definition and its editable flag (flag C of the field edit, between
-/// the nullable and the required flags).
-struct IFieldGeometry : IUnknown {
-  static constexpr IID iid = make_guid("{2A7E9C04-5D1B-4F68-B3A2-8C6E0F9D1B57}");
-  /// A new reference to the definition; null with S_OK when the field has none.
-  virtual HRESULT get_GeometryDef(IGeometryDef** definition) = 0;  // 1
-  /// The field keeps a reference to `definition` (null for none).
-  virtual HRESULT putref_GeometryDef(IGeometryDef* definition) = 0;  // 2
-  virtual HRESULT get_IsEditable(VARIANT_BOOL* editable) = 0;        // 3
-  virtual HRESULT put_IsEditable(VARIANT_BOOL editable) = 0;         // 4
-
- protected:
-  ~IFieldGeometry() = default;
-};
-
 /// Values of a feature being written: a row buffer with a shape.
 struct IFeatureBuffer : IRowBuffer {
   static constexpr IID iid = make_guid("{D4803EEA-79F4-11D0-97FC-0080C7F79481}");
@@ -164,29 +119,6 @@ struct IFeatureCursor : IUnknown {
 
  protected:
   ~IFeatureCursor() = default;
-};
-
-/// An object class: the class operations of a table (positions 1 to 13, as ITable) and three
-/// of its own.
-struct IObjectClass : IClass {
-  static constexpr IID iid = make_guid("{1AFCDB31-AC09-11D2-8A1E-006097AFF44E}");
-  virtual HRESULT get_Indexes(IIndexes** indexes) = 0;                     // 3
-  virtual HRESULT AddField(IField* field) = 0;                             // 4
-  virtual HRESULT DeleteField(IField* field) = 0;                          // 5
-  virtual HRESULT AddIndex(IIndex* index) = 0;                             // 6
-  virtual HRESULT DeleteIndex(IIndex* index) = 0;                          // 7
-  virtual HRESULT get_HasOID(VARIANT_BOOL* has_oid) = 0;                   // 8
-  virtual HRESULT get_OIDFieldName(BSTR* name) = 0;                        // 9
-  virtual HRESULT get_CLSID(IUID** clsid) = 0;                             // 10
-  virtual HRESULT get_ExtensionClassID(IUID** clsid) = 0;                  // 11
-  virtual HRESULT get_Extension(IUnknown** extension) = 0;                 // 12
-  virtual HRESULT get_ExtensionProperties(IPropertySet** properties) = 0;  // 13
-  virtual HRESULT get_ObjectClassID(LONG* id) = 0;                         // 14
-  virtual HRESULT get_RelationshipClasses(LONG role, IUnknown** classes) = 0;  // 15
-  virtual HRESULT get_AliasName(BSTR* name) = 0;                           // 16
-
- protected:
-  ~IObjectClass() = default;
 };
 
 struct IFeatureClass : IObjectClass {
@@ -232,26 +164,6 @@ struct ISpatialFilterGeometry : IUnknown {
 
  protected:
   ~ISpatialFilterGeometry() = default;
-};
-
-/// Whether a table can be searched.
-struct ITableCapabilities : IUnknown {
-  static constexpr IID iid = make_guid("{8B0338B9-3B3D-11D4-9FBB-00C04F6BDF0C}");
-  virtual HRESULT get_CanSelect(VARIANT_BOOL* can) = 0;  // 1
-
- protected:
-  ~ITableCapabilities() = default;
-};
-
-/// Rows with their shapes in another spatial reference.
-struct ITableUtil : IUnknown {
-  static constexpr IID iid = make_guid("{D3CB0FC1-8C02-11D3-9F91-00C04F6BDF0C}");
-  virtual HRESULT GetRowProjected(LONGLONG oid, ISpatialReference* output, IRow** row) = 0;  // 1
-  virtual HRESULT GetRowsProjected(VARIANT oids, VARIANT_BOOL recycling, ISpatialReference* output,
-                                   ICursor** cursor) = 0;  // 2
-
- protected:
-  ~ITableUtil() = default;
 };
 
 /// Features with their shapes in another spatial reference.

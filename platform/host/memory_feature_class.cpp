@@ -272,7 +272,7 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
   HRESULT get_Extension(IUnknown** extension) override { return NotImplemented(extension); }
   HRESULT get_ExtensionProperties(IPropertySet** properties) override { return NotImplemented(properties); }
   HRESULT get_ObjectClassID(LONG*) override { return E_NOTIMPL; }
-  HRESULT get_RelationshipClasses(LONG, IUnknown** classes) override { return NotImplemented(classes); }
+  HRESULT get_RelationshipClasses(LONG, IEnumRelationshipClass** classes) override { return NotImplemented(classes); }
   HRESULT get_AliasName(BSTR* name) override { return AsDataset()->get_Name(name); }
 
   // IFeatureClass
@@ -598,14 +598,11 @@ HRESULT CreateFeatureClass(const ComPtr<IWorkspace>& workspace, const std::share
     LONG type = 0;
     if (FAILED(hr = shape->get_Type(&type))) return hr;
     if (type != kFieldTypeGeometry) return E_INVALIDARG;
-    if (const auto geometry = shape.As<IFieldGeometry>()) {
-      ComPtr<IGeometryDef> definition;
-      if (SUCCEEDED(geometry->get_GeometryDef(definition.put())) && definition) {
-        VARIANT_BOOL flag = VARIANT_FALSE;
-        layout->has_z = SUCCEEDED(definition->get_HasZ(&flag)) && flag != VARIANT_FALSE;
-        layout->has_m = SUCCEEDED(definition->get_HasM(&flag)) && flag != VARIANT_FALSE;
-        (void)definition->get_SpatialReference(layout->reference.put());
-      }
+    if (ComPtr<IGeometryDef> definition; SUCCEEDED(shape->get_GeometryDef(definition.put())) && definition) {
+      VARIANT_BOOL flag = VARIANT_FALSE;
+      layout->has_z = SUCCEEDED(definition->get_HasZ(&flag)) && flag != VARIANT_FALSE;
+      layout->has_m = SUCCEEDED(definition->get_HasM(&flag)) && flag != VARIANT_FALSE;
+      (void)definition->get_SpatialReference(layout->reference.put());
     }
 
     // The table's fields: every field but the shape, then the four coordinates.

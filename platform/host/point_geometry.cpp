@@ -1,4 +1,4 @@
-// The host's point geometry and geometry definition.
+// The host's point geometry.
 #include <cmath>
 #include <limits>
 
@@ -127,49 +127,7 @@ class Point final : public platform::Object<IPoint, IZAware, IMAware, IClone> {
   ComPtr<ISpatialReference> reference_;
 };
 
-class GeometryDefinition final : public platform::Object<IGeometryDef, IGeometryDefEdit> {
- public:
-  HRESULT get_SpatialReference(ISpatialReference** reference) override {
-    if (!reference) return E_POINTER;
-    return reference_.CopyTo(reference);
-  }
-  HRESULT get_GeometryType(LONG* type) override { return platform::GiveValue(type_, type); }
-  HRESULT get_HasM(VARIANT_BOOL* has_m) override { return platform::GiveValue(has_m_, has_m); }
-  HRESULT get_HasZ(VARIANT_BOOL* has_z) override { return platform::GiveValue(has_z_, has_z); }
-  HRESULT get_GridCount(LONG* count) override { return platform::GiveValue(grid_count_, count); }
-  HRESULT put_GeometryType(LONG type) override {
-    type_ = type;
-    return S_OK;
-  }
-  HRESULT put_HasM(VARIANT_BOOL has_m) override {
-    has_m_ = has_m ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
-  HRESULT put_HasZ(VARIANT_BOOL has_z) override {
-    has_z_ = has_z ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
-  HRESULT put_GridCount(LONG count) override {
-    if (count < 0) return E_INVALIDARG;
-    grid_count_ = count;
-    return S_OK;
-  }
-  HRESULT putref_SpatialReference(ISpatialReference* reference) override {
-    reference_ = ComPtr<ISpatialReference>(reference);
-    return S_OK;
-  }
-
- private:
-  LONG type_ = 0;
-  VARIANT_BOOL has_m_ = VARIANT_FALSE;
-  VARIANT_BOOL has_z_ = VARIANT_FALSE;
-  LONG grid_count_ = 0;
-  ComPtr<ISpatialReference> reference_;
-};
-
 HRESULT CreatePoint(REFIID iid, void** ppv) { return platform::CreateObject<Point>(iid, ppv); }
-HRESULT CreateGeometryDefinition(REFIID iid, void** ppv) { return platform::CreateObject<GeometryDefinition>(iid, ppv); }
 const bool point_registered = qm::RegisterHostClass(CLSID_Point, CreatePoint);
-const bool definition_registered = qm::RegisterHostClass(CLSID_GeometryDefinition, CreateGeometryDefinition);
 
 }  // namespace

@@ -315,7 +315,7 @@ HRESULT BuildFeatureFields(FeatureView& view) {
 
   view.has_z = !view.z_name.empty();
   view.has_m = !view.m_name.empty();
-  auto definition = NewObject<IGeometryDefEdit>(CLSID_GeometryDefinition);
+  auto definition = NewObject<IGeometryDefEdit>(CLSID_GeometryDef);
   ThrowIfFailed(definition->put_GeometryType(platform::kGeometryPoint));
   ThrowIfFailed(definition->put_HasM(view.has_m ? VARIANT_TRUE : VARIANT_FALSE));
   ThrowIfFailed(definition->put_HasZ(view.has_z ? VARIANT_TRUE : VARIANT_FALSE));
@@ -330,12 +330,10 @@ HRESULT BuildFeatureFields(FeatureView& view) {
   ThrowIfFailed(shape->put_Name(qm::BString(view.shape_field_name).get()));
   ThrowIfFailed(shape->put_AliasName(qm::BString(view.shape_field_name).get()));
   ThrowIfFailed(shape->put_Type(kGeometryField));
-  const auto geometry = shape.As<IFieldGeometry>();
-  if (!geometry) return E_FAIL;
-  ThrowIfFailed(geometry->putref_GeometryDef(definition.As<IGeometryDef>().get()));
+  ThrowIfFailed(shape->putref_GeometryDef(definition.As<IGeometryDef>().get()));
   ThrowIfFailed(shape->put_Length(0));
   ThrowIfFailed(shape->put_IsNullable(VARIANT_TRUE));
-  ThrowIfFailed(geometry->put_IsEditable(VARIANT_TRUE));
+  ThrowIfFailed(shape->put_IsEditable(VARIANT_TRUE));
   ThrowIfFailed(shape->put_IsRequired(VARIANT_TRUE));
   ThrowIfFailed(edit->AddField(shape.As<IField>().get()));
 

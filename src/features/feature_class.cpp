@@ -369,7 +369,7 @@ HRESULT NetCDFFeatureClass::get_ObjectClassID(LONG* id) {
   *id = -1;
   return S_OK;
 }
-HRESULT NetCDFFeatureClass::get_RelationshipClasses(LONG, IUnknown** classes) { return NotImplemented(classes); }
+HRESULT NetCDFFeatureClass::get_RelationshipClasses(LONG, IEnumRelationshipClass** classes) { return NotImplemented(classes); }
 HRESULT NetCDFFeatureClass::get_AliasName(BSTR* name) { return get_Name(name); }
 
 // ---- IFeatureClass ----------------------------------------------------------------------------
@@ -531,7 +531,7 @@ HRESULT NetCDFFeatureClass::SetSpatialReference(ISpatialReference* reference) {
       ComPtr<IField> shape;
       if (SUCCEEDED(view_.fields->get_Field(kShapeFieldIndex, shape.put())) && shape) {
         ComPtr<IGeometryDef> definition;
-        if (const auto geometry = shape.As<IFieldGeometry>(); geometry && SUCCEEDED(geometry->get_GeometryDef(definition.put())) && definition) {
+        if (SUCCEEDED(shape->get_GeometryDef(definition.put())) && definition) {
           if (const auto edit = definition.As<IGeometryDefEdit>()) (void)edit->putref_SpatialReference(reference);
         }
       }

@@ -93,7 +93,7 @@ class NetCDFFeatureClass final : public ConnectionPointContainer,
   HRESULT SelectRows(IQueryFilter* filter, LONG type, LONG option, IWorkspace* container,
                      ISelectionSet** selection) override;
   HRESULT get_ObjectClassID(LONG* id) override;
-  HRESULT get_RelationshipClasses(LONG role, IUnknown** classes) override;
+  HRESULT get_RelationshipClasses(LONG role, IEnumRelationshipClass** classes) override;
   HRESULT get_AliasName(BSTR* name) override;
 
   // ---- IFeatureClass ----

@@ -76,7 +76,9 @@ data: time = 0, 1 ; lat = 0, 1, 2 ; lon = 0, 1, 2, 3 ;
     ComPtr<IDataset> dataset;
     EXPECT_EQ(file.impl->OpenDefaultView(row.kind, dataset.put()), S_OK) << "OpenView's answer";
     EXPECT_NE(dataset.get(), nullptr);
-    if (row.kind == kTableView) EXPECT_TRUE(dataset.As<ITable>());
+    if (row.kind == kTableView) {
+      EXPECT_TRUE(dataset.As<ITable>());
+    }
     EXPECT_EQ(ViewNameOf(file), row.expected);
   }
   // The view name lists the name, the roles, the variables and the selections.
