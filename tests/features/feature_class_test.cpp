@@ -191,6 +191,29 @@ TEST_F(FeatureClassTest, AFilterGeometryInAnotherReferenceIsProjectedFirst) {
   }
 }
 
+// Rows handed out in the class's own reference (or without one) come back; in another one they
+// would need a projection the stand-in does not make, and the call fails instead.
+TEST_F(FeatureClassTest, ProjectedRowsInTheirOwnOrAnotherReference) {
+  ComPtr<ISpatialReference> own, other;
+  features_.As<IGeoDataset>()->get_SpatialReference(own.put());
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_UnknownCoordinateSystem, other.put()), S_OK);
+  const auto util = QueryAs<IFeatureClassUtil>(features_.get());
+  for (ISpatialReference* reference : {static_cast<ISpatialReference*>(nullptr), own.get()}) {
+    ComPtr<IFeature> feature;
+    EXPECT_EQ(util->GetFeatureProjected(2, reference, feature.put()), S_OK);
+    ComPtr<IFeatureCursor> cursor;
+    EXPECT_EQ(util->GetFeaturesProjected(qm::Variant::I4(2), VARIANT_FALSE, reference, cursor.put()), S_OK);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->NextFeature(feature.put()), S_OK);
+  }
+  ComPtr<IFeature> feature;
+  EXPECT_EQ(util->GetFeatureProjected(2, other.get(), feature.put()), E_FAIL);
+  EXPECT_FALSE(feature);
+  ComPtr<IFeatureCursor> cursor;
+  EXPECT_EQ(util->GetFeaturesProjected(qm::Variant::I4(2), VARIANT_FALSE, other.get(), cursor.put()), E_FAIL);
+  EXPECT_FALSE(cursor);
+}
+
 TEST_F(FeatureClassTest, FixedAnswers) {
   LONG index = 0;
   const auto impl = QueryAs<IFeatureClassImpl>(features_.get());
