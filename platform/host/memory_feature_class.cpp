@@ -338,6 +338,7 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
     Window window;
     HRESULT hr = WindowOf(filter, window);
     if (FAILED(hr)) return hr;
+    if (FAILED(hr = CheckOutputReference(filter))) return hr;
     ComPtr<IQueryFilter> inner_filter;
     if (FAILED(hr = ColumnFilter(filter, window, inner_filter))) return hr;
     ComPtr<ICursor> inner;
@@ -393,6 +394,24 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
     return nullptr;
   }
   ComPtr<IDataset> AsDataset() const { return table_.As<IDataset>(); }
+
+  // Shapes handed out in another spatial reference would have to be projected, which the
+  // stand-in does only between equal systems: the search then answers what the projection
+  // answers rather than hand out shapes in the wrong system.
+  HRESULT CheckOutputReference(IQueryFilter* filter) {
+    const auto spatial = QueryAs<ISpatialFilterGeometry>(filter);
+    if (!spatial) return S_OK;
+    qm::BString shape_name;
+    HRESULT hr = get_ShapeFieldName(shape_name.put());
+    if (FAILED(hr)) return hr;
+    ComPtr<ISpatialReference> output;
+    if (FAILED(hr = spatial->get_OutputSpatialReference(shape_name.get(), output.put())) || !output) return hr;
+    if (output.get() == layout_->reference.get()) return S_OK;
+    ComPtr<IPoint> probe;
+    if (FAILED(hr = qm::QmCreateInstance(CLSID_Point, probe.put()))) return hr;
+    (void)probe->putref_SpatialReference(layout_->reference.get());
+    return probe->Project(output.get());
+  }
 
   static ComPtr<ISpatialReference> ReferenceOf(IUnknown* geometry) {
     ComPtr<ISpatialReference> reference;

@@ -619,7 +619,8 @@ HRESULT InitializeFeatureView(FeatureView& view) {
     const std::u16string* names[4] = {&view.x_name, &view.y_name, &view.z_name, &view.m_name};
     auto axis_range = [&](int axis) -> HRESULT {
       Column column;
-      column.role = axis == 0 ? Role::kX : axis == 1 ? Role::kY : axis == 2 ? Role::kZ : Role::kM;
+      // Planned as a location: every axis's range leaves its no-data values out.
+      column.role = Role::kX;
       column.name = *names[axis];
       if (FAILED(PlanColumn(plan, column))) return E_FAIL;
       return ComputeValueRange(plan, column, range[axis][0], range[axis][1]) ? S_OK : E_FAIL;

@@ -327,8 +327,19 @@ HRESULT NetCDFFeatureClass::CountRows(IQueryFilter* filter, LONGLONG* count) {
       *count = feature_count_.load();
       return S_OK;
     }
+    // Only the object ids are fetched: a copy of a filter that asks for more.
+    ComPtr<IQueryFilter> counting(filter);
+    qm::BString sub_fields;
+    if (SUCCEEDED(filter->get_SubFields(sub_fields.put())) && !qm::EqualsNoCase(sub_fields.view(), view_.oid_field_name)) {
+      const auto clone = QueryAs<IClone>(filter);
+      ComPtr<IClone> copy;
+      if (!clone || FAILED(clone->Clone(copy.put())) || !copy) return E_FAIL;
+      counting = copy.As<IQueryFilter>();
+      if (!counting) return E_FAIL;
+      ThrowIfFailed(counting->put_SubFields(qm::BString(view_.oid_field_name).get()));
+    }
     ComPtr<ICursor> cursor;
-    const HRESULT hr = SearchRows(filter, VARIANT_TRUE, cursor.put());
+    const HRESULT hr = SearchRows(counting.get(), VARIANT_TRUE, cursor.put());
     if (FAILED(hr)) return hr;
     for (;;) {
       ComPtr<IRow> row;

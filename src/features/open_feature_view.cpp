@@ -1,7 +1,6 @@
 #include "features/open_feature_view.h"
 
 #include <cmath>
-#include <new>
 #include <string>
 
 #include "features/feature_class.h"
@@ -82,8 +81,7 @@ std::u16string FeatureViewKey(const std::u16string& view_name, IMDFeatureClassVi
 }
 
 HRESULT OpenFeatureView(INetCDFWorkspace* workspace, IMDDatasetView* view, IMDFeatureClassView* feature,
-                        std::u16string name, const std::u16string& key,
-                        const std::function<bool(IDataset*, Unknown*)>& list, IDataset** dataset) {
+                        std::u16string name, const std::u16string& key, OpenedFeatureView& opened) {
   ComPtr<NetCDFFeatureClass> made = MakeInternal<NetCDFFeatureClass>();
   ThrowIfFailed(made->AddConnectionPoint(make_guid("{E53AFB0E-E6D4-11D2-9F29-00C04F6BC979}")));
   ThrowIfFailed(made->AddConnectionPoint(make_guid("{F1E8911B-6BC5-11D3-A021-00C04F6BDF0E}")));
@@ -118,16 +116,9 @@ HRESULT OpenFeatureView(INetCDFWorkspace* workspace, IMDDatasetView* view, IMDFe
   }
   made->SetFeatureCount(CountFeatures(state));
 
-  auto* as_dataset = static_cast<IDataset*>(made.get());
-  HRESULT listed = S_OK;
-  try {
-    (void)list(as_dataset, made.get());  // OpenView found no live entry under its lock
-  } catch (const std::bad_alloc&) {
-    listed = S_FALSE;
-  }
-  as_dataset->AddRef();
-  *dataset = as_dataset;
-  return listed;
+  opened.object = made.get();
+  opened.dataset = ComPtr<IDataset>(static_cast<IDataset*>(made.get()));
+  return S_OK;
 }
 
 }  // namespace vexo

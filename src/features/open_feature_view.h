@@ -2,11 +2,11 @@
 // its spatial reference fitted to its extent, counted and listed in the view cache.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "host/md_views.h"
 #include "host/workspace.h"
+#include "com/com_ptr.h"
 #include "nimbara/interfaces.h"
 #include "server/unknown.h"
 
@@ -16,11 +16,15 @@ namespace vexo {
 /// view name comes from its constraint) the coordinates, variables and row dimensions.
 std::u16string FeatureViewKey(const std::u16string& view_name, IMDFeatureClassView* view, bool constrained);
 
-/// Opens the view as a feature class named `name` under `key`; `list` puts it into the view
-/// cache (false: the entry could not be stored, S_FALSE). The caller holds NetCDFAccessLock.
-/// The set-up's code when it fails (nothing listed).
+/// A new feature class of the view, named `name` and known under `key`, set up, its spatial
+/// reference fitted to its extent and counted, for the caller to list in its view cache: its
+/// IDataset with the construction's reference, and the object behind it. The caller holds
+/// NetCDFAccessLock. The set-up's code when it fails (nothing made).
+struct OpenedFeatureView {
+  ComPtr<IDataset> dataset;
+  Unknown* object = nullptr;
+};
 HRESULT OpenFeatureView(INetCDFWorkspace* workspace, IMDDatasetView* view, IMDFeatureClassView* feature,
-                        std::u16string name, const std::u16string& key,
-                        const std::function<bool(IDataset*, Unknown*)>& list, IDataset** dataset);
+                        std::u16string name, const std::u16string& key, OpenedFeatureView& opened);
 
 }  // namespace vexo

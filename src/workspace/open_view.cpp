@@ -248,9 +248,18 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
       return listed;
     }
     if (feature) {
-      return OpenFeatureView(static_cast<INetCDFWorkspace*>(this), view, feature.get(), qm::String::FromBstr(name).str(),
-                             key, [&](IDataset* made, Unknown* object) { return view_cache_.Add(key, made, object); },
-                             dataset);
+      OpenedFeatureView opened;
+      const HRESULT set_up = OpenFeatureView(static_cast<INetCDFWorkspace*>(this), view, feature.get(),
+                                             qm::String::FromBstr(name).str(), key, opened);
+      if (FAILED(set_up)) return set_up;
+      HRESULT listed = S_OK;
+      try {
+        (void)view_cache_.Add(key, opened.dataset.get(), opened.object);  // OpenView found no live entry under the lock
+      } catch (const std::bad_alloc&) {
+        listed = S_FALSE;
+      }
+      *dataset = opened.dataset.Detach();
+      return listed;
     }
     if (table) return OpenTableView(static_cast<INetCDFWorkspace*>(this), name, view, key, dataset);
     return E_FAIL;

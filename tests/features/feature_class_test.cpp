@@ -191,6 +191,29 @@ TEST_F(FeatureClassTest, AFilterGeometryInAnotherReferenceIsProjectedFirst) {
   }
 }
 
+// Rows handed out in the class's own reference (or without one) come back; in another one they
+// would need a projection the stand-in does not make, and the call fails instead.
+TEST_F(FeatureClassTest, ProjectedRowsInTheirOwnOrAnotherReference) {
+  ComPtr<ISpatialReference> own, other;
+  features_.As<IGeoDataset>()->get_SpatialReference(own.put());
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_UnknownCoordinateSystem, other.put()), S_OK);
+  const auto util = QueryAs<IFeatureClassUtil>(features_.get());
+  for (ISpatialReference* reference : {static_cast<ISpatialReference*>(nullptr), own.get()}) {
+    ComPtr<IFeature> feature;
+    EXPECT_EQ(util->GetFeatureProjected(2, reference, feature.put()), S_OK);
+    ComPtr<IFeatureCursor> cursor;
+    EXPECT_EQ(util->GetFeaturesProjected(qm::Variant::I4(2), VARIANT_FALSE, reference, cursor.put()), S_OK);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->NextFeature(feature.put()), S_OK);
+  }
+  ComPtr<IFeature> feature;
+  EXPECT_EQ(util->GetFeatureProjected(2, other.get(), feature.put()), E_FAIL);
+  EXPECT_FALSE(feature);
+  ComPtr<IFeatureCursor> cursor;
+  EXPECT_EQ(util->GetFeaturesProjected(qm::Variant::I4(2), VARIANT_FALSE, other.get(), cursor.put()), E_FAIL);
+  EXPECT_FALSE(cursor);
+}
+
 TEST_F(FeatureClassTest, FixedAnswers) {
   LONG index = 0;
   const auto impl = QueryAs<IFeatureClassImpl>(features_.get());
@@ -374,6 +397,81 @@ TEST(FeatureSetUp, AnUnknownSystemsDomainIsTheExtentGrownByTwiceItsSize) {
       for (double bound : domain) EXPECT_TRUE(hr != S_OK || std::isfinite(bound)) << bound;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Z and M written as read (a fill value included), their ranges in the extent (without it), a
+// time row dimension's values as dates and a bare one's counting from 1.
+TEST(FeatureSetUp, ZAndMAndATimeRowDimension) {
+  RegisterModule();
+  TempDir dir;
+  Ncgen(R"(netcdf zm {
+dimensions: time = 2 ; station = 2 ;
+variables:
+  double time(time) ; time:units = "days since 2000-01-01" ;
+  float lon(station) ; float lat(station) ;
+  float alt(station) ; alt:_FillValue = -1.f ;
+  double mval(time) ;
+  float v(time, station) ;
+data:
+  time = 0, 1.5 ; lon = 10, 20 ; lat = 50, 60 ; alt = -1, 300 ; mval = 7, 8 ;
+  v = 1, 2, 3, 4 ;
+}
+)",
+        dir.path() / "zm.nc");
+  const OpenedFile file = OpenThroughFactory(dir.path() / "zm.nc");
+  ComPtr<IMDDatasetView> view = ListView(2, file.name.get());
+  const auto points = view.As<IMDFeatureClassView>();
+  points->put_Variables(StringList({u"v"}).get());
+  points->put_XName(Bstr(u"lon").get());
+  points->put_YName(Bstr(u"lat").get());
+  points->put_ZName(Bstr(u"alt").get());
+  points->put_MName(Bstr(u"mval").get());
+  points->put_RowDimensions(StringList({u"time", u"station"}).get());
+  view.As<IDatasetName>()->put_Name(Bstr(u"zm").get());
+  ComPtr<IUnknown> opened;
+  ASSERT_EQ(view.As<IName>()->OpenDataset(opened.put()), S_OK);
+  const auto features = opened.As<IFeatureClass>();
+  VARIANT_BOOL has = VARIANT_FALSE;
+  QueryAs<IFeatureClassImpl>(features.get())->get_HasZ(&has);
+  EXPECT_EQ(has, VARIANT_TRUE);
+  QueryAs<IFeatureClassImpl>(features.get())->get_HasM(&has);
+  EXPECT_EQ(has, VARIANT_TRUE);
+  ComPtr<IEnvelope> extent;
+  QueryAs<IGeoDataset>(features.get())->get_Extent(extent.put());
+  double zmin = 0, zmax = 0, mmin = 0, mmax = 0;
+  extent->get_ZMin(&zmin);
+  extent->get_ZMax(&zmax);
+  extent->get_MMin(&mmin);
+  extent->get_MMax(&mmax);
+  EXPECT_EQ(std::vector<double>({zmin, zmax, mmin, mmax}), std::vector<double>({300, 300, 7, 8}))
+      << "the range leaves the fill value out";
+
+  std::vector<std::string> rows;
+  ComPtr<IFeatureCursor> cursor;
+  ASSERT_EQ(features->Search(nullptr, VARIANT_FALSE, cursor.put()), S_OK);
+  for (;;) {
+    ComPtr<IFeature> feature;
+    if (cursor->NextFeature(feature.put()) != S_OK) break;
+    ComPtr<IGeometry> shape;
+    feature->get_Shape(shape.put());
+    const auto point = shape.As<IPoint>();
+    double x = 0, y = 0, z = 0, m = 0;
+    point->QueryCoords(&x, &y);
+    point->get_Z(&z);
+    point->get_M(&m);
+    qm::Variant time, station;
+    feature->get_Value(2, &time);
+    feature->get_Value(3, &station);
+    rows.push_back(Shortest(x) + " " + Shortest(y) + " " + Shortest(z) + " " + Shortest(m) + " " + CellText(time) +
+                   " " + CellText(station));
+  }
+  // 2000-01-01 is day 36526 after 1899-12-30.
+  EXPECT_EQ(rows, std::vector<std::string>({"10 50 -1 7 DATE:36526 I4:1", "20 60 300 7 DATE:36526 I4:2",
+                                            "10 50 -1 8 DATE:36527.5 I4:1", "20 60 300 8 DATE:36527.5 I4:2"}));
 }
 
 }  // namespace

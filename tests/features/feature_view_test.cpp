@@ -278,12 +278,12 @@ TEST_F(FeatureView, EnvelopeSearchesEqualABruteForceFilter) {
   }
 }
 
-TEST_F(FeatureView, CancelLeavesNoScratchClassAndTheNextSearchRebuilds) {
+TEST_F(FeatureView, CancelAtTheTenthCellLeavesNoScratchClassAndTheNextSearchRebuilds) {
   const ComPtr<IFeatureClass> features = Open();
   ASSERT_TRUE(features);
   ComPtr<ITrackCancel> tracker;
   ASSERT_EQ(qm::QmCreateInstance(CLSID_CancelTracker, tracker.put()), S_OK);
-  tracker->Cancel();
+  ASSERT_EQ(platform::CancelAfter(tracker.get(), 9), S_OK);
   ASSERT_EQ(opened_.impl->putref_ProgressTracker(tracker.get()), S_OK);
   ComPtr<IFeatureCursor> cursor;
   EXPECT_EQ(features->Search(nullptr, VARIANT_FALSE, cursor.put()), E_ABORT);
