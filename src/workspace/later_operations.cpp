@@ -1,6 +1,7 @@
 // The export operations: forwarders into src/export/, and those whose subsystems are not built yet.
 #include "workspace/netcdf_workspace.h"
 
+#include "export/feature_class_export.h"
 #include "export/raster_export.h"
 #include "export/table_export.h"
 
@@ -13,9 +14,12 @@ HRESULT NetCDFWorkspace::ExportRaster(IUnknown* raster, IStringArray* variable_i
 HRESULT NetCDFWorkspace::ExportRasterCatalog(IDataset*, IStringArray*, IStringArray*, IStringArray*, IStringArray*) {
   return E_NOTIMPL;
 }
-HRESULT NetCDFWorkspace::ExportFeatureClass(IUnknown*, IStringArray*, IStringArray*, IStringArray*, IStringArray*,
-                                            IStringArray*, IStringArray*) {
-  return E_NOTIMPL;
+HRESULT NetCDFWorkspace::ExportFeatureClass(IUnknown* feature_class, IStringArray* variable_fields,
+                                            IStringArray* variable_units, IStringArray* coordinate_names,
+                                            IStringArray* coordinate_units, IStringArray* dimension_fields,
+                                            IStringArray* dimension_units) {
+  return vexo::ExportFeatureClass(*this, feature_class, variable_fields, variable_units, coordinate_names,
+                                  coordinate_units, dimension_fields, dimension_units);
 }
 HRESULT NetCDFWorkspace::ExportTable(IUnknown* table, IStringArray* variable_fields, IStringArray* variable_units,
                                      IStringArray* dimension_fields, IStringArray* dimension_units) {

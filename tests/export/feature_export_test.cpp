@@ -1,0 +1,289 @@
+// The feature class export: the module's point views of generated files written through the
+// workspace's ExportFeatureClass, read back by ncdump, netCDF4, xarray and GDAL's
+// multidimensional API, and compared with the points and values the view itself gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "export/record_fixture.h"
+#include "host/features.h"
+#include "host/raster_dataset.h"
+#include "tables/table_fixture.h"
+
+namespace {
+
+using namespace nimbara::test;
+
+// Three longitudes, two latitudes, two times; one fill cell of t, so 11 points.
+constexpr char kCdl[] = R"(netcdf p {
+dimensions:
+  time = 2 ; lat = 2 ; lon = 3 ;
+variables:
+  double time(time) ; time:units = "days since 2000-01-01" ;
+  float lat(lat) ; lat:units = "degrees_north" ;
+  float lon(lon) ; lon:units = "degrees_east" ;
+  float t(time, lat, lon) ; t:_FillValue = -9.f ;
+  int n(time, lat, lon) ;
+data:
+  time = 0, 1.5 ;
+  lat = 10, 20 ;
+  lon = 100, 110, 120 ;
+  t = 1, 2, 3, 4, -9, 6, 7, 8, 9, 10, 11, 12 ;
+  n = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 ;
+}
+)";
+
+// A field value as a number; a date (from 1899-12-30 on) as its day number.
+double Number(const VARIANT& value) { return value.vt == VT_DATE ? value.date : AsDouble(value); }
+// A value as the export writes it: a null as the no-data value.
+double Written(const VARIANT& value) { return value.vt == VT_NULL ? -9999.0 : Number(value); }
+
+// One point of the view, in cursor order: its coordinates and fields by name.
+struct Point {
+  double x = 0, y = 0, z = 0;
+  std::map<std::string, qm::Variant> fields;
+};
+
+std::vector<Point> PointsOf(IFeatureClass* features) {
+  std::vector<Point> out;
+  ComPtr<IFields> fields;
+  EXPECT_EQ(features->get_Fields(fields.put()), S_OK);
+  LONG count = 0;
+  fields->get_FieldCount(&count);
+  ComPtr<IFeatureCursor> cursor;
+  EXPECT_EQ(features->Search(nullptr, VARIANT_FALSE, cursor.put()), S_OK);
+  for (;;) {
+    ComPtr<IFeature> feature;
+    if (cursor->NextFeature(feature.put()) != S_OK) break;
+    Point point;
+    ComPtr<IGeometry> shape;
+    feature->get_Shape(shape.put());
+    shape.As<IPoint>()->QueryCoords(&point.x, &point.y);
+    shape.As<IPoint>()->get_Z(&point.z);
+    for (LONG i = 0; i < count; ++i) {
+      ComPtr<IField> field;
+      fields->get_Field(i, field.put());
+      qm::BString name;
+      field->get_Name(name.put());
+      qm::Variant value;
+      feature->get_Value(i, &value);
+      point.fields[qm::Utf16ToUtf8(name.view())] = std::move(value);
+    }
+    out.push_back(std::move(point));
+  }
+  return out;
+}
+
+class FeatureExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterModule();
+    Ncgen(kCdl, dir_ / "p.nc");
+    source_ = OpenThroughFactory(dir_ / "p.nc");
+    ASSERT_TRUE(source_.workspace);
+    workspace_ = ExportWorkspace(out_);
+    ASSERT_TRUE(workspace_);
+  }
+
+  // The points of t and n at (lon, lat), z from time, over every cell.
+  ComPtr<IFeatureClass> Points(const std::u16string& z = u"time") {
+    ComPtr<IMDDatasetView> view = ListView(2, source_.name.get());
+    const auto points = view.As<IMDFeatureClassView>();
+    points->put_Variables(StringList({u"t", u"n"}).get());
+    points->put_XName(Bstr(u"lon").get());
+    points->put_YName(Bstr(u"lat").get());
+    if (!z.empty()) points->put_ZName(Bstr(z).get());
+    points->put_RowDimensions(StringList({u"time", u"lat", u"lon"}).get());
+    view.As<IDatasetName>()->put_Name(Bstr(u"p").get());
+    ComPtr<IUnknown> opened;
+    EXPECT_EQ(view.As<IName>()->OpenDataset(opened.put()), S_OK);
+    return opened.As<IFeatureClass>();
+  }
+
+  HRESULT Export(IUnknown* features, const std::vector<std::u16string>& vars, const std::vector<std::u16string>& coords,
+                 const std::vector<std::u16string>& dims, const std::vector<std::u16string>& var_units = {},
+                 const std::vector<std::u16string>& dim_units = {}) {
+    var_fields_ = Strings(vars);
+    var_units_ = Strings(var_units);
+    coord_names_ = Strings(coords);
+    coord_units_ = Strings({});
+    dim_fields_ = Strings(dims);
+    dim_units_ = Strings(dim_units);
+    return workspace_->ExportFeatureClass(features, var_fields_.get(), var_units_.get(), coord_names_.get(),
+                                          coord_units_.get(), dim_fields_.get(), dim_units_.get());
+  }
+
+  static Json Variable(const Json& readers, const std::string& name) {
+    return readers.at("netcdf4").at("variables").value(name, Json());
+  }
+  static Json AttributeNamed(const Json& variable, const std::string& name) {
+    for (const Json& attribute : variable.at("attributes"))
+      if (attribute.at(0) == name) return attribute.at(2);
+    return Json();
+  }
+
+  TempDir dir_;
+  fs::path out_ = dir_ / "out.nc";
+  OpenedFile source_;
+  ComPtr<INetCDFWorkspaceImpl> workspace_;
+  ComPtr<IStringArray> var_fields_, var_units_, coord_names_, coord_units_, dim_fields_, dim_units_;
+};
+
+// Without dimension fields every point is one record of RecordID, in cursor order: x, y and z
+// hold its coordinates, each variable its values, all with CF attributes of the geographic
+// system; a named m without M values gets no variable.
+TEST_F(FeatureExport, WithoutDimensionFieldsEachPointIsARecord) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  const ComPtr<IFeatureClass> features = Points();
+  ASSERT_TRUE(features);
+  // The cell whose t is the fill is a point by its n, but the count is of t's cells: the
+  // records are the first eleven points.
+  std::vector<Point> points = PointsOf(features.get());
+  ASSERT_EQ(points.size(), 12u);
+  points.pop_back();
+  ASSERT_EQ(Export(features.get(), {u"t", u"n"}, {u"x", u"y", u"z", u"m"}, {}), S_OK);
+  EXPECT_EQ(Names(dim_fields_.get()), std::vector<std::string>{"FID"});
+
+  const std::string header = Ncdump(out_);
+  for (const char* line : {"RecordID = 11 ;", "double x(RecordID) ;", "double y(RecordID) ;", "double z(RecordID) ;",
+                           "float t(RecordID) ;", "int n(RecordID) ;", ":Conventions = \"CF-1.0\" ;"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  EXPECT_EQ(header.find("double m("), std::string::npos) << "the shape has no M values";
+  EXPECT_LT(header.find("double x("), header.find("float t("));
+
+  const Json readers = ReadersOf(out_);
+  ASSERT_TRUE(readers.is_object());
+  Json xs = Json::array(), ys = Json::array(), zs = Json::array(), ts = Json::array(), ns = Json::array();
+  for (const Point& point : points) {
+    xs.push_back(point.x);
+    ys.push_back(point.y);
+    zs.push_back(point.z);
+    ts.push_back(Written(point.fields.at("t")));
+    ns.push_back(static_cast<int>(Number(point.fields.at("n"))));
+  }
+  EXPECT_EQ(Variable(readers, "x").at("values"), xs);
+  EXPECT_EQ(Variable(readers, "y").at("values"), ys);
+  EXPECT_EQ(Variable(readers, "z").at("values"), zs);
+  EXPECT_EQ(Variable(readers, "t").at("values"), ts);
+  EXPECT_EQ(Variable(readers, "n").at("values"), ns);
+  EXPECT_EQ(AttributeNamed(Variable(readers, "x"), "standard_name"), "longitude");
+  EXPECT_EQ(AttributeNamed(Variable(readers, "y"), "units"), "degrees_north");
+  EXPECT_EQ(AttributeNamed(Variable(readers, "x"), "missing_value"), -9999.0);
+  EXPECT_EQ(AttributeNamed(Variable(readers, "t"), "coordinates"), "x y");
+  EXPECT_EQ(AttributeNamed(Variable(readers, "n"), "missing_value"), -9999);
+  EXPECT_EQ(readers.at("gdal").at("arrays").at("x").at("values"), xs);
+  EXPECT_EQ(readers.at("xarray").at("variables").at("t").at("dimensions"), Json::array({"RecordID"}));
+}
+
+// Dimension fields that do not complete a lon/lat pair make the cell layout: one value per
+// combination of their distinct values, the last point of a cell in cursor order staying.
+TEST_F(FeatureExport, DimensionFieldsLayThePointsOnCells) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  const ComPtr<IFeatureClass> features = Points(u"");
+  ASSERT_TRUE(features);
+  const std::vector<Point> points = PointsOf(features.get());
+  ASSERT_EQ(Export(features.get(), {u"t"}, {u"px", u"py", u"pz"}, {u"lon", u"time"}, {}, {u"", u"ignored"}), S_OK);
+  const std::string header = Ncdump(out_);
+  for (const char* line : {"lon = 3 ;", "time = 2 ;", "float lon(lon) ;", "double time(time) ;",
+                           "double px(lon, time) ;", "double py(lon, time) ;", "float t(lon, time) ;"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  EXPECT_EQ(header.find("pz("), std::string::npos) << "the view has no Z";
+
+  // The expected cells: lon rank * 2 + time rank, the later point replacing the earlier.
+  const std::vector<double> lons{100, 110, 120};
+  Json px = Json::array({-9999.0, -9999.0, -9999.0, -9999.0, -9999.0, -9999.0});
+  Json py = px, t = Json::array({-9999.0, -9999.0, -9999.0, -9999.0, -9999.0, -9999.0});
+  std::vector<double> times;
+  for (const Point& point : points) {
+    const double day = Number(point.fields.at("time"));
+    if (std::find(times.begin(), times.end(), day) == times.end()) times.push_back(day);
+  }
+  std::sort(times.begin(), times.end());
+  ASSERT_EQ(times.size(), 2u);
+  for (const Point& point : points) {
+    const size_t lon = static_cast<size_t>(std::find(lons.begin(), lons.end(), Number(point.fields.at("lon"))) - lons.begin());
+    const size_t time =
+        static_cast<size_t>(std::find(times.begin(), times.end(), Number(point.fields.at("time"))) - times.begin());
+    px[lon * 2 + time] = point.x;
+    py[lon * 2 + time] = point.y;
+    t[lon * 2 + time] = Written(point.fields.at("t"));
+  }
+  const Json readers = ReadersOf(out_);
+  ASSERT_TRUE(readers.is_object());
+  EXPECT_EQ(Variable(readers, "px").at("values"), px);
+  EXPECT_EQ(Variable(readers, "py").at("values"), py);
+  EXPECT_EQ(Variable(readers, "t").at("values"), t);
+  EXPECT_EQ(py[0], 20.0) << "the point at lat 20 comes after the one at lat 10";
+  EXPECT_EQ(Variable(readers, "lon").at("values"), Json::array({100.0, 110.0, 120.0}));
+  EXPECT_EQ(AttributeNamed(Variable(readers, "time"), "units"), "days since 1899-12-30")
+      << "a date dimension's units are fixed";
+  EXPECT_EQ(Variable(readers, "time").at("values"), Json::array({times[0], times[1]}));
+  EXPECT_EQ(AttributeNamed(Variable(readers, "t"), "coordinates"), "px py");
+  EXPECT_EQ(readers.at("xarray").at("variables").at("time").at("values"),
+            Json::array({"2000-01-01T00:00:00", "2000-01-02T12:00:00"}));
+}
+
+// lon and lat dimension fields under a geographic system write no geometry: their coordinate
+// variables already place the values.
+TEST_F(FeatureExport, LonAndLatDimensionsOfAGeographicSystemWriteNoGeometry) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  const ComPtr<IFeatureClass> features = Points();
+  ASSERT_TRUE(features);
+  ASSERT_EQ(Export(features.get(), {u"n"}, {u"gx", u"gy", u"gz"}, {u"LAT", u"lon"}), S_OK);
+  const Json readers = ReadersOf(out_);
+  ASSERT_TRUE(readers.is_object());
+  const Json& variables = readers.at("netcdf4").at("variables");
+  for (const char* name : {"gx", "gy", "gz"}) EXPECT_FALSE(variables.contains(name)) << name;
+  EXPECT_EQ(Variable(readers, "LAT").at("values"), Json::array({10.0, 20.0}));
+  // Each (lat, lon) cell keeps the second time's n.
+  EXPECT_EQ(Variable(readers, "n").at("values"), Json::array({7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(Variable(readers, "n").at("dimensions"), Json::array({"LAT", "lon"}));
+}
+
+// What ends an export, and what the file holds afterwards.
+TEST_F(FeatureExport, RefusalsAndFailures) {
+  const ComPtr<IFeatureClass> features = Points();
+  ASSERT_TRUE(features);
+  ComPtr<IStringArray> a = Strings({});
+  EXPECT_EQ(workspace_->ExportFeatureClass(nullptr, a.get(), a.get(), a.get(), a.get(), a.get(), a.get()), E_FAIL);
+  EXPECT_EQ(workspace_->ExportFeatureClass(features.get(), a.get(), a.get(), nullptr, a.get(), a.get(), a.get()),
+            E_FAIL);
+  const ComPtr<ITable> table = SourceTable({{u"V", platform::kFieldTypeDouble}}, {});
+  EXPECT_EQ(Export(table.get(), {u"V"}, {u"x", u"y"}, {}), E_FAIL) << "a table is no feature class";
+  EXPECT_FALSE(fs::exists(out_)) << "nothing is created for a refused argument";
+
+  struct Case {
+    const char* label;
+    std::vector<std::u16string> vars, coords, dims;
+    std::vector<std::string> held;  // in the file afterwards
+  };
+  const Case cases[] = {
+      {"a variable field that is also a dimension field", {u"n"}, {u"x", u"y"}, {u"n"}, {"n"}},
+      {"a geometry name that a dimension's variable has", {u"t"}, {u"time", u"y"}, {u"time"}, {"time"}},
+      {"a variable field the class does not have", {u"nothing"}, {u"x", u"y"}, {}, {"x", "y"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Export(features.get(), c.vars, c.coords, c.dims), E_FAIL);
+    const std::string header = Ncdump(out_);
+    for (const std::string& name : c.held) EXPECT_NE(header.find(" " + name + "("), std::string::npos) << header;
+  }
+}
+
+// A cancel while the geometry is written leaves the dimensions and their variables only.
+TEST_F(FeatureExport, ACancelDuringTheGeometryLeavesTheDimensions) {
+  const ComPtr<IFeatureClass> features = Points();
+  ASSERT_TRUE(features);
+  PointsOf(features.get());  // the view's build asks no tracker of the export's workspace
+  const ComPtr<IUnknown> tracker = CancelAfterQueries(workspace_.get(), 1);
+  EXPECT_EQ(Export(features.get(), {u"t"}, {u"x", u"y"}, {u"time"}), E_FAIL);
+  const std::string header = Ncdump(out_);
+  EXPECT_NE(header.find("double time(time) ;"), std::string::npos) << header;
+  EXPECT_EQ(header.find(" x("), std::string::npos) << header;
+  EXPECT_EQ(header.find(" t("), std::string::npos) << header;
+}
+
+}  // namespace
