@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "export/record_fixture.h"
+#include "host/coordinate_systems.h"
 #include "host/features.h"
 #include "host/raster_dataset.h"
 #include "tables/table_fixture.h"
@@ -77,6 +79,23 @@ std::vector<Point> PointsOf(IFeatureClass* features) {
   return out;
 }
 
+// A feature view of `variables` at (x, y), z when named, over `rows`.
+ComPtr<IFeatureClass> OpenPoints(const OpenedFile& file, const std::vector<std::u16string>& variables,
+                                 const std::u16string& x, const std::u16string& y, const std::u16string& z,
+                                 const std::vector<std::u16string>& rows) {
+  ComPtr<IMDDatasetView> view = ListView(2, file.name.get());
+  const auto points = view.As<IMDFeatureClassView>();
+  points->put_Variables(StringList(variables).get());
+  points->put_XName(Bstr(x).get());
+  points->put_YName(Bstr(y).get());
+  if (!z.empty()) points->put_ZName(Bstr(z).get());
+  points->put_RowDimensions(StringList(rows).get());
+  view.As<IDatasetName>()->put_Name(Bstr(u"points").get());
+  ComPtr<IUnknown> opened;
+  EXPECT_EQ(view.As<IName>()->OpenDataset(opened.put()), S_OK);
+  return opened.As<IFeatureClass>();
+}
+
 class FeatureExport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,17 +109,7 @@ class FeatureExport : public ::testing::Test {
 
   // The points of t and n at (lon, lat), z from time, over every cell.
   ComPtr<IFeatureClass> Points(const std::u16string& z = u"time") {
-    ComPtr<IMDDatasetView> view = ListView(2, source_.name.get());
-    const auto points = view.As<IMDFeatureClassView>();
-    points->put_Variables(StringList({u"t", u"n"}).get());
-    points->put_XName(Bstr(u"lon").get());
-    points->put_YName(Bstr(u"lat").get());
-    if (!z.empty()) points->put_ZName(Bstr(z).get());
-    points->put_RowDimensions(StringList({u"time", u"lat", u"lon"}).get());
-    view.As<IDatasetName>()->put_Name(Bstr(u"p").get());
-    ComPtr<IUnknown> opened;
-    EXPECT_EQ(view.As<IName>()->OpenDataset(opened.put()), S_OK);
-    return opened.As<IFeatureClass>();
+    return OpenPoints(source_, {u"t", u"n"}, u"lon", u"lat", z, {u"time", u"lat", u"lon"});
   }
 
   HRESULT Export(IUnknown* features, const std::vector<std::u16string>& vars, const std::vector<std::u16string>& coords,
@@ -284,6 +293,157 @@ TEST_F(FeatureExport, ACancelDuringTheGeometryLeavesTheDimensions) {
   EXPECT_NE(header.find("double time(time) ;"), std::string::npos) << header;
   EXPECT_EQ(header.find(" x("), std::string::npos) << header;
   EXPECT_EQ(header.find(" t("), std::string::npos) << header;
+}
+
+// Transverse Mercator points: the grid mapping's CF attributes, read by pyproj's CRS.from_cf,
+// project like the source's own projection text.
+constexpr char kProjectedCdl[] = R"(netcdf q {
+dimensions:
+  y = 2 ; x = 3 ;
+variables:
+  double x(x) ; x:units = "m" ; x:standard_name = "projection_x_coordinate" ;
+  double y(y) ; y:units = "m" ; y:standard_name = "projection_y_coordinate" ;
+  int transverse_mercator ;
+    transverse_mercator:grid_mapping_name = "transverse_mercator" ;
+    transverse_mercator:meters_per_unit = 1. ;
+    transverse_mercator:longitude_of_central_meridian = 9. ;
+    transverse_mercator:scale_factor_at_central_meridian = 0.9996 ;
+    transverse_mercator:false_easting = 100. ;
+  float v(y, x) ; v:grid_mapping = "transverse_mercator" ;
+data:
+  x = 500000, 510000, 520000 ;
+  y = 5000000, 5010000 ;
+  v = 1, 2, 3, 4, 5, 6 ;
+}
+)";
+
+// Prints the largest distance between the projections of a grid of points around (9, 45) by
+// the CRS of the grid-mapping variable of argv[2] and by the CRS of the text in file argv[3].
+constexpr char kCrsCompare[] = R"(
+import sys, netCDF4, numpy, pyproj
+ds = netCDF4.Dataset(sys.argv[1])
+mapping = ds[ds[sys.argv[2]].getncattr('grid_mapping')]
+def plain(v): return v.item() if isinstance(v, numpy.generic) else v
+from_cf = pyproj.CRS.from_cf({a: plain(mapping.getncattr(a)) for a in mapping.ncattrs()})
+source = pyproj.CRS(open(sys.argv[3]).read())
+fa = pyproj.Transformer.from_crs(source.geodetic_crs, from_cf, always_xy=True)
+fb = pyproj.Transformer.from_crs(source.geodetic_crs, source, always_xy=True)
+worst = 0.0
+for lon in range(5, 14, 2):
+  for lat in range(41, 50, 2):
+    xa, ya = fa.transform(lon, lat); xb, yb = fb.transform(lon, lat)
+    worst = max(worst, ((xa - xb) ** 2 + (ya - yb) ** 2) ** 0.5)
+print(worst)
+)";
+
+TEST(FeatureExportProjected, TheGridMappingProjectsLikeTheSourcesSystem) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  NIMBARA_REQUIRE_PYTHON_MODULE("pyproj");
+  RegisterModule();
+  TempDir dir;
+  Ncgen(kProjectedCdl, dir / "q.nc");
+  const OpenedFile source = OpenThroughFactory(dir / "q.nc");
+  ASSERT_TRUE(source.workspace);
+  const ComPtr<IFeatureClass> opened = OpenPoints(source, {u"v"}, u"x", u"y", u"", {u"y", u"x"});
+  ASSERT_TRUE(opened);
+  ComPtr<ISpatialReference> reference;
+  ASSERT_EQ(opened.As<IGeoDataset>()->get_SpatialReference(reference.put()), S_OK);
+  ASSERT_TRUE(reference.As<IProjectedCoordinateSystem>()) << "the grid mapping makes a projected system";
+  qm::BString text;
+  ASSERT_EQ(reference.As<IProjectionTextExport>()->ExportToText(text.put(), nullptr), S_OK);
+
+  const fs::path out = dir / "out.nc";
+  const ComPtr<INetCDFWorkspaceImpl> workspace = ExportWorkspace(out);
+  const ComPtr<IStringArray> vars = Strings({u"v"}), none = Strings({}), coords = Strings({u"east", u"north"});
+  const ComPtr<IStringArray> dims = Strings({}), dim_units = Strings({});
+  ASSERT_EQ(workspace->ExportFeatureClass(opened.get(), vars.get(), none.get(), coords.get(), none.get(), dims.get(),
+                                          dim_units.get()),
+            S_OK);
+  const std::string header = Ncdump(out);
+  for (const char* line : {"double east(RecordID) ;", "east:standard_name = \"projection_x_coordinate\" ;",
+                           "east:grid_mapping = \"transverse_mercator\" ;", "v:coordinates = \"east north\" ;",
+                           "v:grid_mapping = \"transverse_mercator\" ;"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  const Json readers = ReadersOf(out);
+  ASSERT_TRUE(readers.is_object());
+  EXPECT_EQ(readers.at("netcdf4").at("variables").at("east").at("values"),
+            Json::array({500000.0, 510000.0, 520000.0, 500000.0, 510000.0, 520000.0}));
+  EXPECT_EQ(readers.at("netcdf4").at("variables").at("north").at("values"),
+            Json::array({5000000.0, 5000000.0, 5000000.0, 5010000.0, 5010000.0, 5010000.0}));
+
+  const fs::path script = dir / "compare.py", wkt = dir / "source.txt";
+  std::ofstream(script) << kCrsCompare;
+  std::ofstream(wkt) << qm::Utf16ToUtf8(text.view());
+  int code = -1;
+  const std::string worst = RunCommand(Python3() + " " + ShellQuote(script.string()) + " " + ShellQuote(out.string()) +
+                                           " v " + ShellQuote(wkt.string()) + " 2>&1",
+                                       &code);
+  ASSERT_EQ(code, 0) << worst;
+  EXPECT_LT(std::stod(worst), 0.001) << "metres apart";
+
+  // x and y dimension fields of a projected system write no geometry; the data still name it.
+  const ComPtr<IStringArray> xy = Strings({u"x", u"y"}), xy_units = Strings({u"", u""});
+  ASSERT_EQ(workspace->ExportFeatureClass(opened.get(), vars.get(), none.get(), coords.get(), none.get(), xy.get(),
+                                          xy_units.get()),
+            S_OK);
+  const std::string on_axes = Ncdump(out);
+  EXPECT_EQ(on_axes.find("east("), std::string::npos) << on_axes;
+  EXPECT_NE(on_axes.find("float v(x, y) ;"), std::string::npos) << on_axes;
+  EXPECT_NE(on_axes.find("v:coordinates = \"east north\" ;"), std::string::npos) << on_axes;
+}
+
+// Dimension fields x and y under a geographic system are the axes: lon over x and lat over y
+// hold their distinct values ascending, no z or m however named, and the data lie on (x, y).
+// A geometry name that a dimension's variable already has ends the export.
+TEST(FeatureExportAxes, XAndYDimensionsOfAGeographicSystemCarryTheCoordinates) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  RegisterModule();
+  TempDir dir;
+  Ncgen(R"(netcdf g {
+dimensions: y = 2 ; x = 3 ;
+variables:
+  double x(x) ; x:units = "degrees_east" ;
+  double y(y) ; y:units = "degrees_north" ;
+  float v(y, x) ;
+data: x = 30, 10, 20 ; y = 5, -5 ; v = 1, 2, 3, 4, 5, 6 ;
+}
+)",
+        dir / "g.nc");
+  const OpenedFile source = OpenThroughFactory(dir / "g.nc");
+  ASSERT_TRUE(source.workspace);
+  const ComPtr<IFeatureClass> features = OpenPoints(source, {u"v"}, u"x", u"y", u"y", {u"y", u"x"});
+  ASSERT_TRUE(features);
+  ComPtr<ISpatialReference> reference;
+  ASSERT_EQ(QueryAs<IGeoDataset>(features.get())->get_SpatialReference(reference.put()), S_OK);
+  ASSERT_TRUE(reference.As<IGeographicCoordinateSystem>());
+
+  const fs::path out = dir / "out.nc";
+  const ComPtr<INetCDFWorkspaceImpl> workspace = ExportWorkspace(out);
+  const ComPtr<IStringArray> vars = Strings({u"v"}), none = Strings({}), units = Strings({u"", u""});
+  ComPtr<IStringArray> coords = Strings({u"lon", u"lat", u"height"}), dims = Strings({u"X", u"y"});
+  ASSERT_EQ(workspace->ExportFeatureClass(features.get(), vars.get(), none.get(), coords.get(), none.get(),
+                                          dims.get(), units.get()),
+            S_OK);
+  const std::string header = Ncdump(out);
+  for (const char* line : {"double X(X) ;", "double lon(X) ;", "double lat(y) ;", "float v(X, y) ;",
+                           "lon:standard_name = \"longitude\" ;", "lat:units = \"degrees_north\" ;",
+                           "v:coordinates = \"lon lat\" ;"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  EXPECT_EQ(header.find("height"), std::string::npos) << "no z in an axis layout";
+  const Json readers = ReadersOf(out);
+  ASSERT_TRUE(readers.is_object());
+  const Json& variables = readers.at("netcdf4").at("variables");
+  EXPECT_EQ(variables.at("lon").at("values"), Json::array({10.0, 20.0, 30.0}));
+  EXPECT_EQ(variables.at("lat").at("values"), Json::array({-5.0, 5.0}));
+  EXPECT_EQ(variables.at("v").at("values"), Json::array({5.0, 2.0, 6.0, 3.0, 4.0, 1.0}));
+
+  coords = Strings({u"x", u"lat"});
+  dims = Strings({u"x", u"y"});
+  EXPECT_EQ(workspace->ExportFeatureClass(features.get(), vars.get(), none.get(), coords.get(), none.get(),
+                                          dims.get(), units.get()),
+            E_FAIL)
+      << "x is the dimension's own variable";
+  EXPECT_EQ(Ncdump(out).find(" v("), std::string::npos);
 }
 
 }  // namespace
