@@ -3,12 +3,14 @@
 // answers the host reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
 
 #include "host/coordinate_systems.h"
+#include "host/spatial_reference_settings.h"
 #include "host/features.h"
 #include "host/metadata.h"
 #include "host/query_filter.h"
@@ -472,6 +474,92 @@ data:
   // 2000-01-01 is day 36526 after 1899-12-30.
   EXPECT_EQ(rows, std::vector<std::string>({"10 50 -1 7 DATE:36526 I4:1", "20 60 300 7 DATE:36526 I4:2",
                                             "10 50 -1 8 DATE:36527.5 I4:1", "20 60 300 8 DATE:36527.5 I4:2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The spatial reference fitted to a view's extent, as the calls the reference received after
+// the view's first one: a geographic extent past -180 or 180 is told to the system; a system
+// of no known kind takes the grown domain; any other its default steps, with M and Z as the
+// view has them.
+TEST(FeatureSetUp, TheSpatialReferenceIsFittedToTheExtent) {
+  RegisterModule();
+  TempDir dir;
+  const char* geographic = R"(netcdf g {
+dimensions: y = 2 ; x = 2 ;
+variables: float lat(y) ; lat:units = "degrees_north" ; float lon(x) ; lon:units = "degrees_east" ;
+  float h(y) ; float t(x) ; float v(y, x) ;
+data: lat = 10, 30 ; lon = @LON@ ; h = 1, 2 ; t = 5, 6 ; v = 1, 2, 3, 4 ;
+}
+)";
+  const char* unknown = R"(netcdf u {
+dimensions: y = 2 ; x = 2 ;
+variables: double lat(y) ; double lon(x) ; float h(y) ; float t(x) ; float v(y, x) ;
+data: lat = 10, 30 ; lon = @LON@ ; h = 1, 2 ; t = 5, 6 ; v = 1, 2, 3, 4 ;
+}
+)";
+  const char* projected = R"(netcdf p {
+dimensions: y = 2 ; x = 2 ;
+variables:
+  int crs ; crs:grid_mapping_name = "transverse_mercator" ; crs:scale_factor_at_central_meridian = 0.9996 ;
+    crs:longitude_of_central_meridian = 9. ; crs:latitude_of_projection_origin = 0. ; crs:false_easting = 500000. ;
+    crs:false_northing = 0. ;
+  double lat(y) ; lat:standard_name = "projection_y_coordinate" ; lat:units = "m" ;
+  double lon(x) ; lon:standard_name = "projection_x_coordinate" ; lon:units = "m" ;
+  float h(y) ; float t(x) ; float v(y, x) ; v:grid_mapping = "crs" ;
+data: lat = 10, 30 ; lon = @LON@ ; h = 1, 2 ; t = 5, 6 ; v = 1, 2, 3, 4 ;
+}
+)";
+  const struct {
+    const char* label;
+    const char* cdl;
+    const char* lon;
+    bool z_and_m;
+    std::vector<std::string> calls;
+  } rows[] = {
+      {"geographic 0 to 360", geographic, "0, 360", false, {"extent 0 10 360 30", "switch4 -1", "xy", "all"}},
+      {"geographic -180 to 180", geographic, "-180, 180", false, {"switch4 -1", "xy", "all"}},
+      {"geographic zero width inside", geographic, "10, 10", false, {"switch4 -1", "xy", "all"}},
+      {"geographic zero width past 180", geographic, "200, 200", false, {"extent 200 10 200 30", "switch4 -1", "xy", "all"}},
+      {"unknown", unknown, "0, 10", false, {"switch4 -1", "domain -20 30 -30 70"}},
+      {"projected with Z and M", projected, "0, 10", true, {"switch4 -1", "xy", "all", "m", "z"}},
+  };
+  int file = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::string cdl = row.cdl;
+    cdl.replace(cdl.find("@LON@"), 5, row.lon);
+    const fs::path path = dir.path() / ("f" + std::to_string(file++) + ".nc");
+    Ncgen(cdl, path);
+    const OpenedFile opened_file = OpenThroughFactory(path);
+    ComPtr<IMDDatasetView> view = ListView(2, opened_file.name.get());
+    const auto points = view.As<IMDFeatureClassView>();
+    points->put_Variables(StringList({u"v"}).get());
+    points->put_XName(Bstr(u"lon").get());
+    points->put_YName(Bstr(u"lat").get());
+    points->put_RowDimensions(StringList({u"y", u"x"}).get());
+    if (row.z_and_m) {
+      points->put_ZName(Bstr(u"h").get());
+      points->put_MName(Bstr(u"t").get());
+    }
+    view.As<IDatasetName>()->put_Name(Bstr(u"p").get());
+    ComPtr<IUnknown> opened;
+    ASSERT_EQ(view.As<IName>()->OpenDataset(opened.put()), S_OK);
+    ComPtr<ISpatialReference> reference;
+    QueryAs<IGeoDataset>(opened.get())->get_SpatialReference(reference.put());
+    ASSERT_TRUE(reference);
+    std::vector<std::string> calls = platform::RecordedSettings(reference.get());
+    const auto first = std::find(calls.begin(), calls.end(), "switch2 0");
+    ASSERT_NE(first, calls.end()) << "the view's first call";
+    EXPECT_EQ(std::vector<std::string>(first + 1, calls.end()), row.calls);
+    ComPtr<IEnvelope> extent;
+    QueryAs<IGeoDataset>(opened.get())->get_Extent(extent.put());
+    ComPtr<ISpatialReference> extent_reference;
+    extent->get_SpatialReference(extent_reference.put());
+    EXPECT_EQ(extent_reference.get(), reference.get()) << "the extent takes the reference";
+  }
 }
 
 }  // namespace
