@@ -8,6 +8,8 @@ packages=(
   libsqlite3-dev
   # the independent references of the tests
   python3 python3-netcdf4 python3-cftime python3-numpy python3-gdal libproj-dev proj-bin
+  # the independent reference of the projected feature rows
+  python3-pyproj
   # a comma-decimal locale for the per-thread locale tests
   locales-all
   # CI's thread-safety build (clang -Wthread-safety) and clang's sanitizer runtimes

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <cmath>
 #include <thread>
 #include <vector>
 
+#include "com/safearray.h"
 #include "host/coordinate_systems.h"
 #include "host/spatial_reference_settings.h"
 #include "host/features.h"
@@ -559,6 +563,129 @@ data: lat = 10, 30 ; lon = @LON@ ; h = 1, 2 ; t = 5, 6 ; v = 1, 2, 3, 4 ;
     ComPtr<ISpatialReference> extent_reference;
     extent->get_SpatialReference(extent_reference.put());
     EXPECT_EQ(extent_reference.get(), reference.get()) << "the extent takes the reference";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::array<double, 2>> ShapesOf(IFeatureCursor* cursor) {
+  std::vector<std::array<double, 2>> out;
+  for (; cursor;) {
+    ComPtr<IFeature> feature;
+    if (cursor->NextFeature(feature.put()) != S_OK) break;
+    ComPtr<IGeometry> shape;
+    feature->get_Shape(shape.put());
+    std::array<double, 2> xy{};
+    if (const auto point = shape.As<IPoint>()) point->QueryCoords(&xy[0], &xy[1]);
+    out.push_back(xy);
+  }
+  return out;
+}
+
+// Rows handed out in another system agree with pyproj's transformation of the same points
+// between the two systems' texts: to 1 mm in metres, to 1e-9 degrees back.
+TEST(FeatureProjection, ProjectedRowsAgreeWithPyproj) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("pyproj");
+  RegisterModule();
+  TempDir dir;
+  Ncgen(R"(netcdf g {
+dimensions: y = 2 ; x = 3 ;
+variables: float lat(y) ; lat:units = "degrees_north" ; float lon(x) ; lon:units = "degrees_east" ; float v(y, x) ;
+data: lat = 45.5, 54.25 ; lon = 5.125, 9, 12.75 ; v = 1, 2, 3, 4, 5, 6 ;
+}
+)",
+        dir.path() / "g.nc");
+  Ncgen(R"(netcdf p {
+dimensions: y = 2 ; x = 2 ;
+variables:
+  int crs ; crs:grid_mapping_name = "transverse_mercator" ; crs:scale_factor_at_central_meridian = 0.9996 ;
+    crs:longitude_of_central_meridian = 9. ; crs:latitude_of_projection_origin = 0. ; crs:false_easting = 500000. ;
+    crs:false_northing = 0. ;
+  double y(y) ; y:standard_name = "projection_y_coordinate" ; y:units = "m" ;
+  double x(x) ; x:standard_name = "projection_x_coordinate" ; x:units = "m" ;
+  float v(y, x) ; v:grid_mapping = "crs" ;
+data: y = 5000000, 6000000 ; x = 400000, 600000 ; v = 1, 2, 3, 4 ;
+}
+)",
+        dir.path() / "p.nc");
+  const OpenedFile geographic_file = OpenThroughFactory(dir.path() / "g.nc");
+  const OpenedFile projected_file = OpenThroughFactory(dir.path() / "p.nc");
+  const Opened geographic = OpenView(geographic_file, u"v", u"lon", u"lat", {u"y", u"x"});
+  const Opened projected = OpenView(projected_file, u"v", u"x", u"y", {u"y", u"x"});
+  ASSERT_EQ(geographic.hr, S_OK);
+  ASSERT_EQ(projected.hr, S_OK);
+  ComPtr<ISpatialReference> from, to;
+  QueryAs<IGeoDataset>(geographic.features.get())->get_SpatialReference(from.put());
+  QueryAs<IGeoDataset>(projected.features.get())->get_SpatialReference(to.put());
+  ASSERT_TRUE(from && to);
+  qm::BString from_text, to_text;
+  QueryAs<IProjectionTextExport>(from.get())->ExportToText(from_text.put(), nullptr);
+  QueryAs<IProjectionTextExport>(to.get())->ExportToText(to_text.put(), nullptr);
+
+  const fs::path script = dir.path() / "reference.py";
+  std::ofstream(script) << "import sys, pyproj\n"
+                           "a = open(sys.argv[1]).read(); b = open(sys.argv[2]).read()\n"
+                           "t = pyproj.Transformer.from_crs(pyproj.CRS.from_wkt(a), pyproj.CRS.from_wkt(b), always_xy=True)\n"
+                           "for line in sys.stdin:\n"
+                           "  x, y = map(float, line.split())\n"
+                           "  print('%.17g %.17g' % t.transform(x, y))\n";
+  std::ofstream(dir.path() / "from.wkt") << from_text.ToUtf8();
+  std::ofstream(dir.path() / "to.wkt") << to_text.ToUtf8();
+
+  struct Direction {
+    const Opened* source;
+    ISpatialReference* output;
+    const char* wkt_from;
+    const char* wkt_to;
+    double tolerance;
+  };
+  for (const Direction& d : {Direction{&geographic, to.get(), "from.wkt", "to.wkt", 1e-3},
+                             Direction{&projected, from.get(), "to.wkt", "from.wkt", 1e-9}}) {
+    SCOPED_TRACE(d.wkt_from);
+    ComPtr<IFeatureCursor> stored, moved;
+    ASSERT_EQ(d.source->features->Search(nullptr, VARIANT_FALSE, stored.put()), S_OK);
+    const auto original = ShapesOf(stored.get());
+    std::string input;
+    std::vector<LONG> ids;
+    for (size_t i = 0; i < original.size(); ++i) {
+      input += Shortest(original[i][0]) + " " + Shortest(original[i][1]) + "\n";
+      ids.push_back(static_cast<LONG>(i + 1));
+    }
+    std::ofstream(dir.path() / "points.txt") << input;
+    const std::string expected_text =
+        RunCommand(Python3() + " '" + script.string() + "' '" + (dir.path() / d.wkt_from).string() + "' '" +
+                   (dir.path() / d.wkt_to).string() + "' < '" + (dir.path() / "points.txt").string() + "'");
+    std::vector<std::array<double, 2>> expected;
+    std::istringstream lines(expected_text);
+    for (std::array<double, 2> xy{}; lines >> xy[0] >> xy[1];) expected.push_back(xy);
+    ASSERT_EQ(expected.size(), original.size());
+
+    qm::Variant list;
+    list.vt = VT_ARRAY | VT_I4;
+    list.parray = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(ids.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(list.parray, &data);
+    std::copy(ids.begin(), ids.end(), static_cast<LONG*>(data));
+    SafeArrayUnaccessData(list.parray);
+    ASSERT_EQ(QueryAs<IFeatureClassUtil>(d.source->features.get())
+                  ->GetFeaturesProjected(list, VARIANT_FALSE, d.output, moved.put()),
+              S_OK);
+    const auto projected_points = ShapesOf(moved.get());
+    ASSERT_EQ(projected_points.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_NEAR(projected_points[i][0], expected[i][0], d.tolerance) << i;
+      EXPECT_NEAR(projected_points[i][1], expected[i][1], d.tolerance) << i;
+    }
+    ComPtr<IFeature> one;
+    ASSERT_EQ(QueryAs<IFeatureClassUtil>(d.source->features.get())->GetFeatureProjected(1, d.output, one.put()), S_OK);
+    ComPtr<IGeometry> shape;
+    one->get_Shape(shape.put());
+    double x = 0, y = 0;
+    shape.As<IPoint>()->QueryCoords(&x, &y);
+    EXPECT_NEAR(x, expected[0][0], d.tolerance);
+    EXPECT_NEAR(y, expected[0][1], d.tolerance);
   }
 }
 
