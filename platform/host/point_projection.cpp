@@ -3,6 +3,7 @@
 #include <proj.h>
 
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "com/bstr.h"

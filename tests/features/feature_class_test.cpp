@@ -220,6 +220,14 @@ TEST_F(FeatureClassTest, ProjectedRowsInTheirOwnOrAnotherReference) {
   EXPECT_FALSE(cursor);
 }
 
+// The class's going away tells the workspace's factory, which keeps the workspace that lives
+// on: the same path opens the same workspace.
+TEST_F(FeatureClassTest, ReleasingTheClassKeepsItsWorkspaceFound) {
+  features_ = nullptr;
+  const OpenedFile again = OpenThroughFactory(dir_.path() / "g.nc");
+  EXPECT_EQ(again.workspace.get(), opened_.workspace.get());
+}
+
 TEST_F(FeatureClassTest, FixedAnswers) {
   LONG index = 0;
   const auto impl = QueryAs<IFeatureClassImpl>(features_.get());
