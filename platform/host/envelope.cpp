@@ -8,6 +8,7 @@
 #include "host/features.h"
 #include "host/geometry.h"
 #include "host/persist.h"
+#include "host/point_projection.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/stream.h"
 
@@ -87,11 +88,21 @@ class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream
     *copy = Copy().Detach();
     return *copy ? S_OK : E_OUTOFMEMORY;
   }
-  /// Moves the envelope into `reference`: unchanged when it has no system yet or the same
-  /// one; E_FAIL between different systems, which the stand-in cannot project.
+  /// Moves the envelope into `reference`, as the envelope of its projected edges; one without
+  /// a system only takes the new one. E_FAIL where PROJ cannot project it.
   HRESULT Project(ISpatialReference* reference) override {
     if (!reference) return E_POINTER;
-    if (reference_ && reference_.get() != reference) return E_FAIL;
+    if (reference_ && reference_.get() != reference && !IsEmpty()) {
+      platform::PointProjection projection;
+      const HRESULT hr = projection.Open(reference_.get(), reference);
+      if (FAILED(hr)) return hr;
+      double xmin = xmin_, ymin = ymin_, xmax = xmax_, ymax = ymax_;
+      if (!projection.ApplyBounds(xmin, ymin, xmax, ymax)) return E_FAIL;
+      xmin_ = xmin;
+      ymin_ = ymin;
+      xmax_ = xmax;
+      ymax_ = ymax;
+    }
     reference_ = ComPtr<ISpatialReference>(reference);
     return S_OK;
   }

@@ -20,6 +20,7 @@
 #include "com/safearray.h"
 #include "host/object_id_set.h"
 #include "host/out_values.h"
+#include "host/point_projection.h"
 #include "host/property_set.h"
 #include "host/query_filter.h"
 #include "host/workspace.h"
@@ -41,6 +42,9 @@ struct Layout {
   std::u16string coordinate_names[kCoordinates];
   bool has_z = false, has_m = false;
   ComPtr<ISpatialReference> reference;
+  // A search's shapes handed out in another system: the projection into it.
+  std::shared_ptr<const PointProjection> projection;
+  ComPtr<ISpatialReference> output;
 };
 
 HRESULT PutCoordinate(IRowBuffer* row, LONG column, double value) {
@@ -54,9 +58,10 @@ double GetCoordinate(IRowBuffer* row, LONG column) {
 }
 
 ComPtr<IPoint> MakePoint(const Layout& layout, IRowBuffer* row) {
-  const double x = GetCoordinate(row, layout.coordinate[0]);
-  const double y = GetCoordinate(row, layout.coordinate[1]);
+  double x = GetCoordinate(row, layout.coordinate[0]);
+  double y = GetCoordinate(row, layout.coordinate[1]);
   if (std::isnan(x) || std::isnan(y)) return nullptr;
+  if (layout.projection && !layout.projection->Apply(x, y)) return nullptr;  // a place the output system lacks
   ComPtr<IPoint> point;
   if (FAILED(qm::QmCreateInstance(CLSID_Point, point.put())) || !point) return nullptr;
   (void)point->PutCoords(x, y);
@@ -68,7 +73,7 @@ ComPtr<IPoint> MakePoint(const Layout& layout, IRowBuffer* row) {
     (void)point->put_M(GetCoordinate(row, layout.coordinate[3]));
     if (const auto aware = point.As<IMAware>()) (void)aware->put_MAware(VARIANT_TRUE);
   }
-  (void)point->putref_SpatialReference(layout.reference.get());
+  (void)point->putref_SpatialReference(layout.output ? layout.output.get() : layout.reference.get());
   return point;
 }
 
@@ -338,12 +343,13 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
     Window window;
     HRESULT hr = WindowOf(filter, window);
     if (FAILED(hr)) return hr;
-    if (FAILED(hr = CheckOutputReference(filter))) return hr;
+    std::shared_ptr<const Layout> layout = layout_;
+    if (FAILED(hr = OutputLayout(filter, layout))) return hr;
     ComPtr<IQueryFilter> inner_filter;
     if (FAILED(hr = ColumnFilter(filter, window, inner_filter))) return hr;
     ComPtr<ICursor> inner;
     if (FAILED(hr = table_->SearchRows(inner_filter.get(), recycling, inner.put()))) return hr;
-    ComPtr<IFeatureCursor> made = platform::MakeObject<IFeatureCursor, FeatureCursor>(layout_, inner, window);
+    ComPtr<IFeatureCursor> made = platform::MakeObject<IFeatureCursor, FeatureCursor>(layout, inner, window);
     if (!made) return E_OUTOFMEMORY;
     *cursor = made.Detach();
     return S_OK;
@@ -395,10 +401,9 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
   }
   ComPtr<IDataset> AsDataset() const { return table_.As<IDataset>(); }
 
-  // Shapes handed out in another spatial reference would have to be projected, which the
-  // stand-in does only between equal systems: the search then answers what the projection
-  // answers rather than hand out shapes in the wrong system.
-  HRESULT CheckOutputReference(IQueryFilter* filter) {
+  // The layout of a search whose shapes are asked for in another system: the class's, with
+  // the projection into it. E_FAIL where PROJ cannot relate the two.
+  HRESULT OutputLayout(IQueryFilter* filter, std::shared_ptr<const Layout>& layout) {
     const auto spatial = QueryAs<ISpatialFilterGeometry>(filter);
     if (!spatial) return S_OK;
     qm::BString shape_name;
@@ -406,11 +411,14 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
     if (FAILED(hr)) return hr;
     ComPtr<ISpatialReference> output;
     if (FAILED(hr = spatial->get_OutputSpatialReference(shape_name.get(), output.put())) || !output) return hr;
-    if (output.get() == layout_->reference.get()) return S_OK;
-    ComPtr<IPoint> probe;
-    if (FAILED(hr = qm::QmCreateInstance(CLSID_Point, probe.put()))) return hr;
-    (void)probe->putref_SpatialReference(layout_->reference.get());
-    return probe->Project(output.get());
+    if (output.get() == layout_->reference.get() || !layout_->reference) return S_OK;
+    auto projection = std::make_shared<PointProjection>();
+    if (FAILED(hr = projection->Open(layout_->reference.get(), output.get()))) return hr;
+    auto projected = std::make_shared<Layout>(*layout_);
+    projected->output = output;
+    if (!projection->IsIdentity()) projected->projection = std::move(projection);
+    layout = std::move(projected);
+    return S_OK;
   }
 
   static ComPtr<ISpatialReference> ReferenceOf(IUnknown* geometry) {

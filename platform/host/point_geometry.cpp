@@ -5,6 +5,7 @@
 #include "com/object.h"
 #include "host/features.h"
 #include "host/out_values.h"
+#include "host/point_projection.h"
 #include "host/property_set.h"
 #include "qmbase/create_instance.h"
 
@@ -55,13 +56,20 @@ class Point final : public platform::Object<IPoint, IZAware, IMAware, IClone> {
     *envelope = made.Detach();
     return S_OK;
   }
+  /// A point without a system only takes the new one; E_FAIL where PROJ cannot place it.
   HRESULT Project(ISpatialReference* reference) override {
     if (!reference) return E_POINTER;
-    if (reference == reference_.get() || !reference_) {
-      reference_ = ComPtr<ISpatialReference>(reference);
-      return S_OK;
+    if (reference_ && reference != reference_.get() && !IsEmpty()) {
+      platform::PointProjection projection;
+      const HRESULT hr = projection.Open(reference_.get(), reference);
+      if (FAILED(hr)) return hr;
+      double x = x_, y = y_;
+      if (!projection.Apply(x, y)) return E_FAIL;
+      x_ = x;
+      y_ = y;
     }
-    return E_FAIL;  // no projection between different systems in the stand-in
+    reference_ = ComPtr<ISpatialReference>(reference);
+    return S_OK;
   }
 
   // IPoint

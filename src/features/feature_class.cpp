@@ -110,6 +110,14 @@ NetCDFFeatureClass::~NetCDFFeatureClass() {
   if (view_.scratch) {
     if (const auto dataset = view_.scratch.As<IDataset>()) (void)dataset->Delete();
   }
+  // The workspace's factory is told, as the workspace's own destructor tells it; it keeps a
+  // workspace that lives on.
+  if (const auto workspace = view_.workspace.As<IWorkspace>()) {
+    ComPtr<IWorkspaceFactory> factory;
+    if (SUCCEEDED(workspace->get_WorkspaceFactory(factory.put())) && factory) {
+      if (const auto notify = factory.As<IWorkspaceFactoryNotify>()) (void)notify->WorkspaceReleased(workspace.get());
+    }
+  }
 }
 
 HRESULT NetCDFFeatureClass::InternalQueryInterface(REFIID iid, void** ppv) {

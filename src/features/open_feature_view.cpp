@@ -5,6 +5,7 @@
 
 #include "features/feature_class.h"
 #include "host/coordinate_systems.h"
+#include "host/spatial_reference_settings.h"
 #include "server/boundary.h"
 #include "server/host_lists.h"
 
@@ -46,20 +47,39 @@ std::u16string Joined(IStringArray* list) {
   return out;
 }
 
-// The spatial reference fitted to the extent: a geographic system whose extent reaches past
-// -180 or 180 keeps that extent; an unknown system takes a domain of the extent grown by
-// twice its width and height. An extent that is not finite fits nothing.
-void FitSpatialReference(ISpatialReference* reference, IEnvelope* extent) {
+// The spatial reference fitted to the class's extent: a geographic system whose extent reaches
+// past -180 or 180 is told that extent; a system without the host's switches, or an unknown
+// one, takes as its domain the extent grown by twice its width and height; any other takes
+// its default XY settings, and those of M and Z when the class has them. An extent that is not
+// finite (an axis without a qualifying value) is told to nothing and grows nothing.
+void FitSpatialReference(ISpatialReference* reference, IEnvelope* extent, bool has_z, bool has_m) {
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
   if (FAILED(extent->QueryCoords(&xmin, &ymin, &xmax, &ymax))) return;
+  const double w = xmax - xmin, h = ymax - ymin;
   const bool finite = std::isfinite(xmin) && std::isfinite(ymin) && std::isfinite(xmax) && std::isfinite(ymax) &&
-                      std::isfinite(xmax - xmin) && std::isfinite(ymax - ymin);
-  if (!finite) return;
-  if (QueryAs<IUnknownCoordinateSystem>(reference)) {
-    const double w = xmax - xmin, h = ymax - ymin;
-    if (std::isfinite(xmin - 2 * w) && std::isfinite(xmax + 2 * w) && std::isfinite(ymin - 2 * h) &&
+                      std::isfinite(w) && std::isfinite(h);
+  if (const auto geographic = QueryAs<IGeographicExtent>(reference); geographic && finite) {
+    // By the share of the width beyond +-180; a zero width has none to share, only its place.
+    const bool beyond = w > 0 ? (xmin + 180) / (xmin - xmax) > 0.0001 || (xmax - 180) / w > 0.0001
+                              : xmin < -180 || xmax > 180;
+    if (beyond) {
+      WKSEnvelope used{};
+      if (SUCCEEDED(extent->QueryWKSCoords(&used))) (void)geographic->SetUsedExtent(&used);
+    }
+  }
+  const auto switches = QueryAs<ISpatialReferenceSwitches>(reference);
+  if (switches) (void)switches->SetSwitch4(VARIANT_TRUE);
+  if (!switches || QueryAs<IUnknownCoordinateSystem>(reference)) {
+    if (finite && std::isfinite(xmin - 2 * w) && std::isfinite(xmax + 2 * w) && std::isfinite(ymin - 2 * h) &&
         std::isfinite(ymax + 2 * h))
       (void)reference->SetDomain(xmin - 2 * w, xmax + 2 * w, ymin - 2 * h, ymax + 2 * h);  // recorded, not enforced
+    return;
+  }
+  if (const auto xy = QueryAs<ISpatialReferenceXYDefaults>(reference)) (void)xy->SetXYDefaults();
+  if (const auto zm = QueryAs<ISpatialReferenceZMDefaults>(reference)) {
+    (void)zm->SetAllDefaults();
+    if (has_m) (void)zm->SetMDefaults();
+    if (has_z) (void)zm->SetZDefaults();
   }
 }
 
@@ -106,12 +126,14 @@ HRESULT OpenFeatureView(INetCDFWorkspace* workspace, IMDDatasetView* view, IMDFe
   qm::BString first(names.empty() ? std::u16string() : names.front());
   qm::BString x(state.x_name), y(state.y_name);
   (void)workspace->GetSpatialReference(first.get(), x.get(), y.get(), state.spatial_reference.put());  // none: null
+  if (const auto switches = QueryAs<ISpatialReferenceSwitches>(state.spatial_reference.get()))
+    (void)switches->SetSwitch2(VARIANT_FALSE);
   made->SetNames(std::move(name), key);
 
   const HRESULT set_up = InitializeFeatureView(state);
   if (FAILED(set_up)) return set_up;
   if (state.spatial_reference && state.extent) {
-    FitSpatialReference(state.spatial_reference.get(), state.extent.get());
+    FitSpatialReference(state.spatial_reference.get(), state.extent.get(), state.has_z, state.has_m);
     ThrowIfFailed(state.extent->putref_SpatialReference(state.spatial_reference.get()));
   }
   made->SetFeatureCount(CountFeatures(state));

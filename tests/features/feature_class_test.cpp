@@ -3,12 +3,18 @@
 // answers the host reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <cmath>
 #include <thread>
 #include <vector>
 
+#include "com/safearray.h"
 #include "host/coordinate_systems.h"
+#include "host/spatial_reference_settings.h"
 #include "host/features.h"
 #include "host/metadata.h"
 #include "host/query_filter.h"
@@ -212,6 +218,14 @@ TEST_F(FeatureClassTest, ProjectedRowsInTheirOwnOrAnotherReference) {
   ComPtr<IFeatureCursor> cursor;
   EXPECT_EQ(util->GetFeaturesProjected(qm::Variant::I4(2), VARIANT_FALSE, other.get(), cursor.put()), E_FAIL);
   EXPECT_FALSE(cursor);
+}
+
+// The class's going away tells the workspace's factory, which keeps the workspace that lives
+// on: the same path opens the same workspace.
+TEST_F(FeatureClassTest, ReleasingTheClassKeepsItsWorkspaceFound) {
+  features_ = nullptr;
+  const OpenedFile again = OpenThroughFactory(dir_.path() / "g.nc");
+  EXPECT_EQ(again.workspace.get(), opened_.workspace.get());
 }
 
 TEST_F(FeatureClassTest, FixedAnswers) {
@@ -472,6 +486,215 @@ data:
   // 2000-01-01 is day 36526 after 1899-12-30.
   EXPECT_EQ(rows, std::vector<std::string>({"10 50 -1 7 DATE:36526 I4:1", "20 60 300 7 DATE:36526 I4:2",
                                             "10 50 -1 8 DATE:36527.5 I4:1", "20 60 300 8 DATE:36527.5 I4:2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The spatial reference fitted to a view's extent, as the calls the reference received after
+// the view's first one: a geographic extent past -180 or 180 is told to the system; a system
+// of no known kind takes the grown domain; any other its default steps, with M and Z as the
+// view has them.
+TEST(FeatureSetUp, TheSpatialReferenceIsFittedToTheExtent) {
+  RegisterModule();
+  TempDir dir;
+  const char* geographic = R"(netcdf g {
+dimensions: y = 2 ; x = 2 ;
+variables: float lat(y) ; lat:units = "degrees_north" ; float lon(x) ; lon:units = "degrees_east" ;
+  float h(y) ; float t(x) ; float v(y, x) ;
+data: lat = 10, 30 ; lon = @LON@ ; h = 1, 2 ; t = 5, 6 ; v = 1, 2, 3, 4 ;
+}
+)";
+  const char* unknown = R"(netcdf u {
+dimensions: y = 2 ; x = 2 ;
+variables: double lat(y) ; double lon(x) ; float h(y) ; float t(x) ; float v(y, x) ;
+data: lat = 10, 30 ; lon = @LON@ ; h = 1, 2 ; t = 5, 6 ; v = 1, 2, 3, 4 ;
+}
+)";
+  const char* projected = R"(netcdf p {
+dimensions: y = 2 ; x = 2 ;
+variables:
+  int crs ; crs:grid_mapping_name = "transverse_mercator" ; crs:scale_factor_at_central_meridian = 0.9996 ;
+    crs:longitude_of_central_meridian = 9. ; crs:latitude_of_projection_origin = 0. ; crs:false_easting = 500000. ;
+    crs:false_northing = 0. ;
+  double lat(y) ; lat:standard_name = "projection_y_coordinate" ; lat:units = "m" ;
+  double lon(x) ; lon:standard_name = "projection_x_coordinate" ; lon:units = "m" ;
+  float h(y) ; float t(x) ; float v(y, x) ; v:grid_mapping = "crs" ;
+data: lat = 10, 30 ; lon = @LON@ ; h = 1, 2 ; t = 5, 6 ; v = 1, 2, 3, 4 ;
+}
+)";
+  const struct {
+    const char* label;
+    const char* cdl;
+    const char* lon;
+    bool z_and_m;
+    std::vector<std::string> calls;
+  } rows[] = {
+      {"geographic 0 to 360", geographic, "0, 360", false, {"extent 0 10 360 30", "switch4 -1", "xy", "all"}},
+      {"geographic -180 to 180", geographic, "-180, 180", false, {"switch4 -1", "xy", "all"}},
+      {"geographic zero width inside", geographic, "10, 10", false, {"switch4 -1", "xy", "all"}},
+      {"geographic zero width past 180", geographic, "200, 200", false, {"extent 200 10 200 30", "switch4 -1", "xy", "all"}},
+      {"unknown", unknown, "0, 10", false, {"switch4 -1", "domain -20 30 -30 70"}},
+      {"projected with Z and M", projected, "0, 10", true, {"switch4 -1", "xy", "all", "m", "z"}},
+  };
+  int file = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::string cdl = row.cdl;
+    cdl.replace(cdl.find("@LON@"), 5, row.lon);
+    const fs::path path = dir.path() / ("f" + std::to_string(file++) + ".nc");
+    Ncgen(cdl, path);
+    const OpenedFile opened_file = OpenThroughFactory(path);
+    ComPtr<IMDDatasetView> view = ListView(2, opened_file.name.get());
+    const auto points = view.As<IMDFeatureClassView>();
+    points->put_Variables(StringList({u"v"}).get());
+    points->put_XName(Bstr(u"lon").get());
+    points->put_YName(Bstr(u"lat").get());
+    points->put_RowDimensions(StringList({u"y", u"x"}).get());
+    if (row.z_and_m) {
+      points->put_ZName(Bstr(u"h").get());
+      points->put_MName(Bstr(u"t").get());
+    }
+    view.As<IDatasetName>()->put_Name(Bstr(u"p").get());
+    ComPtr<IUnknown> opened;
+    ASSERT_EQ(view.As<IName>()->OpenDataset(opened.put()), S_OK);
+    ComPtr<ISpatialReference> reference;
+    QueryAs<IGeoDataset>(opened.get())->get_SpatialReference(reference.put());
+    ASSERT_TRUE(reference);
+    std::vector<std::string> calls = platform::RecordedSettings(reference.get());
+    const auto first = std::find(calls.begin(), calls.end(), "switch2 0");
+    ASSERT_NE(first, calls.end()) << "the view's first call";
+    EXPECT_EQ(std::vector<std::string>(first + 1, calls.end()), row.calls);
+    ComPtr<IEnvelope> extent;
+    QueryAs<IGeoDataset>(opened.get())->get_Extent(extent.put());
+    ComPtr<ISpatialReference> extent_reference;
+    extent->get_SpatialReference(extent_reference.put());
+    EXPECT_EQ(extent_reference.get(), reference.get()) << "the extent takes the reference";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::array<double, 2>> ShapesOf(IFeatureCursor* cursor) {
+  std::vector<std::array<double, 2>> out;
+  for (; cursor;) {
+    ComPtr<IFeature> feature;
+    if (cursor->NextFeature(feature.put()) != S_OK) break;
+    ComPtr<IGeometry> shape;
+    feature->get_Shape(shape.put());
+    std::array<double, 2> xy{};
+    if (const auto point = shape.As<IPoint>()) point->QueryCoords(&xy[0], &xy[1]);
+    out.push_back(xy);
+  }
+  return out;
+}
+
+// Rows handed out in another system agree with pyproj's transformation of the same points
+// between the two systems' texts: to 1 mm in metres, to 1e-9 degrees back.
+TEST(FeatureProjection, ProjectedRowsAgreeWithPyproj) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("pyproj");
+  RegisterModule();
+  TempDir dir;
+  Ncgen(R"(netcdf g {
+dimensions: y = 2 ; x = 3 ;
+variables: float lat(y) ; lat:units = "degrees_north" ; float lon(x) ; lon:units = "degrees_east" ; float v(y, x) ;
+data: lat = 45.5, 54.25 ; lon = 5.125, 9, 12.75 ; v = 1, 2, 3, 4, 5, 6 ;
+}
+)",
+        dir.path() / "g.nc");
+  Ncgen(R"(netcdf p {
+dimensions: y = 2 ; x = 2 ;
+variables:
+  int crs ; crs:grid_mapping_name = "transverse_mercator" ; crs:scale_factor_at_central_meridian = 0.9996 ;
+    crs:longitude_of_central_meridian = 9. ; crs:latitude_of_projection_origin = 0. ; crs:false_easting = 500000. ;
+    crs:false_northing = 0. ;
+  double y(y) ; y:standard_name = "projection_y_coordinate" ; y:units = "m" ;
+  double x(x) ; x:standard_name = "projection_x_coordinate" ; x:units = "m" ;
+  float v(y, x) ; v:grid_mapping = "crs" ;
+data: y = 5000000, 6000000 ; x = 400000, 600000 ; v = 1, 2, 3, 4 ;
+}
+)",
+        dir.path() / "p.nc");
+  const OpenedFile geographic_file = OpenThroughFactory(dir.path() / "g.nc");
+  const OpenedFile projected_file = OpenThroughFactory(dir.path() / "p.nc");
+  const Opened geographic = OpenView(geographic_file, u"v", u"lon", u"lat", {u"y", u"x"});
+  const Opened projected = OpenView(projected_file, u"v", u"x", u"y", {u"y", u"x"});
+  ASSERT_EQ(geographic.hr, S_OK);
+  ASSERT_EQ(projected.hr, S_OK);
+  ComPtr<ISpatialReference> from, to;
+  QueryAs<IGeoDataset>(geographic.features.get())->get_SpatialReference(from.put());
+  QueryAs<IGeoDataset>(projected.features.get())->get_SpatialReference(to.put());
+  ASSERT_TRUE(from && to);
+  qm::BString from_text, to_text;
+  QueryAs<IProjectionTextExport>(from.get())->ExportToText(from_text.put(), nullptr);
+  QueryAs<IProjectionTextExport>(to.get())->ExportToText(to_text.put(), nullptr);
+
+  const fs::path script = dir.path() / "reference.py";
+  std::ofstream(script) << "import sys, pyproj\n"
+                           "a = open(sys.argv[1]).read(); b = open(sys.argv[2]).read()\n"
+                           "t = pyproj.Transformer.from_crs(pyproj.CRS.from_wkt(a), pyproj.CRS.from_wkt(b), always_xy=True)\n"
+                           "for line in sys.stdin:\n"
+                           "  x, y = map(float, line.split())\n"
+                           "  print('%.17g %.17g' % t.transform(x, y))\n";
+  std::ofstream(dir.path() / "from.wkt") << from_text.ToUtf8();
+  std::ofstream(dir.path() / "to.wkt") << to_text.ToUtf8();
+
+  struct Direction {
+    const Opened* source;
+    ISpatialReference* output;
+    const char* wkt_from;
+    const char* wkt_to;
+    double tolerance;
+  };
+  for (const Direction& d : {Direction{&geographic, to.get(), "from.wkt", "to.wkt", 1e-3},
+                             Direction{&projected, from.get(), "to.wkt", "from.wkt", 1e-9}}) {
+    SCOPED_TRACE(d.wkt_from);
+    ComPtr<IFeatureCursor> stored, moved;
+    ASSERT_EQ(d.source->features->Search(nullptr, VARIANT_FALSE, stored.put()), S_OK);
+    const auto original = ShapesOf(stored.get());
+    std::string input;
+    std::vector<LONG> ids;
+    for (size_t i = 0; i < original.size(); ++i) {
+      input += Shortest(original[i][0]) + " " + Shortest(original[i][1]) + "\n";
+      ids.push_back(static_cast<LONG>(i + 1));
+    }
+    std::ofstream(dir.path() / "points.txt") << input;
+    const std::string expected_text =
+        RunCommand(Python3() + " '" + script.string() + "' '" + (dir.path() / d.wkt_from).string() + "' '" +
+                   (dir.path() / d.wkt_to).string() + "' < '" + (dir.path() / "points.txt").string() + "'");
+    std::vector<std::array<double, 2>> expected;
+    std::istringstream lines(expected_text);
+    for (std::array<double, 2> xy{}; lines >> xy[0] >> xy[1];) expected.push_back(xy);
+    ASSERT_EQ(expected.size(), original.size());
+
+    qm::Variant list;
+    list.vt = VT_ARRAY | VT_I4;
+    list.parray = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(ids.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(list.parray, &data);
+    std::copy(ids.begin(), ids.end(), static_cast<LONG*>(data));
+    SafeArrayUnaccessData(list.parray);
+    ASSERT_EQ(QueryAs<IFeatureClassUtil>(d.source->features.get())
+                  ->GetFeaturesProjected(list, VARIANT_FALSE, d.output, moved.put()),
+              S_OK);
+    const auto projected_points = ShapesOf(moved.get());
+    ASSERT_EQ(projected_points.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_NEAR(projected_points[i][0], expected[i][0], d.tolerance) << i;
+      EXPECT_NEAR(projected_points[i][1], expected[i][1], d.tolerance) << i;
+    }
+    ComPtr<IFeature> one;
+    ASSERT_EQ(QueryAs<IFeatureClassUtil>(d.source->features.get())->GetFeatureProjected(1, d.output, one.put()), S_OK);
+    ComPtr<IGeometry> shape;
+    one->get_Shape(shape.put());
+    double x = 0, y = 0;
+    shape.As<IPoint>()->QueryCoords(&x, &y);
+    EXPECT_NEAR(x, expected[0][0], d.tolerance);
+    EXPECT_NEAR(y, expected[0][1], d.tolerance);
+  }
 }
 
 }  // namespace
