@@ -172,7 +172,9 @@ int RunRaster(const std::vector<std::string>& arguments) { return Raster(argumen
 int RunTable(const std::vector<std::string>& arguments) { return Table(arguments); }
 int RunPoints(const std::vector<std::string>& arguments) { return Points(arguments); }
 int RunExport(const std::vector<std::string>& arguments) {
-  return arguments[0] == "table" ? ExportTable(arguments) : Export(arguments);
+  if (arguments[0] == "table") return ExportTable(arguments);
+  if (arguments[0] == "points") return ExportPoints(arguments);
+  return Export(arguments);
 }
 
 constexpr size_t kAny = static_cast<size_t>(-1);
@@ -239,14 +241,19 @@ const std::vector<Command>& Commands() {
        kAny,
        RunPoints},
       {"export",
-       "raster FILE [VARIABLE] [OPTIONS] --out OUT.nc | table FILE [VARIABLE ...] [OPTIONS] --out OUT.nc",
-       "a raster view (every band) or a table view of a file written as a new CF netCDF-4 file, with its "
-       "progress; Ctrl-C cancels and leaves what was written",
+       "raster FILE [VARIABLE] [OPTIONS] --out OUT.nc | table FILE [VARIABLE ...] [OPTIONS] --out OUT.nc | "
+       "points FILE [VARIABLE ...] [OPTIONS] --out OUT.nc",
+       "a raster view (every band), a table view or a feature view of a file written as a new CF netCDF-4 "
+       "file, with its progress; Ctrl-C cancels and leaves what was written",
        {{"--select DIM=INDEX", "show index INDEX of dimension DIM (repeatable); every other dimension at index 0"},
         {"--deflate N", "raster: compress the data variable at deflate level N (1 to 9)"},
         {"--rows DIM,...", "table: the row dimensions of the view (default: every dimension of the first variable)"},
         {"--dims F,...", "table: the fields that become the file's record dimensions (default: one RecordID)"},
         {"--vars F,...", "table: the fields written as data variables (default: every field)"},
+        {"--x X --y Y", "points: the coordinate variables of the view (with --z Z and --m M); --rows, --dims "
+                        "and --vars as for a table"},
+        {"--coords X,Y,Z,M", "points: the names of the written coordinates (default x,y,z,m; fields of those "
+                             "names are left out of the default --vars)"},
         {"--out OUT.nc", "the file to write (replaced when it exists; never the file read)"}},
        2,
        kAny,

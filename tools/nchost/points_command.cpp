@@ -367,3 +367,16 @@ int Points(const std::vector<std::string>& args) {
   }
   return 0;
 }
+
+ComPtr<IFeatureClass> OpenPointsView(const std::vector<std::string>& args, ComPtr<IWorkspace>& workspace,
+                                     std::string& error, bool& usage) {
+  Options options;
+  usage = !Parse(args, options, error);
+  if (usage) return nullptr;
+  workspace = OpenWorkspace(options.path);
+  if (!workspace) {
+    error = "the file cannot be opened as a netCDF workspace";
+    return nullptr;
+  }
+  return OpenPoints(workspace.get(), options, error);
+}
