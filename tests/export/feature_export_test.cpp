@@ -13,6 +13,7 @@
 #include "host/coordinate_systems.h"
 #include "host/features.h"
 #include "host/raster_dataset.h"
+#include "qmbase/vexo_services.h"
 #include "tables/table_fixture.h"
 
 namespace {
@@ -95,6 +96,114 @@ ComPtr<IFeatureClass> OpenPoints(const OpenedFile& file, const std::vector<std::
   EXPECT_EQ(view.As<IName>()->OpenDataset(opened.put()), S_OK);
   return opened.As<IFeatureClass>();
 }
+
+// A feature class that hands every call to `inner` (also answering ITable and IGeoDataset),
+// except that its counts can report `count` (without features) and its searches, of either
+// interface, fail once `searches` of them have been opened.
+class HookedFeatures final : public platform::Object<IFeatureClass, ITable, IGeoDataset> {
+ public:
+  HookedFeatures(ComPtr<IFeatureClass> inner, LONGLONG count, int searches)
+      : inner_(std::move(inner)), table_(inner_.As<ITable>()), count_(count), searches_(searches) {}
+  // The class operations both interfaces begin with.
+  HRESULT FindField(BSTR name, LONG* index) override { return inner_->FindField(name, index); }
+  HRESULT get_Fields(IFields** fields) override { return inner_->get_Fields(fields); }
+  HRESULT get_Indexes(IIndexes** indexes) override { return inner_->get_Indexes(indexes); }
+  HRESULT AddField(IField* field) override { return inner_->AddField(field); }
+  HRESULT DeleteField(IField* field) override { return inner_->DeleteField(field); }
+  HRESULT AddIndex(IIndex* index) override { return inner_->AddIndex(index); }
+  HRESULT DeleteIndex(IIndex* index) override { return inner_->DeleteIndex(index); }
+  HRESULT get_HasOID(VARIANT_BOOL* has) override { return inner_->get_HasOID(has); }
+  HRESULT get_OIDFieldName(BSTR* name) override { return inner_->get_OIDFieldName(name); }
+  HRESULT get_CLSID(IUID** clsid) override { return inner_->get_CLSID(clsid); }
+  HRESULT get_ExtensionClassID(IUID** clsid) override { return inner_->get_ExtensionClassID(clsid); }
+  HRESULT get_Extension(IUnknown** extension) override { return inner_->get_Extension(extension); }
+  HRESULT get_ExtensionProperties(IPropertySet** properties) override {
+    return inner_->get_ExtensionProperties(properties);
+  }
+  // IObjectClass and IFeatureClass.
+  HRESULT get_ObjectClassID(LONG* id) override { return inner_->get_ObjectClassID(id); }
+  HRESULT get_RelationshipClasses(LONG role, IEnumRelationshipClass** classes) override {
+    return inner_->get_RelationshipClasses(role, classes);
+  }
+  HRESULT get_AliasName(BSTR* name) override { return inner_->get_AliasName(name); }
+  HRESULT get_ShapeType(LONG* type) override { return inner_->get_ShapeType(type); }
+  HRESULT get_FeatureType(LONG* type) override { return inner_->get_FeatureType(type); }
+  HRESULT get_ShapeFieldName(BSTR* name) override { return inner_->get_ShapeFieldName(name); }
+  HRESULT get_AreaField(IField** field) override { return inner_->get_AreaField(field); }
+  HRESULT get_LengthField(IField** field) override { return inner_->get_LengthField(field); }
+  HRESULT get_FeatureDataset(IUnknown** dataset) override { return inner_->get_FeatureDataset(dataset); }
+  HRESULT CreateFeature(IFeature** feature) override { return inner_->CreateFeature(feature); }
+  HRESULT GetFeature(LONGLONG oid, IFeature** feature) override { return inner_->GetFeature(oid, feature); }
+  HRESULT GetFeatures(VARIANT oids, VARIANT_BOOL recycling, IFeatureCursor** cursor) override {
+    return inner_->GetFeatures(oids, recycling, cursor);
+  }
+  HRESULT get_FeatureClassID(LONG* id) override { return inner_->get_FeatureClassID(id); }
+  HRESULT CreateFeatureBuffer(IFeatureBuffer** buffer) override { return inner_->CreateFeatureBuffer(buffer); }
+  HRESULT FeatureCount(IQueryFilter* filter, LONGLONG* count) override {
+    return Counted(count) ? S_OK : inner_->FeatureCount(filter, count);
+  }
+  HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) override {
+    return Refused() ? E_UNEXPECTED : inner_->Search(filter, recycling, cursor);
+  }
+  HRESULT Update(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) override {
+    return inner_->Update(filter, recycling, cursor);
+  }
+  HRESULT Insert(VARIANT_BOOL buffering, IFeatureCursor** cursor) override { return inner_->Insert(buffering, cursor); }
+  HRESULT Select(IQueryFilter* filter, LONG type, LONG option, IWorkspace* container,
+                 ISelectionSet** selection) override {
+    return inner_->Select(filter, type, option, container, selection);
+  }
+  // ITable's row operations.
+  HRESULT CreateRow(IRow** row) override { return table_->CreateRow(row); }
+  HRESULT GetRowByOID(LONGLONG oid, IRow** row) override { return table_->GetRowByOID(oid, row); }
+  HRESULT GetRowsByOIDs(VARIANT oids, VARIANT_BOOL recycling, ICursor** cursor) override {
+    return table_->GetRowsByOIDs(oids, recycling, cursor);
+  }
+  HRESULT CreateRowBuffer(IRowBuffer** buffer) override { return table_->CreateRowBuffer(buffer); }
+  HRESULT UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) override {
+    return table_->UpdateSearchedRows(filter, buffer);
+  }
+  HRESULT DeleteSearchedRows(IQueryFilter* filter) override { return table_->DeleteSearchedRows(filter); }
+  HRESULT CountRows(IQueryFilter* filter, LONGLONG* count) override {
+    return Counted(count) ? S_OK : table_->CountRows(filter, count);
+  }
+  HRESULT SearchRows(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
+    return Refused() ? E_UNEXPECTED : table_->SearchRows(filter, recycling, cursor);
+  }
+  HRESULT OpenUpdateCursor(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
+    return table_->OpenUpdateCursor(filter, recycling, cursor);
+  }
+  HRESULT OpenInsertCursor(VARIANT_BOOL buffering, ICursor** cursor) override {
+    return table_->OpenInsertCursor(buffering, cursor);
+  }
+  HRESULT SelectRows(IQueryFilter* filter, LONG type, LONG option, IWorkspace* container,
+                     ISelectionSet** selection) override {
+    return table_->SelectRows(filter, type, option, container, selection);
+  }
+  // IGeoDataset.
+  HRESULT get_SpatialReference(ISpatialReference** reference) override {
+    return inner_.As<IGeoDataset>()->get_SpatialReference(reference);
+  }
+  HRESULT get_Extent(IEnvelope** extent) override { return inner_.As<IGeoDataset>()->get_Extent(extent); }
+
+ private:
+  void* QueryOther(REFIID iid) override {
+    if (iid == IClass::iid) return static_cast<IClass*>(static_cast<IFeatureClass*>(this));
+    if (iid == IObjectClass::iid) return static_cast<IObjectClass*>(this);
+    return nullptr;
+  }
+  bool Counted(LONGLONG* count) const {
+    if (count_ < 0) return false;
+    *count = count_;
+    return true;
+  }
+  bool Refused() { return searches_ >= 0 && searches_-- == 0; }
+
+  ComPtr<IFeatureClass> inner_;
+  ComPtr<ITable> table_;
+  LONGLONG count_;
+  int searches_;
+};
 
 class FeatureExport : public ::testing::Test {
  protected:
@@ -280,6 +389,48 @@ TEST_F(FeatureExport, RefusalsAndFailures) {
     const std::string header = Ncdump(out_);
     for (const std::string& name : c.held) EXPECT_NE(header.find(" " + name + "("), std::string::npos) << header;
   }
+}
+
+// Counts beyond 32 bits, searches that fail and a cancel in the second variable field end the
+// export; the file keeps what came before.
+TEST_F(FeatureExport, CountsSearchesAndCancelsEndTheExport) {
+  const ComPtr<IFeatureClass> features = Points(u"");
+  ASSERT_TRUE(features);
+  struct Case {
+    const char* label;
+    LONGLONG count;
+    int searches;
+    HRESULT result;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {"a feature count of 2^31", 2147483648LL, -1, static_cast<HRESULT>(0x80040959), {":Source_Software"},
+       {"dimensions:"}},
+      {"the search of the dimension field fails", -1, 0, E_FAIL, {":Source_Software"}, {"time"}},
+      {"the search of the geometry fails", -1, 1, E_FAIL, {"double time(time) ;"}, {" x("}},
+      {"the search of the first variable field fails", -1, 2, E_FAIL, {"double x(time) ;"}, {" t("}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    VEXOConversionLog::ClearEntries();
+    const ComPtr<IFeatureClass> hooked = platform::MakeObject<IFeatureClass, HookedFeatures>(features, c.count, c.searches);
+    EXPECT_EQ(Export(hooked.get(), {u"t", u"n"}, {u"x", u"y"}, {u"time"}), c.result);
+    const std::vector<std::u16string> logged =
+        c.count > 0 ? std::vector<std::u16string>{u"count 2147483648"} : std::vector<std::u16string>{};
+    EXPECT_EQ(VEXOConversionLog::Entries(), logged);
+    const std::string header = Ncdump(out_);
+    for (const std::string& text : c.present) EXPECT_NE(header.find(text), std::string::npos) << text << "\n" << header;
+    for (const std::string& text : c.absent) EXPECT_EQ(header.find(text), std::string::npos) << text << "\n" << header;
+  }
+
+  // Twelve points: twelve continue queries place the geometry, twelve read t, and the third of
+  // n cancels.
+  ASSERT_EQ(PointsOf(features.get()).size(), 12u);
+  const ComPtr<IUnknown> tracker = CancelAfterQueries(workspace_.get(), 12 + 12 + 2);
+  EXPECT_EQ(Export(features.get(), {u"t", u"n"}, {u"x", u"y"}, {u"time"}), E_FAIL);
+  const std::string header = Ncdump(out_);
+  EXPECT_NE(header.find("float t(time) ;"), std::string::npos) << header;
+  EXPECT_EQ(header.find(" n("), std::string::npos) << header;
 }
 
 // A cancel while the geometry is written leaves the dimensions and their variables only.
