@@ -100,27 +100,10 @@ ComPtr<IFeatureClass> OpenPoints(const OpenedFile& file, const std::vector<std::
 // A feature class that hands every call to `inner` (also answering ITable and IGeoDataset),
 // except that its counts can report `count` (without features) and its searches, of either
 // interface, fail once `searches` of them have been opened.
-class HookedFeatures final : public platform::Object<IFeatureClass, ITable, IGeoDataset> {
+class HookedFeatures final : public TableForwarder<IFeatureClass, ITable, IGeoDataset> {
  public:
   HookedFeatures(ComPtr<IFeatureClass> inner, LONGLONG count, int searches)
-      : inner_(std::move(inner)), table_(inner_.As<ITable>()), count_(count), searches_(searches) {}
-  // The class operations both interfaces begin with.
-  HRESULT FindField(BSTR name, LONG* index) override { return inner_->FindField(name, index); }
-  HRESULT get_Fields(IFields** fields) override { return inner_->get_Fields(fields); }
-  HRESULT get_Indexes(IIndexes** indexes) override { return inner_->get_Indexes(indexes); }
-  HRESULT AddField(IField* field) override { return inner_->AddField(field); }
-  HRESULT DeleteField(IField* field) override { return inner_->DeleteField(field); }
-  HRESULT AddIndex(IIndex* index) override { return inner_->AddIndex(index); }
-  HRESULT DeleteIndex(IIndex* index) override { return inner_->DeleteIndex(index); }
-  HRESULT get_HasOID(VARIANT_BOOL* has) override { return inner_->get_HasOID(has); }
-  HRESULT get_OIDFieldName(BSTR* name) override { return inner_->get_OIDFieldName(name); }
-  HRESULT get_CLSID(IUID** clsid) override { return inner_->get_CLSID(clsid); }
-  HRESULT get_ExtensionClassID(IUID** clsid) override { return inner_->get_ExtensionClassID(clsid); }
-  HRESULT get_Extension(IUnknown** extension) override { return inner_->get_Extension(extension); }
-  HRESULT get_ExtensionProperties(IPropertySet** properties) override {
-    return inner_->get_ExtensionProperties(properties);
-  }
-  // IObjectClass and IFeatureClass.
+      : TableForwarder(inner.As<ITable>()), inner_(std::move(inner)), count_(count), searches_(searches) {}
   HRESULT get_ObjectClassID(LONG* id) override { return inner_->get_ObjectClassID(id); }
   HRESULT get_RelationshipClasses(LONG role, IEnumRelationshipClass** classes) override {
     return inner_->get_RelationshipClasses(role, classes);
@@ -153,34 +136,12 @@ class HookedFeatures final : public platform::Object<IFeatureClass, ITable, IGeo
                  ISelectionSet** selection) override {
     return inner_->Select(filter, type, option, container, selection);
   }
-  // ITable's row operations.
-  HRESULT CreateRow(IRow** row) override { return table_->CreateRow(row); }
-  HRESULT GetRowByOID(LONGLONG oid, IRow** row) override { return table_->GetRowByOID(oid, row); }
-  HRESULT GetRowsByOIDs(VARIANT oids, VARIANT_BOOL recycling, ICursor** cursor) override {
-    return table_->GetRowsByOIDs(oids, recycling, cursor);
-  }
-  HRESULT CreateRowBuffer(IRowBuffer** buffer) override { return table_->CreateRowBuffer(buffer); }
-  HRESULT UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) override {
-    return table_->UpdateSearchedRows(filter, buffer);
-  }
-  HRESULT DeleteSearchedRows(IQueryFilter* filter) override { return table_->DeleteSearchedRows(filter); }
   HRESULT CountRows(IQueryFilter* filter, LONGLONG* count) override {
     return Counted(count) ? S_OK : table_->CountRows(filter, count);
   }
   HRESULT SearchRows(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
     return Refused() ? E_UNEXPECTED : table_->SearchRows(filter, recycling, cursor);
   }
-  HRESULT OpenUpdateCursor(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
-    return table_->OpenUpdateCursor(filter, recycling, cursor);
-  }
-  HRESULT OpenInsertCursor(VARIANT_BOOL buffering, ICursor** cursor) override {
-    return table_->OpenInsertCursor(buffering, cursor);
-  }
-  HRESULT SelectRows(IQueryFilter* filter, LONG type, LONG option, IWorkspace* container,
-                     ISelectionSet** selection) override {
-    return table_->SelectRows(filter, type, option, container, selection);
-  }
-  // IGeoDataset.
   HRESULT get_SpatialReference(ISpatialReference** reference) override {
     return inner_.As<IGeoDataset>()->get_SpatialReference(reference);
   }
@@ -200,7 +161,6 @@ class HookedFeatures final : public platform::Object<IFeatureClass, ITable, IGeo
   bool Refused() { return searches_ >= 0 && searches_-- == 0; }
 
   ComPtr<IFeatureClass> inner_;
-  ComPtr<ITable> table_;
   LONGLONG count_;
   int searches_;
 };
