@@ -23,19 +23,21 @@ using namespace nimbara::test;
 // Three longitudes, two latitudes, two times; one fill cell of t, so 11 points.
 constexpr char kCdl[] = R"(netcdf p {
 dimensions:
-  time = 2 ; lat = 2 ; lon = 3 ;
+  time = 2 ; lat = 2 ; lon = 3 ; strlen = 4 ;
 variables:
   double time(time) ; time:units = "days since 2000-01-01" ;
   float lat(lat) ; lat:units = "degrees_north" ;
   float lon(lon) ; lon:units = "degrees_east" ;
   float t(time, lat, lon) ; t:_FillValue = -9.f ;
   int n(time, lat, lon) ;
+  char label(lon, strlen) ;
 data:
   time = 0, 1.5 ;
   lat = 10, 20 ;
   lon = 100, 110, 120 ;
   t = 1, 2, 3, 4, -9, 6, 7, 8, 9, 10, 11, 12 ;
   n = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 ;
+  label = "ab", "cde", "f" ;
 }
 )";
 
@@ -215,38 +217,45 @@ class FeatureExport : public ::testing::Test {
 // system; a named m without M values gets no variable.
 TEST_F(FeatureExport, WithoutDimensionFieldsEachPointIsARecord) {
   NIMBARA_REQUIRE_RECORD_READERS();
-  const ComPtr<IFeatureClass> features = Points();
+  const ComPtr<IFeatureClass> features =
+      OpenPoints(source_, {u"t", u"n", u"label"}, u"lon", u"lat", u"time", {u"time", u"lat", u"lon"});
   ASSERT_TRUE(features);
   // The cell whose t is the fill is a point by its n, but the count is of t's cells: the
   // records are the first eleven points.
   std::vector<Point> points = PointsOf(features.get());
   ASSERT_EQ(points.size(), 12u);
   points.pop_back();
-  ASSERT_EQ(Export(features.get(), {u"t", u"n"}, {u"x", u"y", u"z", u"m"}, {}), S_OK);
+  ASSERT_EQ(Export(features.get(), {u"t", u"n", u"label"}, {u"x", u"y", u"z", u"m"}, {}), S_OK);
   EXPECT_EQ(Names(dim_fields_.get()), std::vector<std::string>{"FID"});
 
   const std::string header = Ncdump(out_);
   for (const char* line : {"RecordID = 11 ;", "double x(RecordID) ;", "double y(RecordID) ;", "double z(RecordID) ;",
-                           "float t(RecordID) ;", "int n(RecordID) ;", ":Conventions = \"CF-1.0\" ;"})
+                           "float t(RecordID) ;", "int n(RecordID) ;", "label_len = 3 ;",
+                           "char label(RecordID, label_len) ;", ":Conventions = \"CF-1.0\" ;"})
     EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
   EXPECT_EQ(header.find("double m("), std::string::npos) << "the shape has no M values";
   EXPECT_LT(header.find("double x("), header.find("float t("));
 
   const Json readers = ReadersOf(out_);
   ASSERT_TRUE(readers.is_object());
-  Json xs = Json::array(), ys = Json::array(), zs = Json::array(), ts = Json::array(), ns = Json::array();
+  Json xs = Json::array(), ys = Json::array(), zs = Json::array(), ts = Json::array(), ns = Json::array(),
+       labels = Json::array();
   for (const Point& point : points) {
     xs.push_back(point.x);
     ys.push_back(point.y);
     zs.push_back(point.z);
     ts.push_back(Written(point.fields.at("t")));
     ns.push_back(static_cast<int>(Number(point.fields.at("n"))));
+    labels.push_back(Text(point.fields.at("label")));
   }
   EXPECT_EQ(Variable(readers, "x").at("values"), xs);
   EXPECT_EQ(Variable(readers, "y").at("values"), ys);
   EXPECT_EQ(Variable(readers, "z").at("values"), zs);
   EXPECT_EQ(Variable(readers, "t").at("values"), ts);
   EXPECT_EQ(Variable(readers, "n").at("values"), ns);
+  EXPECT_EQ(Variable(readers, "label").at("values"), labels);
+  EXPECT_EQ(AttributeNamed(Variable(readers, "label"), "missing_value"), Json()) << "a text has none";
+  EXPECT_EQ(AttributeNamed(Variable(readers, "label"), "coordinates"), "x y");
   EXPECT_EQ(AttributeNamed(Variable(readers, "x"), "standard_name"), "longitude");
   EXPECT_EQ(AttributeNamed(Variable(readers, "y"), "units"), "degrees_north");
   EXPECT_EQ(AttributeNamed(Variable(readers, "x"), "missing_value"), -9999.0);
@@ -349,6 +358,15 @@ TEST_F(FeatureExport, RefusalsAndFailures) {
     const std::string header = Ncdump(out_);
     for (const std::string& name : c.held) EXPECT_NE(header.find(" " + name + "("), std::string::npos) << header;
   }
+
+  // A text dimension field ends the export before its dimension.
+  const ComPtr<IFeatureClass> labelled =
+      OpenPoints(source_, {u"t", u"label"}, u"lon", u"lat", u"", {u"time", u"lat", u"lon"});
+  ASSERT_TRUE(labelled);
+  EXPECT_EQ(Export(labelled.get(), {u"t"}, {u"x", u"y"}, {u"time", u"label"}), E_FAIL);
+  const std::string header = Ncdump(out_);
+  EXPECT_NE(header.find("time = 2 ;"), std::string::npos) << header;
+  EXPECT_EQ(header.find("label"), std::string::npos) << header;
 }
 
 // Counts beyond 32 bits, searches that fail and a cancel in the second variable field end the
