@@ -48,7 +48,7 @@ double Written(const VARIANT& value) { return value.vt == VT_NULL ? -9999.0 : Nu
 
 // One point of the view, in cursor order: its coordinates and fields by name.
 struct Point {
-  double x = 0, y = 0, z = 0;
+  double x = 0, y = 0, z = 0, m = 0;
   std::map<std::string, qm::Variant> fields;
 };
 
@@ -68,6 +68,7 @@ std::vector<Point> PointsOf(IFeatureClass* features) {
     feature->get_Shape(shape.put());
     shape.As<IPoint>()->QueryCoords(&point.x, &point.y);
     shape.As<IPoint>()->get_Z(&point.z);
+    shape.As<IPoint>()->get_M(&point.m);
     for (LONG i = 0; i < count; ++i) {
       ComPtr<IField> field;
       fields->get_Field(i, field.put());
@@ -82,16 +83,17 @@ std::vector<Point> PointsOf(IFeatureClass* features) {
   return out;
 }
 
-// A feature view of `variables` at (x, y), z when named, over `rows`.
+// A feature view of `variables` at (x, y), z and m when named, over `rows`.
 ComPtr<IFeatureClass> OpenPoints(const OpenedFile& file, const std::vector<std::u16string>& variables,
                                  const std::u16string& x, const std::u16string& y, const std::u16string& z,
-                                 const std::vector<std::u16string>& rows) {
+                                 const std::vector<std::u16string>& rows, const std::u16string& m = u"") {
   ComPtr<IMDDatasetView> view = ListView(2, file.name.get());
   const auto points = view.As<IMDFeatureClassView>();
   points->put_Variables(StringList(variables).get());
   points->put_XName(Bstr(x).get());
   points->put_YName(Bstr(y).get());
   if (!z.empty()) points->put_ZName(Bstr(z).get());
+  if (!m.empty()) points->put_MName(Bstr(m).get());
   points->put_RowDimensions(StringList(rows).get());
   view.As<IDatasetName>()->put_Name(Bstr(u"points").get());
   ComPtr<IUnknown> opened;
@@ -266,23 +268,26 @@ TEST_F(FeatureExport, WithoutDimensionFieldsEachPointIsARecord) {
 }
 
 // Dimension fields that do not complete a lon/lat pair make the cell layout: one value per
-// combination of their distinct values, the last point of a cell in cursor order staying.
+// combination of their distinct values, the last point of a cell in cursor order staying, with
+// z and m where the shapes have them.
 TEST_F(FeatureExport, DimensionFieldsLayThePointsOnCells) {
   NIMBARA_REQUIRE_RECORD_READERS();
-  const ComPtr<IFeatureClass> features = Points(u"");
+  const ComPtr<IFeatureClass> features =
+      OpenPoints(source_, {u"t", u"n"}, u"lon", u"lat", u"lat", {u"time", u"lat", u"lon"}, u"time");
   ASSERT_TRUE(features);
   const std::vector<Point> points = PointsOf(features.get());
-  ASSERT_EQ(Export(features.get(), {u"t"}, {u"px", u"py", u"pz"}, {u"lon", u"time"}, {}, {u"", u"ignored"}), S_OK);
+  ASSERT_EQ(Export(features.get(), {u"t"}, {u"px", u"py", u"pz", u"pm"}, {u"lon", u"time"}, {}, {u"", u"ignored"}),
+            S_OK);
   const std::string header = Ncdump(out_);
-  for (const char* line : {"lon = 3 ;", "time = 2 ;", "float lon(lon) ;", "double time(time) ;",
-                           "double px(lon, time) ;", "double py(lon, time) ;", "float t(lon, time) ;"})
+  for (const char* line : {"lon = 3 ;", "time = 2 ;", "float lon(lon) ;", "double time(time) ;", "double px(lon, time) ;",
+                           "double py(lon, time) ;", "double pz(lon, time) ;", "double pm(lon, time) ;",
+                           "float t(lon, time) ;"})
     EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
-  EXPECT_EQ(header.find("pz("), std::string::npos) << "the view has no Z";
 
   // The expected cells: lon rank * 2 + time rank, the later point replacing the earlier.
   const std::vector<double> lons{100, 110, 120};
   Json px = Json::array({-9999.0, -9999.0, -9999.0, -9999.0, -9999.0, -9999.0});
-  Json py = px, t = Json::array({-9999.0, -9999.0, -9999.0, -9999.0, -9999.0, -9999.0});
+  Json py = px, pz = px, pm = px, t = px;
   std::vector<double> times;
   for (const Point& point : points) {
     const double day = Number(point.fields.at("time"));
@@ -296,12 +301,17 @@ TEST_F(FeatureExport, DimensionFieldsLayThePointsOnCells) {
         static_cast<size_t>(std::find(times.begin(), times.end(), Number(point.fields.at("time"))) - times.begin());
     px[lon * 2 + time] = point.x;
     py[lon * 2 + time] = point.y;
+    pz[lon * 2 + time] = point.z;
+    pm[lon * 2 + time] = point.m;
     t[lon * 2 + time] = Written(point.fields.at("t"));
   }
   const Json readers = ReadersOf(out_);
   ASSERT_TRUE(readers.is_object());
   EXPECT_EQ(Variable(readers, "px").at("values"), px);
   EXPECT_EQ(Variable(readers, "py").at("values"), py);
+  EXPECT_EQ(Variable(readers, "pz").at("values"), pz);
+  EXPECT_EQ(Variable(readers, "pm").at("values"), pm);
+  EXPECT_EQ(pz[0], 20.0) << "z is the point's lat";
   EXPECT_EQ(Variable(readers, "t").at("values"), t);
   EXPECT_EQ(py[0], 20.0) << "the point at lat 20 comes after the one at lat 10";
   EXPECT_EQ(Variable(readers, "lon").at("values"), Json::array({100.0, 110.0, 120.0}));
