@@ -83,10 +83,11 @@ std::vector<Point> PointsOf(IFeatureClass* features) {
   return out;
 }
 
-// A feature view of `variables` at (x, y), z and m when named, over `rows`.
+// A feature view of `variables` at (x, y), z and m when named, over `rows`, with `selections`.
 ComPtr<IFeatureClass> OpenPoints(const OpenedFile& file, const std::vector<std::u16string>& variables,
                                  const std::u16string& x, const std::u16string& y, const std::u16string& z,
-                                 const std::vector<std::u16string>& rows, const std::u16string& m = u"") {
+                                 const std::vector<std::u16string>& rows, const std::u16string& m = u"",
+                                 const std::vector<std::pair<std::u16string, LONG>>& selections = {}) {
   ComPtr<IMDDatasetView> view = ListView(2, file.name.get());
   const auto points = view.As<IMDFeatureClassView>();
   points->put_Variables(StringList(variables).get());
@@ -95,6 +96,7 @@ ComPtr<IFeatureClass> OpenPoints(const OpenedFile& file, const std::vector<std::
   if (!z.empty()) points->put_ZName(Bstr(z).get());
   if (!m.empty()) points->put_MName(Bstr(m).get());
   points->put_RowDimensions(StringList(rows).get());
+  for (const auto& [dimension, index] : selections) view->SelectDimensionIndex(Bstr(dimension).get(), index);
   view.As<IDatasetName>()->put_Name(Bstr(u"points").get());
   ComPtr<IUnknown> opened;
   EXPECT_EQ(view.As<IName>()->OpenDataset(opened.put()), S_OK);
@@ -583,6 +585,65 @@ data: x = 30, 10, 20 ; y = 5, -5 ; v = 1, 2, 3, 4, 5, 6 ;
             E_FAIL)
       << "x is the dimension's own variable";
   EXPECT_EQ(Ncdump(out).find(" v("), std::string::npos);
+}
+
+// Feature views of real files exported on RecordID: record k holds the view's k-th point and
+// its fields, as the module reads them.
+TEST(FeatureRoundTrip, RealFilesComeBackAsTheViewReadsThem) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  NIMBARA_REQUIRE_TESTDATA(folder, "");
+  RegisterModule();
+  const struct {
+    const char* cdl;
+    std::u16string variable, x, y;
+    std::vector<std::u16string> rows;
+    std::pair<std::u16string, LONG> selection;
+  } cases[] = {
+      {"cdl/example_good.cdl", u"P", u"lon", u"lat", {u"lat", u"lon"}, {u"frtime", 1}},
+      {"cdl/tst_bug321.cdl", u"pr", u"lon", u"lat", {u"lat", u"lon"}, {u"time", 1}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cdl);
+    const fs::path nc = dir / "source.nc", out = dir / "out.nc";
+    NcgenFile(TestDataFile(c.cdl), nc);
+    const OpenedFile file = OpenThroughFactory(nc);
+    ASSERT_TRUE(file.workspace);
+    const ComPtr<IFeatureClass> features = OpenPoints(file, {c.variable}, c.x, c.y, u"", c.rows, u"", {c.selection});
+    ASSERT_TRUE(features);
+    const std::vector<Point> points = PointsOf(features.get());
+    ASSERT_FALSE(points.empty());
+    std::vector<std::u16string> fields = c.rows;
+    fields.push_back(c.variable);
+    const ComPtr<INetCDFWorkspaceImpl> workspace = ExportWorkspace(out);
+    const ComPtr<IStringArray> vars = Strings(fields), none = Strings({}), coords = Strings({u"px", u"py"});
+    const ComPtr<IStringArray> dims = Strings({}), dim_units = Strings({});
+    ASSERT_EQ(workspace->ExportFeatureClass(features.get(), vars.get(), none.get(), coords.get(), none.get(),
+                                            dims.get(), dim_units.get()),
+              S_OK);
+    const Json readers = ReadersOf(out);
+    ASSERT_TRUE(readers.is_object());
+    const Json& variables = readers.at("netcdf4").at("variables");
+    const size_t records = variables.at("px").at("values").size();
+    ASSERT_GT(records, 0u);
+    for (size_t k = 0; k < records; ++k) {
+      SCOPED_TRACE(k);
+      if (k >= points.size()) {
+        EXPECT_EQ(variables.at("px").at("values").at(k), -9999.0) << "a record beyond the points";
+        continue;
+      }
+      const Point& point = points[k];
+      EXPECT_EQ(variables.at("px").at("values").at(k), point.x);
+      EXPECT_EQ(variables.at("py").at("values").at(k), point.y);
+      for (const std::u16string& field : fields) {
+        const std::string name = qm::Utf16ToUtf8(field);
+        // The file holds the field in its own type: a float's double is the float's value.
+        const qm::Variant& value = point.fields.at(name);
+        const double expected = value.vt == VT_R4 ? static_cast<double>(value.fltVal) : Written(value);
+        EXPECT_EQ(variables.at(name).at("values").at(k), expected) << name;
+      }
+    }
+  }
 }
 
 }  // namespace
