@@ -103,13 +103,66 @@ ComPtr<IFeatureClass> OpenPoints(const OpenedFile& file, const std::vector<std::
   return opened.As<IFeatureClass>();
 }
 
-// A feature class that hands every call to `inner` (also answering ITable and IGeoDataset),
-// except that its counts can report `count` (without features) and its searches, of either
-// interface, fail once `searches` of them have been opened.
+// A feature that hands every call to `inner` but has no shape.
+class Shapeless final : public platform::Object<IFeature> {
+ public:
+  explicit Shapeless(ComPtr<IFeature> inner) : inner_(std::move(inner)) {}
+  HRESULT get_Value(LONG index, VARIANT* value) override { return inner_->get_Value(index, value); }
+  HRESULT put_Value(LONG index, VARIANT value) override { return inner_->put_Value(index, value); }
+  HRESULT get_Fields(IFields** fields) override { return inner_->get_Fields(fields); }
+  HRESULT get_OID(LONG* oid) override { return inner_->get_OID(oid); }
+  HRESULT get_Table(ITable** table) override { return inner_->get_Table(table); }
+  HRESULT get_Shape(IGeometry** shape) override {
+    *shape = nullptr;
+    return S_OK;
+  }
+  HRESULT putref_Shape(IGeometry* shape) override { return inner_->putref_Shape(shape); }
+  HRESULT get_Extent(IEnvelope** extent) override { return inner_->get_Extent(extent); }
+
+ private:
+  ComPtr<IFeature> inner_;
+};
+
+// The features of `inner`, those of even object id without their shape.
+class EvenShapeless final : public platform::Object<IFeatureCursor> {
+ public:
+  explicit EvenShapeless(ComPtr<IFeatureCursor> inner) : inner_(std::move(inner)) {}
+  HRESULT get_Fields(IFields** fields) override { return inner_->get_Fields(fields); }
+  HRESULT FindField(BSTR name, LONG* index) override { return inner_->FindField(name, index); }
+  HRESULT NextFeature(IFeature** feature) override {
+    const HRESULT hr = inner_->NextFeature(feature);
+    LONG oid = 0;
+    if (hr != S_OK || !*feature || FAILED((*feature)->get_OID(&oid)) || oid % 2 != 0) return hr;
+    ComPtr<IFeature> held = ComPtr<IFeature>::Attach(*feature);
+    *feature = platform::MakeObject<IFeature, Shapeless>(held).Detach();
+    return S_OK;
+  }
+  HRESULT UpdateFeature(IFeature* feature) override { return inner_->UpdateFeature(feature); }
+  HRESULT DeleteFeature() override { return inner_->DeleteFeature(); }
+  HRESULT InsertFeature(IFeatureBuffer* buffer, VARIANT* oid) override { return inner_->InsertFeature(buffer, oid); }
+  HRESULT Flush() override { return inner_->Flush(); }
+
+ private:
+  ComPtr<IFeatureCursor> inner_;
+};
+
+// What a hooked feature class changes: its counts report `count` (without features, -1: its
+// own), its searches of either interface fail once `searches` of them have been opened (-1:
+// never), its features of even object id have no shape, it has no spatial reference.
+struct Hooks {
+  LONGLONG count = -1;
+  int searches = -1;
+  bool even_shapeless = false;
+  bool no_reference = false;
+};
+
+// A feature class that hands every call to `inner` (also answering ITable and IGeoDataset)
+// but for its hooks.
 class HookedFeatures final : public TableForwarder<IFeatureClass, ITable, IGeoDataset> {
  public:
-  HookedFeatures(ComPtr<IFeatureClass> inner, LONGLONG count, int searches)
-      : TableForwarder(inner.As<ITable>()), inner_(std::move(inner)), count_(count), searches_(searches) {}
+  HookedFeatures(ComPtr<IFeatureClass> inner, Hooks hooks)
+      : TableForwarder(inner.As<ITable>()), inner_(std::move(inner)), count_(hooks.count), searches_(hooks.searches),
+        hooks_(hooks) {}
   HRESULT get_ObjectClassID(LONG* id) override { return inner_->get_ObjectClassID(id); }
   HRESULT get_RelationshipClasses(LONG role, IEnumRelationshipClass** classes) override {
     return inner_->get_RelationshipClasses(role, classes);
@@ -132,7 +185,12 @@ class HookedFeatures final : public TableForwarder<IFeatureClass, ITable, IGeoDa
     return Counted(count) ? S_OK : inner_->FeatureCount(filter, count);
   }
   HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) override {
-    return Refused() ? E_UNEXPECTED : inner_->Search(filter, recycling, cursor);
+    if (Refused()) return E_UNEXPECTED;
+    const HRESULT hr = inner_->Search(filter, recycling, cursor);
+    if (FAILED(hr) || !hooks_.even_shapeless || !*cursor) return hr;
+    ComPtr<IFeatureCursor> held = ComPtr<IFeatureCursor>::Attach(*cursor);
+    *cursor = platform::MakeObject<IFeatureCursor, EvenShapeless>(held).Detach();
+    return hr;
   }
   HRESULT Update(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) override {
     return inner_->Update(filter, recycling, cursor);
@@ -149,7 +207,9 @@ class HookedFeatures final : public TableForwarder<IFeatureClass, ITable, IGeoDa
     return Refused() ? E_UNEXPECTED : table_->SearchRows(filter, recycling, cursor);
   }
   HRESULT get_SpatialReference(ISpatialReference** reference) override {
-    return inner_.As<IGeoDataset>()->get_SpatialReference(reference);
+    if (!hooks_.no_reference) return inner_.As<IGeoDataset>()->get_SpatialReference(reference);
+    *reference = nullptr;
+    return S_OK;
   }
   HRESULT get_Extent(IEnvelope** extent) override { return inner_.As<IGeoDataset>()->get_Extent(extent); }
 
@@ -169,6 +229,7 @@ class HookedFeatures final : public TableForwarder<IFeatureClass, ITable, IGeoDa
   ComPtr<IFeatureClass> inner_;
   LONGLONG count_;
   int searches_;
+  Hooks hooks_;
 };
 
 class FeatureExport : public ::testing::Test {
@@ -403,7 +464,7 @@ TEST_F(FeatureExport, CountsSearchesAndCancelsEndTheExport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     VEXOConversionLog::ClearEntries();
-    const ComPtr<IFeatureClass> hooked = platform::MakeObject<IFeatureClass, HookedFeatures>(features, c.count, c.searches);
+    const ComPtr<IFeatureClass> hooked = platform::MakeObject<IFeatureClass, HookedFeatures>(features, Hooks{c.count, c.searches});
     EXPECT_EQ(Export(hooked.get(), {u"t", u"n"}, {u"x", u"y"}, {u"time"}), c.result);
     const std::vector<std::u16string> logged =
         c.count > 0 ? std::vector<std::u16string>{u"count 2147483648"} : std::vector<std::u16string>{};
@@ -421,6 +482,46 @@ TEST_F(FeatureExport, CountsSearchesAndCancelsEndTheExport) {
   const std::string header = Ncdump(out_);
   EXPECT_NE(header.find("float t(time) ;"), std::string::npos) << header;
   EXPECT_EQ(header.find(" n("), std::string::npos) << header;
+}
+
+// Features without a shape: in the record-number layout each keeps its record at the no-data
+// value, the next feature taking the next record; in the cell layout it places nothing. Without
+// a spatial reference the variables carry missing_value only.
+TEST_F(FeatureExport, FeaturesWithoutAShapeAndAClassWithoutAReference) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  const ComPtr<IFeatureClass> features = Points(u"");
+  ASSERT_TRUE(features);
+  const std::vector<Point> points = PointsOf(features.get());
+  const ComPtr<IFeatureClass> hooked =
+      platform::MakeObject<IFeatureClass, HookedFeatures>(features, Hooks{-1, -1, true, true});
+  ASSERT_EQ(Export(hooked.get(), {u"n"}, {u"x", u"y"}, {}), S_OK);
+  Json xs = Json::array(), ns = Json::array();
+  for (size_t k = 0; k < 11; ++k) {
+    const bool even = static_cast<LONG>(Number(points[k].fields.at("FID"))) % 2 == 0;
+    xs.push_back(even ? -9999.0 : points[k].x);
+    ns.push_back(Number(points[k].fields.at("n")));
+  }
+  Json readers = ReadersOf(out_);
+  ASSERT_TRUE(readers.is_object());
+  EXPECT_EQ(Variable(readers, "x").at("values"), xs);
+  EXPECT_EQ(Variable(readers, "n").at("values"), ns) << "the fields keep every record";
+  const Json only_missing = Json::array({Json::array({"missing_value", "float64", -9999.0})});
+  EXPECT_EQ(Variable(readers, "x").at("attributes"), only_missing);
+  EXPECT_EQ(Variable(readers, "n").at("attributes"), Json::array({Json::array({"missing_value", "int32", -9999})}));
+
+  // On cells of lon, the last point of each lon with a shape stays.
+  ASSERT_EQ(Export(hooked.get(), {u"n"}, {u"x", u"y"}, {u"lon"}), S_OK);
+  Json cells = Json::array({-9999.0, -9999.0, -9999.0});
+  const std::vector<double> lons{100, 110, 120};
+  for (const Point& point : points) {
+    if (static_cast<LONG>(Number(point.fields.at("FID"))) % 2 == 0) continue;
+    cells[static_cast<size_t>(std::find(lons.begin(), lons.end(), Number(point.fields.at("lon"))) - lons.begin())] =
+        point.x;
+  }
+  readers = ReadersOf(out_);
+  ASSERT_TRUE(readers.is_object());
+  EXPECT_EQ(Variable(readers, "x").at("values"), cells);
+  EXPECT_EQ(Variable(readers, "lon").at("attributes"), Json::array({Json::array({"missing_value", "float32", -9999.0})}));
 }
 
 // A cancel while the geometry is written leaves the dimensions and their variables only.
