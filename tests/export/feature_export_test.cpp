@@ -328,6 +328,20 @@ TEST_F(FeatureExport, WithoutDimensionFieldsEachPointIsARecord) {
   EXPECT_EQ(AttributeNamed(Variable(readers, "n"), "missing_value"), -9999);
   EXPECT_EQ(readers.at("gdal").at("arrays").at("x").at("values"), xs);
   EXPECT_EQ(readers.at("xarray").at("variables").at("t").at("dimensions"), Json::array({"RecordID"}));
+
+  // The same arrays again: the object id given explicitly is a dimension of its twelve
+  // distinct values, with its coordinate variable, and every point takes its record.
+  ASSERT_EQ(workspace_->ExportFeatureClass(features.get(), var_fields_.get(), var_units_.get(), coord_names_.get(),
+                                           coord_units_.get(), dim_fields_.get(), dim_units_.get()),
+            S_OK);
+  const Json again = ReadersOf(out_);
+  ASSERT_TRUE(again.is_object());
+  EXPECT_EQ(Variable(again, "RecordID").at("type"), "int32");
+  EXPECT_EQ(Variable(again, "RecordID").at("values"), Json::array({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  const std::vector<Point> all = PointsOf(features.get());
+  Json every_x = Json::array();
+  for (const Point& point : all) every_x.push_back(point.x);
+  EXPECT_EQ(Variable(again, "x").at("values"), every_x);
 }
 
 // Dimension fields that do not complete a lon/lat pair make the cell layout: one value per
