@@ -71,12 +71,14 @@ std::optional<ShapeFlags> ShapeFlagsOf(IFeatureClass* features) {
   return flags;
 }
 
-// The product of the dimensions' sizes, saturated beyond 2^31 - 1.
+// The product of the dimensions' sizes, saturated at the 64-bit signed range (so the log shows
+// the product wherever it has one).
 uint64_t CellCount(const std::vector<netCDF::NcDim>& dimensions) {
+  constexpr uint64_t kSaturated = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   uint64_t cells = 1;
   for (const netCDF::NcDim& dim : dimensions) {
-    if (__builtin_mul_overflow(cells, static_cast<uint64_t>(dim.getSize()), &cells) || cells > kMaxCells)
-      return kMaxCells + 1;
+    if (__builtin_mul_overflow(cells, static_cast<uint64_t>(dim.getSize()), &cells) || cells > kSaturated)
+      return kSaturated;
   }
   return cells;
 }
