@@ -321,6 +321,13 @@ NIMBARA_TEST_EXPORT HRESULT SetupSliceDimensions(IUnknown* workspace, IStringArr
 NIMBARA_TEST_EXPORT HRESULT BuildTable(IUnknown* workspace, IStringArray* variables, IStringArray* row_dimensions,
                                        IStringArray* selection_names, ILongArray* selection_indices, bool row_by_row,
                                        ITable** scratch, int32_t* row_count);
+
+/// The scratch class of a feature class opened by the module, with a new reference (null
+/// when it has none).
+NIMBARA_TEST_EXPORT IUnknown* FeatureScratch(IUnknown* feature_class);
+/// Builds the points of a feature class's view once more into a new scratch class, which is
+/// handed out; `row_by_row` skips the buffered insertion. The build's answer.
+NIMBARA_TEST_EXPORT HRESULT RebuildFeatures(IUnknown* feature_class, bool row_by_row, IUnknown** scratch);
 }  // namespace vexo::testing
 
 namespace netCDF {

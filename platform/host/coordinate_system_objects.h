@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "com/bstr.h"
 #include "com/object.h"
 #include "host/coordinate_systems.h"
+#include "host/spatial_reference_settings.h"
 
 namespace platform::crs {
 
@@ -99,16 +102,60 @@ HRESULT GiveText(std::u16string_view text, BSTR* out);
 /// The text of a BSTR that may be null.
 inline std::u16string TextOf(BSTR text) { return std::u16string(BstrView(text)); }
 
-/// The part every coordinate system shares: the recorded domain and two settings, and the
-/// projection-text export of the text the subclass writes.
+/// The settings calls a system received, in order (see RecordedSettings).
+class SettingsRecorder {
+ public:
+  std::vector<std::string> Calls() {
+    std::lock_guard lock(calls_mutex_);
+    return calls_;
+  }
+
+ protected:
+  virtual ~SettingsRecorder() = default;
+  HRESULT Note(std::string call, std::initializer_list<double> values = {}) {
+    for (double value : values) {
+      char buffer[32];
+      std::snprintf(buffer, sizeof(buffer), " %.17g", value);
+      call += buffer;
+    }
+    std::lock_guard lock(calls_mutex_);
+    calls_.push_back(std::move(call));
+    return S_OK;
+  }
+
+ private:
+  std::mutex calls_mutex_;
+  std::vector<std::string> calls_;
+};
+
+/// The part every coordinate system shares: the recorded domain and two settings, the
+/// recorded settings calls, and the projection-text export of the text the subclass writes.
 template <class... Extra>
-class SpatialReferenceObject : public platform::Object<ISpatialReference, IProjectionTextExport, Extra...> {
+class SpatialReferenceObject
+    : public platform::Object<ISpatialReference, IProjectionTextExport, ISpatialReferenceSwitches,
+                              ISpatialReferenceXYDefaults, ISpatialReferenceZMDefaults, Extra...>,
+      public SettingsRecorder {
  public:
   HRESULT SetDomain(double xmin, double xmax, double ymin, double ymax) override {
+    (void)Note("domain", {xmin, xmax, ymin, ymax});
     std::lock_guard lock(mutex_);
     domain_ = {xmin, xmax, ymin, ymax};
     return S_OK;
   }
+  HRESULT ReservedSwitch1() override { return E_NOTIMPL; }
+  HRESULT SetSwitch2(VARIANT_BOOL value) override { return Note("switch2", {static_cast<double>(value)}); }
+  HRESULT ReservedSwitch3() override { return E_NOTIMPL; }
+  HRESULT SetSwitch4(VARIANT_BOOL value) override { return Note("switch4", {static_cast<double>(value)}); }
+  HRESULT SetXYDefaults() override { return Note("xy"); }
+  HRESULT SetAllDefaults() override { return Note("all"); }
+  HRESULT ReservedDefaults2() override { return E_NOTIMPL; }
+  HRESULT ReservedDefaults3() override { return E_NOTIMPL; }
+  HRESULT ReservedDefaults4() override { return E_NOTIMPL; }
+  HRESULT SetZDefaults() override { return Note("z"); }
+  HRESULT ReservedDefaults6() override { return E_NOTIMPL; }
+  HRESULT ReservedDefaults7() override { return E_NOTIMPL; }
+  HRESULT ReservedDefaults8() override { return E_NOTIMPL; }
+  HRESULT SetMDefaults() override { return Note("m"); }
   HRESULT SetSettingPair1(double first, double second) override { return Record(pair1_, first, second); }
   HRESULT SetSettingPair2(double first, double second) override { return Record(pair2_, first, second); }
   HRESULT GetDomain(double* xmin, double* xmax, double* ymin, double* ymax) override {

@@ -1,11 +1,14 @@
 // The host's envelope: corners (NaN while empty), optional z and m ranges, a counted spatial
 // reference; copies through IClone. Operations nothing calls answer E_NOTIMPL.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "com/object.h"
+#include "host/features.h"
 #include "host/geometry.h"
 #include "host/persist.h"
+#include "host/point_projection.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/stream.h"
 
@@ -15,7 +18,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr int16_t kEnvelopeContentVersion = 1;
 
-class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream> {
+class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream, IZAware, IMAware> {
  public:
   // IPersistStream: an int16 content version, an int16 empty flag (1 empty, 0 not) and the
   // four corners as little-endian doubles (NaN while empty). Ranges and reference stay out.
@@ -85,7 +88,24 @@ class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream
     *copy = Copy().Detach();
     return *copy ? S_OK : E_OUTOFMEMORY;
   }
-  HRESULT Project(ISpatialReference*) override { return E_NOTIMPL; }
+  /// Moves the envelope into `reference`, as the envelope of its projected edges; one without
+  /// a system only takes the new one. E_FAIL where PROJ cannot project it.
+  HRESULT Project(ISpatialReference* reference) override {
+    if (!reference) return E_POINTER;
+    if (reference_ && reference_.get() != reference && !IsEmpty()) {
+      platform::PointProjection projection;
+      const HRESULT hr = projection.Open(reference_.get(), reference);
+      if (FAILED(hr)) return hr;
+      double xmin = xmin_, ymin = ymin_, xmax = xmax_, ymax = ymax_;
+      if (!projection.ApplyBounds(xmin, ymin, xmax, ymax)) return E_FAIL;
+      xmin_ = xmin;
+      ymin_ = ymin;
+      xmax_ = xmax;
+      ymax_ = ymax;
+    }
+    reference_ = ComPtr<ISpatialReference>(reference);
+    return S_OK;
+  }
   HRESULT SnapToSpatialReference() override { return E_NOTIMPL; }
   HRESULT GeoNormalize() override { return E_NOTIMPL; }
   HRESULT GeoNormalizeFromLongitude(double) override { return E_NOTIMPL; }
@@ -119,7 +139,24 @@ class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream
   HRESULT put_ZMin(double v) override { return In(zmin_, v); }
   HRESULT get_ZMax(double* v) override { return Out(v, zmax_); }
   HRESULT put_ZMax(double v) override { return In(zmax_, v); }
-  HRESULT Union(IEnvelope*) override { return E_NOTIMPL; }
+  /// Grows to cover `other` (an empty one changes nothing); Z and M ranges grow where the
+  /// other has them.
+  HRESULT Union(IEnvelope* other) override {
+    if (!other) return E_POINTER;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    HRESULT hr = other->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    if (FAILED(hr)) return hr;
+    if (std::isnan(xmin) || std::isnan(ymin) || std::isnan(xmax) || std::isnan(ymax)) return S_OK;
+    const bool empty = IsEmpty();
+    xmin_ = empty ? xmin : std::min(xmin_, xmin);
+    ymin_ = empty ? ymin : std::min(ymin_, ymin);
+    xmax_ = empty ? xmax : std::max(xmax_, xmax);
+    ymax_ = empty ? ymax : std::max(ymax_, ymax);
+    double low = kNaN, high = kNaN;
+    if (SUCCEEDED(other->get_ZMin(&low)) && SUCCEEDED(other->get_ZMax(&high))) Grow(zmin_, zmax_, low, high);
+    if (SUCCEEDED(other->get_MMin(&low)) && SUCCEEDED(other->get_MMax(&high))) Grow(mmin_, mmax_, low, high);
+    return S_OK;
+  }
   HRESULT Intersect(IEnvelope*) override { return E_NOTIMPL; }
   HRESULT Offset(double, double) override { return E_NOTIMPL; }
   HRESULT OffsetZ(double) override { return E_NOTIMPL; }
@@ -165,6 +202,17 @@ class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream
     return S_OK;
   }
 
+  HRESULT get_ZAware(VARIANT_BOOL* aware) override { return Flag(z_aware_, aware); }
+  HRESULT put_ZAware(VARIANT_BOOL aware) override {
+    z_aware_ = aware != VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT get_MAware(VARIANT_BOOL* aware) override { return Flag(m_aware_, aware); }
+  HRESULT put_MAware(VARIANT_BOOL aware) override {
+    m_aware_ = aware != VARIANT_FALSE;
+    return S_OK;
+  }
+
   HRESULT Clone(IClone** copy) override {
     if (!copy) return E_POINTER;
     *copy = nullptr;
@@ -178,6 +226,16 @@ class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream
     return iid == IPersist::iid ? static_cast<IPersist*>(static_cast<IPersistStream*>(this)) : nullptr;
   }
   bool IsEmpty() const { return std::isnan(xmin_) || std::isnan(ymin_) || std::isnan(xmax_) || std::isnan(ymax_); }
+  static HRESULT Flag(bool value, VARIANT_BOOL* out) {
+    if (!out) return E_POINTER;
+    *out = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  static void Grow(double& low, double& high, double other_low, double other_high) {
+    if (std::isnan(other_low) || std::isnan(other_high)) return;
+    low = std::isnan(low) ? other_low : std::min(low, other_low);
+    high = std::isnan(high) ? other_high : std::max(high, other_high);
+  }
   static HRESULT Out(double* out, double value) {
     if (!out) return E_POINTER;
     *out = value;
@@ -200,12 +258,15 @@ class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream
     copy->mmin_ = mmin_;
     copy->mmax_ = mmax_;
     copy->reference_ = reference_;
+    copy->z_aware_ = z_aware_;
+    copy->m_aware_ = m_aware_;
     return out;
   }
 
   double xmin_ = kNaN, ymin_ = kNaN, xmax_ = kNaN, ymax_ = kNaN;
   double zmin_ = kNaN, zmax_ = kNaN, mmin_ = kNaN, mmax_ = kNaN;
   ComPtr<ISpatialReference> reference_;
+  bool z_aware_ = false, m_aware_ = false;
 };
 
 HRESULT CreateEnvelope(REFIID iid, void** ppv) { return platform::CreateObject<Envelope>(iid, ppv); }

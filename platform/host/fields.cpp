@@ -25,6 +25,19 @@ HRESULT GiveValue(T value, T* out) {
   return S_OK;
 }
 
+// Any VARIANT_BOOL other than 0 is true.
+HRESULT PutFlag(VARIANT_BOOL& target, VARIANT_BOOL value) {
+  target = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+// A length, precision, scale or count: never negative.
+HRESULT PutCount(LONG& target, LONG value) {
+  if (value < 0) return E_INVALIDARG;
+  target = value;
+  return S_OK;
+}
+
 class Field final : public platform::Object<IField, IFieldEdit> {
  public:
   HRESULT get_Name(BSTR* name) override { return GiveText(name_, name); }
@@ -51,16 +64,10 @@ class Field final : public platform::Object<IField, IFieldEdit> {
   HRESULT put_Length(LONG length) override { return PutCount(length_, length); }
   HRESULT put_Precision(LONG precision) override { return PutCount(precision_, precision); }
   HRESULT put_Scale(LONG scale) override { return PutCount(scale_, scale); }
-  HRESULT put_IsNullable(VARIANT_BOOL nullable) override {
-    nullable_ = nullable ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
+  HRESULT put_IsNullable(VARIANT_BOOL nullable) override { return PutFlag(nullable_, nullable); }
   HRESULT put_AliasName(BSTR alias) override { return Assign(alias_, alias); }
-  HRESULT Reserved8() override { return E_NOTIMPL; }
-  HRESULT put_IsRequired(VARIANT_BOOL required) override {
-    required_ = required ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
+  HRESULT put_IsEditable(VARIANT_BOOL editable) override { return PutFlag(editable_, editable); }
+  HRESULT put_IsRequired(VARIANT_BOOL required) override { return PutFlag(required_, required); }
   HRESULT putref_GeometryDef(IGeometryDef* definition) override {
     geometry_def_ = ComPtr<IGeometryDef>(definition);
     return S_OK;
@@ -75,11 +82,6 @@ class Field final : public platform::Object<IField, IFieldEdit> {
       return E_OUTOFMEMORY;
     }
   }
-  static HRESULT PutCount(LONG& target, LONG value) {
-    if (value < 0) return E_INVALIDARG;
-    target = value;
-    return S_OK;
-  }
 
   std::u16string name_;
   std::u16string alias_;
@@ -88,6 +90,7 @@ class Field final : public platform::Object<IField, IFieldEdit> {
   LONG precision_ = 0;
   LONG scale_ = 0;
   VARIANT_BOOL nullable_ = VARIANT_TRUE;
+  VARIANT_BOOL editable_ = VARIANT_TRUE;
   VARIANT_BOOL required_ = VARIANT_FALSE;
   ComPtr<IGeometryDef> geometry_def_;
 };
@@ -98,16 +101,28 @@ class GeometryDef final : public platform::Object<IGeometryDef, IGeometryDefEdit
     if (reference == nullptr) return E_POINTER;
     return reference_.CopyTo(reference);
   }
-  HRESULT ReservedGeometryDef1() override { return E_NOTIMPL; }
-  HRESULT ReservedGeometryDef2() override { return E_NOTIMPL; }
-  HRESULT ReservedGeometryDef3() override { return E_NOTIMPL; }
-  HRESULT ReservedGeometryDef4() override { return E_NOTIMPL; }
+  HRESULT get_GeometryType(LONG* type) override { return GiveValue(type_, type); }
+  HRESULT get_HasM(VARIANT_BOOL* has_m) override { return GiveValue(has_m_, has_m); }
+  HRESULT get_HasZ(VARIANT_BOOL* has_z) override { return GiveValue(has_z_, has_z); }
+  HRESULT get_GridCount(LONG* count) override { return GiveValue(grid_count_, count); }
+
+  HRESULT put_GeometryType(LONG type) override {
+    type_ = type;
+    return S_OK;
+  }
+  HRESULT put_HasM(VARIANT_BOOL has_m) override { return PutFlag(has_m_, has_m); }
+  HRESULT put_HasZ(VARIANT_BOOL has_z) override { return PutFlag(has_z_, has_z); }
+  HRESULT put_GridCount(LONG count) override { return PutCount(grid_count_, count); }
   HRESULT putref_SpatialReference(ISpatialReference* reference) override {
     reference_ = ComPtr<ISpatialReference>(reference);
     return S_OK;
   }
 
  private:
+  LONG type_ = 0;
+  VARIANT_BOOL has_m_ = VARIANT_FALSE;
+  VARIANT_BOOL has_z_ = VARIANT_FALSE;
+  LONG grid_count_ = 0;
   ComPtr<ISpatialReference> reference_;
 };
 

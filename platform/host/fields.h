@@ -11,25 +11,30 @@ inline constexpr CLSID CLSID_GeometryDef = make_guid("{439A0D52-3915-11D1-9CA7-0
 
 struct ISpatialReference;
 
-/// What a geometry field describes. A new definition has no spatial reference.
+/// What a geometry field describes. A new definition is of type 0, without M or Z, with the
+/// numeric property 0 and no spatial reference.
 struct IGeometryDef : IUnknown {
   static constexpr IID iid = make_guid("{6F1C2E5A-0B7D-4C39-9E84-2D5B7A13C6F0}");
   /// A new reference to the definition's spatial reference; null with S_OK when it has none.
   virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;  // 1
+  virtual HRESULT get_GeometryType(LONG* type) = 0;                         // 2
+  virtual HRESULT get_HasM(VARIANT_BOOL* has_m) = 0;                        // 3
+  virtual HRESULT get_HasZ(VARIANT_BOOL* has_z) = 0;                        // 4
+  virtual HRESULT get_GridCount(LONG* count) = 0;                           // 5
 
  protected:
   ~IGeometryDef() = default;
 };
 
-/// Sets a geometry definition. Operations 1-4 (geometry type, M flag, Z flag and the numeric
-/// property before the spatial reference) hold their places for the callers that will set them.
+/// Sets a geometry definition; every setter answers S_OK (the count must not be negative:
+/// E_INVALIDARG). Any VARIANT_BOOL other than 0 is true.
 struct IGeometryDefEdit : IUnknown {
   static constexpr IID iid = make_guid("{439A0D51-3915-11D1-9CA7-0000F8780619}");
-  virtual HRESULT ReservedGeometryDef1() = 0;  // 1 (E_NOTIMPL)
-  virtual HRESULT ReservedGeometryDef2() = 0;  // 2 (E_NOTIMPL)
-  virtual HRESULT ReservedGeometryDef3() = 0;  // 3 (E_NOTIMPL)
-  virtual HRESULT ReservedGeometryDef4() = 0;  // 4 (E_NOTIMPL)
-  /// The definition keeps a reference to `reference` (null for none). S_OK.
+  virtual HRESULT put_GeometryType(LONG type) = 0;    // 1
+  virtual HRESULT put_HasM(VARIANT_BOOL has_m) = 0;   // 2
+  virtual HRESULT put_HasZ(VARIANT_BOOL has_z) = 0;   // 3
+  virtual HRESULT put_GridCount(LONG count) = 0;      // 4
+  /// The definition keeps a reference to `reference` (null for none).
   virtual HRESULT putref_SpatialReference(ISpatialReference* reference) = 0;  // 5
 
  protected:
@@ -82,7 +87,9 @@ struct IFieldEdit : IUnknown {
   virtual HRESULT put_Scale(LONG scale) = 0;                  // 5
   virtual HRESULT put_IsNullable(VARIANT_BOOL nullable) = 0;  // 6
   virtual HRESULT put_AliasName(BSTR alias) = 0;              // 7
-  virtual HRESULT Reserved8() = 0;                            // 8 (E_NOTIMPL)
+  /// Whether the field's values may be edited (a shape field's are); any value other than 0
+  /// is true.
+  virtual HRESULT put_IsEditable(VARIANT_BOOL editable) = 0;  // 8
   /// Whether every row must carry a value (the object-id field does); any value other than 0
   /// is true.
   virtual HRESULT put_IsRequired(VARIANT_BOOL required) = 0;  // 9

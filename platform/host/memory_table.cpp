@@ -847,4 +847,58 @@ HRESULT CreateTable(const ComPtr<IWorkspace>& workspace, const std::shared_ptr<S
   }
 }
 
+HRESULT IndexFields(ITable* table, LONG first, LONG second) {
+  auto* own = dynamic_cast<MemoryTable*>(table);
+  if (own == nullptr) return E_INVALIDARG;
+  const LONG count = static_cast<LONG>(own->columns().size());
+  if (first < 0 || second < 0 || first >= count || second >= count) return E_INVALIDARG;
+  try {
+    std::lock_guard lock(own->mutex());
+    if (own->deleted()) return E_FAIL;
+    const std::string index = own->sql_name() + "_" + ColumnName(static_cast<size_t>(first)) + "_" +
+                              ColumnName(static_cast<size_t>(second));
+    return own->database().Execute("CREATE INDEX IF NOT EXISTS " + index + " ON " + own->sql_name() + " (" +
+                                   ColumnName(static_cast<size_t>(first)) + ", " +
+                                   ColumnName(static_cast<size_t>(second)) + ")");
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT SelectIds(ITable* table, IQueryFilter* filter, std::vector<int64_t>& ids) {
+  ids.clear();
+  auto* own = dynamic_cast<MemoryTable*>(table);
+  if (own == nullptr) return E_INVALIDARG;
+  try {
+    SearchPlan plan;
+    HRESULT hr = PlanSearch(*own, filter, plan);
+    if (FAILED(hr)) return hr;
+    qm::BString where_text;
+    if (filter != nullptr && FAILED(hr = filter->get_WhereClause(where_text.put()))) return hr;
+    where::Translation translation;
+    if (FAILED(hr = where::Translate(where_text.view(), own->ClauseFields(), translation))) return hr;
+    std::lock_guard lock(own->mutex());
+    if (own->deleted()) return S_OK;
+    sqlite::Statement statement;
+    const std::string sql = "SELECT rowid FROM " + own->sql_name() + " WHERE (" + translation.sql + ") ORDER BY rowid";
+    if (FAILED(hr = own->database().PrepareSearch(sql, own->sql_name(), where::AllowedFunctions(), statement))) return hr;
+    if (FAILED(hr = BindLiterals(statement, translation.literals))) return hr;
+    size_t next = 0;  // into the plan's ascending ids
+    for (;;) {
+      const int code = statement.Step();
+      if (code == SQLITE_DONE) return S_OK;
+      if (code != SQLITE_ROW) return FAILED(hr = sqlite::ToHResult(code)) ? hr : E_FAIL;
+      const int64_t id = statement.Int64(0);
+      if (plan.by_ids) {
+        while (next < plan.ids.size() && plan.ids[next] < id) ++next;
+        if (next >= plan.ids.size()) return S_OK;
+        if (plan.ids[next] != id) continue;
+      }
+      ids.push_back(id);
+    }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 }  // namespace platform::memory

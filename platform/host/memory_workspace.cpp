@@ -7,6 +7,7 @@
 
 #include "com/bstr.h"
 #include "com/object.h"
+#include "host/memory_feature_class.h"
 #include "host/memory_table.h"
 #include "host/names.h"
 #include "host/out_values.h"
@@ -43,8 +44,10 @@ class MemoryWorkspace final : public platform::Object<IWorkspace, IFeatureWorksp
   HRESULT CreateTable(BSTR name, IFields* fields, IUID*, IUID*, BSTR, ITable** table) override {
     return platform::memory::CreateTable(ComPtr<IWorkspace>(this), storage_, BstrView(name), fields, table);
   }
-  HRESULT CreateFeatureClass(BSTR, IFields*, IUID*, IUID*, LONG, BSTR, BSTR, IFeatureClass** feature_class) override {
-    return NotImplemented(feature_class);
+  HRESULT CreateFeatureClass(BSTR name, IFields* fields, IUID*, IUID*, LONG, BSTR shape_field, BSTR,
+                             IFeatureClass** feature_class) override {
+    return platform::memory::CreateFeatureClass(ComPtr<IWorkspace>(this), storage_, BstrView(name), fields,
+                                                BstrView(shape_field), feature_class);
   }
 
  private:

@@ -7,6 +7,7 @@
 #include "com/bstr.h"
 #include "com/object.h"
 #include "host/object_id_set.h"
+#include "host/spatial_filter_part.h"
 #include "qmbase/create_instance.h"
 
 namespace {
@@ -26,7 +27,8 @@ ComPtr<IUnknown> CopyIdSet(IUnknown* source) {
   return copy.As<IUnknown>();
 }
 
-class QueryFilter final : public platform::Object<IQueryFilter, ISpatialFilter, IClone, IQueryFilterDefinition> {
+class QueryFilter final
+    : public platform::Object<IQueryFilter, ISpatialFilter, IClone, IQueryFilterDefinition, platform::SpatialFilterPart> {
  public:
   HRESULT get_SubFields(BSTR* names) override { return Give(sub_fields_, names); }
   HRESULT put_SubFields(BSTR names) override {
@@ -50,7 +52,7 @@ class QueryFilter final : public platform::Object<IQueryFilter, ISpatialFilter, 
   HRESULT Reserved9() override { return E_NOTIMPL; }
   HRESULT get_SpatialRestriction(LONG* restriction) override {
     if (!restriction) return E_POINTER;
-    *restriction = ids_ ? 1 : restriction_;
+    *restriction = ids_ || HasGeometry() ? 1 : restriction_;
     return S_OK;
   }
   HRESULT put_SpatialRestriction(LONG restriction) override {
@@ -79,6 +81,7 @@ class QueryFilter final : public platform::Object<IQueryFilter, ISpatialFilter, 
     filter->where_ = where_;
     filter->sub_fields_ = sub_fields_;
     filter->restriction_ = restriction_;
+    if (!CopySpatialPartTo(*filter)) return E_OUTOFMEMORY;
     if (ids_) {
       filter->ids_ = CopyIdSet(ids_.get());  // the copy's set is its own
       if (!filter->ids_) return E_OUTOFMEMORY;

@@ -108,10 +108,21 @@ class NetCDFWorkspaceFactory final : public platform::Object<IWorkspaceFactory, 
     return E_NOTIMPL;
   }
 
+  /// Drops the entry of a workspace that is being destroyed; one that lives on (a view of it
+  /// going away says so too) keeps its entry, so that it is still found by its path.
   HRESULT WorkspaceReleased(IWorkspace* workspace) override {
     if (workspace == nullptr) return E_POINTER;
     LiveWorkspaces& live = Live();
     std::lock_guard lock(live.mutex);
+    const ULONG count = workspace->AddRef();
+    if (count >= kDestroyingRefCount) {
+      workspace->Release();  // back to the destroying count; harmless
+    } else if (count == 1) {
+      // The count was 0: the last release is under way and will overwrite the count.
+    } else {
+      workspace->Release();
+      return S_OK;
+    }
     std::erase(live.workspaces, workspace);
     return S_OK;
   }

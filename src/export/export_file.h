@@ -5,11 +5,14 @@
 
 #include <memory>
 #include <netcdf>
+#include <new>
 #include <string_view>
 
 #include "com/com_ptr.h"
 #include "host/progress.h"
 #include "qmbase/string.h"
+#include "server/critical_section_lock.h"
+#include "server/locks.h"
 
 namespace vexo {
 
@@ -23,6 +26,32 @@ class NetCDFWorkspace;
 /// the library refuses the creation (a directory, a missing folder, no write access); E_FAIL
 /// with `file` kept when an attribute cannot be written. Takes NetCDFAccessLock.
 [[nodiscard]] HRESULT CreateExportFile(NetCDFWorkspace& workspace, std::unique_ptr<netCDF::NcFile>& file);
+
+/// Creates the export's file (as CreateExportFile), hands it to `write` and closes it, the
+/// library calls, the closing included, under NetCDFAccessLock (netCDF-C is not thread-safe).
+/// `write`'s answer, or the creation's failure, or E_FAIL for a library exception or an
+/// allocation failure in `write` or in the closing; the file keeps what was written.
+template <class Write>
+[[nodiscard]] HRESULT WriteExportFile(NetCDFWorkspace& workspace, Write&& write) {
+  // Declared before the file, so the lock is released after the file closes.
+  CriticalSectionLock lock(NetCDFAccessLock);
+  std::unique_ptr<netCDF::NcFile> file;
+  if (HRESULT hr = CreateExportFile(workspace, file); FAILED(hr)) return hr;
+  HRESULT result = E_FAIL;
+  try {
+    result = write(*file);
+  } catch (const netCDF::exceptions::NcException&) {
+    result = E_FAIL;
+  } catch (const std::bad_alloc&) {
+    result = E_FAIL;
+  }
+  try {
+    file->close();
+  } catch (const netCDF::exceptions::NcException&) {
+    result = E_FAIL;
+  }
+  return result;
+}
 
 /// The workspace's deflate level when it is 1 to 9, else 0 (no compression).
 [[nodiscard]] int ExportDeflateLevel(const NetCDFWorkspace& workspace);

@@ -138,25 +138,9 @@ HRESULT ExportTable(NetCDFWorkspace& workspace, IUnknown* table, IStringArray* v
   if (table == nullptr || var_fields == nullptr || var_units == nullptr || dim_fields == nullptr ||
       dim_units == nullptr)
     return E_FAIL;
-  // netCDF-C is not thread-safe: the export's library calls, the file's closing included, run
-  // under the module's lock (declared before the file, so it is released after the file closes).
-  CriticalSectionLock lock(NetCDFAccessLock);
-  std::unique_ptr<netCDF::NcFile> file;
-  if (HRESULT hr = CreateExportFile(workspace, file); FAILED(hr)) return hr;
-  HRESULT result = E_FAIL;
-  try {
-    result = WriteTable(workspace, *file, table, var_fields, var_units, dim_fields, dim_units);
-  } catch (const netCDF::exceptions::NcException&) {
-    result = E_FAIL;
-  } catch (const std::bad_alloc&) {
-    result = E_FAIL;
-  }
-  try {
-    file->close();
-  } catch (const netCDF::exceptions::NcException&) {
-    result = E_FAIL;
-  }
-  return result;
+  return WriteExportFile(workspace, [&](netCDF::NcFile& file) {
+    return WriteTable(workspace, file, table, var_fields, var_units, dim_fields, dim_units);
+  });
 }
 
 }  // namespace vexo

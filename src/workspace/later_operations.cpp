@@ -2,6 +2,7 @@
 #include "workspace/netcdf_workspace.h"
 
 #include "export/catalog_export.h"
+#include "export/feature_class_export.h"
 #include "export/raster_export.h"
 #include "export/table_export.h"
 
@@ -15,9 +16,12 @@ HRESULT NetCDFWorkspace::ExportRasterCatalog(IDataset* dataset, IStringArray* va
                                              IStringArray* dimension_fields, IStringArray* dimension_units) {
   return vexo::ExportRasterCatalog(*this, dataset, variable_info, dimensions, dimension_fields, dimension_units);
 }
-HRESULT NetCDFWorkspace::ExportFeatureClass(IUnknown*, IStringArray*, IStringArray*, IStringArray*, IStringArray*,
-                                            IStringArray*, IStringArray*) {
-  return E_NOTIMPL;
+HRESULT NetCDFWorkspace::ExportFeatureClass(IUnknown* feature_class, IStringArray* variable_fields,
+                                            IStringArray* variable_units, IStringArray* coordinate_names,
+                                            IStringArray* coordinate_units, IStringArray* dimension_fields,
+                                            IStringArray* dimension_units) {
+  return vexo::ExportFeatureClass(*this, feature_class, variable_fields, variable_units, coordinate_names,
+                                  coordinate_units, dimension_fields, dimension_units);
 }
 HRESULT NetCDFWorkspace::ExportTable(IUnknown* table, IStringArray* variable_fields, IStringArray* variable_units,
                                      IStringArray* dimension_fields, IStringArray* dimension_units) {

@@ -8,6 +8,7 @@
 #include "host/md_views.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/delimited_list.h"
+#include "features/open_feature_view.h"
 #include "raster/raster_band.h"
 #include "raster/raster_dataset.h"
 #include "server/boundary.h"
@@ -205,6 +206,11 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
     // whose view name comes from its constraint the variable and role dimensions).
     std::u16string key = view_name;
     VariableText variable_text;
+    if (!raster && feature) {
+      VARIANT_BOOL constrained = VARIANT_FALSE;
+      HasUrlConstraint(&constrained);
+      key = FeatureViewKey(view_name, feature.get(), constrained == VARIANT_TRUE);
+    }
     if (raster) {
       if (raster_impl) variable_text = VariableTextOf(raster_impl.get());
       VARIANT_BOOL constrained = VARIANT_FALSE;
@@ -246,8 +252,21 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
       *dataset = as_dataset;
       return listed;
     }
+    if (feature) {
+      OpenedFeatureView opened;
+      const HRESULT set_up = OpenFeatureView(static_cast<INetCDFWorkspace*>(this), view, feature.get(),
+                                             qm::String::FromBstr(name).str(), key, opened);
+      if (FAILED(set_up)) return set_up;
+      HRESULT listed = S_OK;
+      try {
+        (void)view_cache_.Add(key, opened.dataset.get(), opened.object);  // OpenView found no live entry under the lock
+      } catch (const std::bad_alloc&) {
+        listed = S_FALSE;
+      }
+      *dataset = opened.dataset.Detach();
+      return listed;
+    }
     if (table) return OpenTableView(static_cast<INetCDFWorkspace*>(this), name, view, key, dataset);
-    if (feature) return E_NOTIMPL;  // feature classes are not built yet
     return E_FAIL;
   });
 }

@@ -1,5 +1,5 @@
-// nchost export table: a table view of the bundled sample written as a new file, on RecordID
-// and on the view's own dimensions, and what it refuses.
+// nchost export table and points: a table view and a feature view of the bundled sample
+// written as new files, on RecordID and on the view's own dimensions, and what each refuses.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,6 +74,80 @@ TEST(NchostExport, RefusalsAndAFailedExport) {
   EXPECT_EQ(code, 1);
   EXPECT_NE(out.find("the export failed; " + failed.string() + " holds what was written"), std::string::npos) << out;
   EXPECT_NE(Ncdump(failed).find("float air_temperature(RecordID)"), std::string::npos);
+}
+
+std::string RunExportPoints(const std::string& arguments, int& code) {
+  return RunCommand(Nchost() + " export points " + arguments + " 2>&1", &code);
+}
+
+// nchost export points: a feature view of the sample on RecordID and on its lat and lon.
+constexpr char kView[] = " air_temperature --x lon --y lat --rows time,lat,lon";
+
+TEST(NchostExportPoints, TheSamplesPointsOnRecordIdAndOnLatAndLon) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  ASSERT_TRUE(fs::exists(Sample()));
+  TempDir dir;
+  int code = -1;
+  std::string out =
+      RunExportPoints(ShellQuote(Sample()) + kView + " --coords px,py --out " + ShellQuote((dir / "points.nc").string()), code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("Writing X/Y/Z/M values..."), std::string::npos) << out;
+  EXPECT_NE(out.find("wrote "), std::string::npos) << out;
+  const Json points = ReadersOf(dir / "points.nc");
+  const Json original = ReadersOf(Sample());
+  ASSERT_TRUE(points.is_object() && original.is_object());
+  const Json& variables = points.at("netcdf4").at("variables");
+  // A point for every cell but the no-data one, at its own lon and lat fields, in file order.
+  Json cells = Json::array();
+  for (const Json& value : original.at("netcdf4").at("variables").at("air_temperature").at("values"))
+    if (value != -9999.0) cells.push_back(value);
+  ASSERT_EQ(cells.size(), 47u);
+  EXPECT_EQ(points.at("netcdf4").at("dimensions").at("RecordID").at("size"), 47);
+  EXPECT_EQ(variables.at("px").at("values"), variables.at("lon").at("values"));
+  EXPECT_EQ(variables.at("py").at("values"), variables.at("lat").at("values"));
+  EXPECT_EQ(variables.at("air_temperature").at("values"), cells);
+
+  // On lat and lon of a geographic system the points need no variables of their own; each cell
+  // keeps the last time's value.
+  out = RunExportPoints(ShellQuote(Sample()) + kView + " --dims lat,lon --vars air_temperature --out " +
+                      ShellQuote((dir / "grid.nc").string()),
+                  code);
+  EXPECT_EQ(code, 0) << out;
+  const Json grid = ReadersOf(dir / "grid.nc");
+  ASSERT_TRUE(grid.is_object());
+  EXPECT_FALSE(grid.at("netcdf4").at("variables").contains("x"));
+  const Json& all = original.at("netcdf4").at("variables").at("air_temperature").at("values");
+  const Json& last = grid.at("netcdf4").at("variables").at("air_temperature").at("values");
+  ASSERT_GT(all.size(), last.size());
+  EXPECT_EQ(last, Json(std::vector<Json>(all.end() - static_cast<long>(last.size()), all.end())));
+  for (const char* name : {"lat", "lon"})
+    EXPECT_EQ(grid.at("netcdf4").at("variables").at(name).at("values"),
+              original.at("netcdf4").at("variables").at(name).at("values"))
+        << name;
+}
+
+TEST(NchostExportPoints, Refusals) {
+  TempDir dir;
+  const std::string sample = ShellQuote(Sample());
+  const std::string to = " --out " + ShellQuote((dir / "o.nc").string());
+  struct Case {
+    std::string arguments;
+    std::string line;
+  };
+  const Case cases[] = {
+      {sample + " --out " + sample, "--out names the file being exported"},
+      {sample + kView + " --coords only" + to, "--coords wants X,Y[,Z[,M]]"},
+      {sample + " --bbox 0,0,1,1" + to, "export takes no --bbox"},
+      {sample + " --x lon" + to, "--x and --y go together"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    int code = -1;
+    const std::string out = RunExportPoints(c.arguments, code);
+    EXPECT_EQ(code, 2) << out;
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+  }
+  EXPECT_FALSE(fs::exists(dir / "o.nc"));
 }
 
 }  // namespace

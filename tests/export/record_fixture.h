@@ -58,59 +58,74 @@ inline ComPtr<INetCDFWorkspaceImpl> ExportWorkspace(const fs::path& out) {
   return QueryAs<INetCDFWorkspaceImpl>(NewWorkspace(out).get());
 }
 
+/// Hands every operation of a table to `table_`; a hook overrides those it changes. Its
+/// interfaces must include ITable (the class operations also serve an IObjectClass among them).
+template <class... Interfaces>
+class TableForwarder : public platform::Object<Interfaces...> {
+ public:
+  explicit TableForwarder(ComPtr<ITable> inner) : table_(std::move(inner)) {}
+  HRESULT FindField(BSTR name, LONG* index) override { return table_->FindField(name, index); }
+  HRESULT get_Fields(IFields** fields) override { return table_->get_Fields(fields); }
+  HRESULT get_Indexes(IIndexes** indexes) override { return table_->get_Indexes(indexes); }
+  HRESULT AddField(IField* field) override { return table_->AddField(field); }
+  HRESULT DeleteField(IField* field) override { return table_->DeleteField(field); }
+  HRESULT AddIndex(IIndex* index) override { return table_->AddIndex(index); }
+  HRESULT DeleteIndex(IIndex* index) override { return table_->DeleteIndex(index); }
+  HRESULT get_HasOID(VARIANT_BOOL* has) override { return table_->get_HasOID(has); }
+  HRESULT get_OIDFieldName(BSTR* name) override { return table_->get_OIDFieldName(name); }
+  HRESULT get_CLSID(IUID** clsid) override { return table_->get_CLSID(clsid); }
+  HRESULT get_ExtensionClassID(IUID** clsid) override { return table_->get_ExtensionClassID(clsid); }
+  HRESULT get_Extension(IUnknown** extension) override { return table_->get_Extension(extension); }
+  HRESULT get_ExtensionProperties(IPropertySet** properties) override {
+    return table_->get_ExtensionProperties(properties);
+  }
+  HRESULT CreateRow(IRow** row) override { return table_->CreateRow(row); }
+  HRESULT GetRowByOID(LONGLONG oid, IRow** row) override { return table_->GetRowByOID(oid, row); }
+  HRESULT GetRowsByOIDs(VARIANT oids, VARIANT_BOOL recycling, ICursor** cursor) override {
+    return table_->GetRowsByOIDs(oids, recycling, cursor);
+  }
+  HRESULT CreateRowBuffer(IRowBuffer** buffer) override { return table_->CreateRowBuffer(buffer); }
+  HRESULT UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) override {
+    return table_->UpdateSearchedRows(filter, buffer);
+  }
+  HRESULT DeleteSearchedRows(IQueryFilter* filter) override { return table_->DeleteSearchedRows(filter); }
+  HRESULT CountRows(IQueryFilter* filter, LONGLONG* count) override { return table_->CountRows(filter, count); }
+  HRESULT SearchRows(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
+    return table_->SearchRows(filter, recycling, cursor);
+  }
+  HRESULT OpenUpdateCursor(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
+    return table_->OpenUpdateCursor(filter, recycling, cursor);
+  }
+  HRESULT OpenInsertCursor(VARIANT_BOOL buffering, ICursor** cursor) override {
+    return table_->OpenInsertCursor(buffering, cursor);
+  }
+  HRESULT SelectRows(IQueryFilter* filter, LONG type, LONG option, IWorkspace* container,
+                     ISelectionSet** selection) override {
+    return table_->SelectRows(filter, type, option, container, selection);
+  }
+
+ protected:
+  ComPtr<ITable> table_;
+};
+
 /// A table that hands every call to `inner`, except that its row count can report `count`
 /// (without rows) and its searches fail once `searches` of them have been opened.
-class HookedTable final : public platform::Object<ITable> {
+class HookedTable final : public TableForwarder<ITable> {
  public:
-  HookedTable(ComPtr<ITable> inner, LONGLONG count, int searches) : inner_(std::move(inner)), count_(count), searches_(searches) {}
-  HRESULT FindField(BSTR name, LONG* index) override { return inner_->FindField(name, index); }
-  HRESULT get_Fields(IFields** fields) override { return inner_->get_Fields(fields); }
-  HRESULT get_Indexes(IIndexes** indexes) override { return inner_->get_Indexes(indexes); }
-  HRESULT AddField(IField* field) override { return inner_->AddField(field); }
-  HRESULT DeleteField(IField* field) override { return inner_->DeleteField(field); }
-  HRESULT AddIndex(IIndex* index) override { return inner_->AddIndex(index); }
-  HRESULT DeleteIndex(IIndex* index) override { return inner_->DeleteIndex(index); }
-  HRESULT get_HasOID(VARIANT_BOOL* has) override { return inner_->get_HasOID(has); }
-  HRESULT get_OIDFieldName(BSTR* name) override { return inner_->get_OIDFieldName(name); }
-  HRESULT get_CLSID(IUID** clsid) override { return inner_->get_CLSID(clsid); }
-  HRESULT get_ExtensionClassID(IUID** clsid) override { return inner_->get_ExtensionClassID(clsid); }
-  HRESULT get_Extension(IUnknown** extension) override { return inner_->get_Extension(extension); }
-  HRESULT get_ExtensionProperties(IPropertySet** properties) override {
-    return inner_->get_ExtensionProperties(properties);
-  }
-  HRESULT CreateRow(IRow** row) override { return inner_->CreateRow(row); }
-  HRESULT GetRowByOID(LONGLONG oid, IRow** row) override { return inner_->GetRowByOID(oid, row); }
-  HRESULT GetRowsByOIDs(VARIANT oids, VARIANT_BOOL recycling, ICursor** cursor) override {
-    return inner_->GetRowsByOIDs(oids, recycling, cursor);
-  }
-  HRESULT CreateRowBuffer(IRowBuffer** buffer) override { return inner_->CreateRowBuffer(buffer); }
-  HRESULT UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) override {
-    return inner_->UpdateSearchedRows(filter, buffer);
-  }
-  HRESULT DeleteSearchedRows(IQueryFilter* filter) override { return inner_->DeleteSearchedRows(filter); }
+  HookedTable(ComPtr<ITable> inner, LONGLONG count, int searches)
+      : TableForwarder<ITable>(std::move(inner)), count_(count), searches_(searches) {}
   HRESULT CountRows(IQueryFilter* filter, LONGLONG* count) override {
-    if (count_ < 0) return inner_->CountRows(filter, count);
+    if (count_ < 0) return table_->CountRows(filter, count);
     *count = count_;
     return S_OK;
   }
   HRESULT SearchRows(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
     if (searches_ >= 0 && searches_-- == 0) return E_UNEXPECTED;
-    return inner_->SearchRows(filter, recycling, cursor);
-  }
-  HRESULT OpenUpdateCursor(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
-    return inner_->OpenUpdateCursor(filter, recycling, cursor);
-  }
-  HRESULT OpenInsertCursor(VARIANT_BOOL buffering, ICursor** cursor) override {
-    return inner_->OpenInsertCursor(buffering, cursor);
-  }
-  HRESULT SelectRows(IQueryFilter* filter, LONG type, LONG option, IWorkspace* container,
-                     ISelectionSet** selection) override {
-    return inner_->SelectRows(filter, type, option, container, selection);
+    return table_->SearchRows(filter, recycling, cursor);
   }
 
  private:
   void* QueryOther(REFIID iid) override { return iid == IClass::iid ? static_cast<IClass*>(this) : nullptr; }
-  ComPtr<ITable> inner_;
   LONGLONG count_;
   int searches_;
 };

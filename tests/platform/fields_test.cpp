@@ -179,7 +179,40 @@ TEST(GeometryDef, AFieldKeepsItsDefinitionAndTheDefinitionItsReference) {
   ComPtr<ISpatialReference> back;
   ASSERT_EQ(held->get_SpatialReference(back.put()), S_OK);
   EXPECT_EQ(back.get(), reference.get());
-  EXPECT_EQ(definition->ReservedGeometryDef1(), E_NOTIMPL);
+}
+
+// A new definition describes nothing; what is set is read back, a negative count is refused and
+// leaves the count it had, and any true flag reads as VARIANT_TRUE.
+TEST(GeometryDef, ADefinitionKeepsItsTypeFlagsAndCount) {
+  ComPtr<IGeometryDefEdit> edit;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_GeometryDef, edit.put()), S_OK);
+  const ComPtr<IGeometryDef> definition = edit.As<IGeometryDef>();
+  ASSERT_TRUE(definition);
+  LONG type = -1, count = -1;
+  VARIANT_BOOL has_m = VARIANT_TRUE, has_z = VARIANT_TRUE;
+  EXPECT_EQ(definition->get_GeometryType(&type), S_OK);
+  EXPECT_EQ(definition->get_HasM(&has_m), S_OK);
+  EXPECT_EQ(definition->get_HasZ(&has_z), S_OK);
+  EXPECT_EQ(definition->get_GridCount(&count), S_OK);
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(has_m, VARIANT_FALSE);
+  EXPECT_EQ(has_z, VARIANT_FALSE);
+  EXPECT_EQ(count, 0);
+
+  EXPECT_EQ(edit->put_GeometryType(1), S_OK);
+  EXPECT_EQ(edit->put_HasM(VARIANT_BOOL{1}), S_OK);
+  EXPECT_EQ(edit->put_HasZ(VARIANT_FALSE), S_OK);
+  EXPECT_EQ(edit->put_GridCount(1), S_OK);
+  EXPECT_EQ(edit->put_GridCount(-1), E_INVALIDARG);
+  definition->get_GeometryType(&type);
+  definition->get_HasM(&has_m);
+  definition->get_HasZ(&has_z);
+  definition->get_GridCount(&count);
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(has_m, VARIANT_TRUE);
+  EXPECT_EQ(has_z, VARIANT_FALSE);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(definition->get_GridCount(nullptr), E_POINTER);
 }
 
 }  // namespace

@@ -196,16 +196,18 @@ TEST_F(HostObjects, ReleasedWorkspaceIsNoLongerHandedOut) {
   ComPtr<IWorkspace> keep = Open(u"/data/b.nc");
   ComPtr<IWorkspaceFactoryNotify> notify = factory_.As<IWorkspaceFactoryNotify>();
   ASSERT_TRUE(notify);
+  // A workspace that lives on keeps its entry (a view of it going away says so too).
   EXPECT_EQ(notify->WorkspaceReleased(first.get()), S_OK);
   EXPECT_EQ(notify->WorkspaceReleased(nullptr), E_POINTER);
-  EXPECT_EQ(platform::LiveWorkspaceCount(), 1u);
+  EXPECT_EQ(platform::LiveWorkspaceCount(), 2u);
+  EXPECT_EQ(Open(u"/data/a.nc").get(), first.get());
 
-  ComPtr<IWorkspace> again = Open(u"/data/a.nc");
-  EXPECT_NE(again.get(), first.get());
-  EXPECT_EQ(Open(u"/data/b.nc").get(), keep.get());
-  // The first one's own notification removes nothing that is not its own.
+  // Its own destruction drops it, and nothing else.
   first = nullptr;
-  EXPECT_EQ(Open(u"/data/a.nc").get(), again.get());
+  EXPECT_EQ(platform::LiveWorkspaceCount(), 1u);
+  ComPtr<IWorkspace> again = Open(u"/data/a.nc");
+  EXPECT_TRUE(again);
+  EXPECT_EQ(Open(u"/data/b.nc").get(), keep.get());
 }
 
 TEST_F(HostObjects, WorkspaceBeingDestroyedIsNotHandedOut) {

@@ -529,7 +529,8 @@ TEST(MemoryTable, CreateRefusesWhatCannotBeStored) {
   IFeatureClass* feature_class = reinterpret_cast<IFeatureClass*>(&workspace);
   EXPECT_EQ(workspace->CreateFeatureClass(qm::BString(u"ncfeat").get(), AttributeFields().get(), nullptr, nullptr, 1,
                                           qm::BString(u"Shape").get(), nullptr, &feature_class),
-            E_NOTIMPL);
+            E_INVALIDARG)
+      << "fields without the shape field";
   EXPECT_EQ(feature_class, nullptr);
 
   // Filters are read by a later step: a count with one is not answered yet.

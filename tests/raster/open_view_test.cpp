@@ -272,12 +272,11 @@ TEST_F(OpenViewTest, FailuresOfOpenView) {
   EXPECT_EQ(dataset.get(), nullptr);
   EXPECT_EQ(ViewName(), u"bare") << "the view name is set before the kind is looked at";
 
-  const std::pair<LONG, HRESULT> kinds[] = {{2, E_NOTIMPL}, {3, E_FAIL}};
-  for (const auto& [kind, answer] : kinds) {
+  for (const LONG kind : {2, 3}) {
     SCOPED_TRACE(kind);
     const auto list_view = ListView(kind, file_.name.get());
-    // Feature classes come with their class; a table view without variables opens nothing.
-    EXPECT_EQ(workspace->OpenView(Bstr(u"t").get(), list_view.get(), dataset.put()), answer);
+    // An empty feature view names no coordinates; a table view without variables opens nothing.
+    EXPECT_EQ(workspace->OpenView(Bstr(u"t").get(), list_view.get(), dataset.put()), E_FAIL);
     EXPECT_EQ(dataset.get(), nullptr);
   }
 }
@@ -421,7 +420,8 @@ TEST_F(OpenViewTest, OpenDefaultViewOfARaster) {
   EXPECT_EQ(BandNames(dataset.get()), std::vector<std::string>{"SelfBand"});
 
   EXPECT_EQ(file_.impl->OpenDefaultView(1, nullptr), E_POINTER);
-  EXPECT_EQ(file_.impl->OpenDefaultView(2, dataset.put()), E_NOTIMPL) << "no feature-class views yet";
+  EXPECT_EQ(file_.impl->OpenDefaultView(2, dataset.put()), S_OK) << "the default points";
+  dataset.reset();
   ASSERT_EQ(file_.impl->OpenDefaultView(3, dataset.put()), S_OK);
   EXPECT_TRUE(dataset.As<ITable>()) << "the default table view opens as a table";
   EXPECT_EQ(file_.impl->OpenDefaultView(9, dataset.put()), E_FAIL);

@@ -74,12 +74,10 @@ data: time = 0, 1 ; lat = 0, 1, 2 ; lon = 0, 1, 2, 3 ;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     ComPtr<IDataset> dataset;
+    EXPECT_EQ(file.impl->OpenDefaultView(row.kind, dataset.put()), S_OK) << "OpenView's answer";
+    EXPECT_NE(dataset.get(), nullptr);
     if (row.kind == kTableView) {
-      EXPECT_EQ(file.impl->OpenDefaultView(row.kind, dataset.put()), S_OK);
       EXPECT_TRUE(dataset.As<ITable>());
-    } else {
-      EXPECT_EQ(file.impl->OpenDefaultView(row.kind, dataset.put()), E_NOTIMPL) << "OpenView's answer";
-      EXPECT_EQ(dataset.get(), nullptr);
     }
     EXPECT_EQ(ViewNameOf(file), row.expected);
   }
@@ -130,7 +128,17 @@ TEST(DefaultNamedViews, RealFiles) {
         EXPECT_EQ(hr, E_FAIL);
         continue;
       }
-      EXPECT_EQ(hr, kind == kTableView ? S_OK : E_NOTIMPL);
+      if (kind == kFeatureView) {
+        // Points open where the file holds both coordinates the default view names.
+        bool located = true;
+        for (const std::string& role : Names(roles.get())) {
+          ULONG size = 0;
+          located = located && SUCCEEDED(file.queries->GetSize(Bstr(qm::Utf8ToUtf16(role)).get(), &size));
+        }
+        EXPECT_EQ(hr, located ? S_OK : E_FAIL);
+      } else {
+        EXPECT_EQ(hr, S_OK);
+      }
       EXPECT_EQ(ViewNameOf(file), ExpectedViewName(file, kind));
       ++opened;
     }

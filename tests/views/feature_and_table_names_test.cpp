@@ -298,8 +298,9 @@ TEST(FeatureAndTableNames, OpeningGoesToOpenViewAndDisconnectsTheWorkspace) {
     }
     QueryAs<IWorkspaceConnection>(file.workspace.get())->Connect();
     if (c.type == 5) {
-      EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), E_NOTIMPL) << "OpenView's answer";
-      EXPECT_EQ(dataset.get(), nullptr);
+      EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), S_OK) << "OpenView's answer";
+      EXPECT_NE(dataset.get(), nullptr);
+      dataset.reset();
     } else {
       EXPECT_EQ(name.As<IName>()->OpenDataset(dataset.put()), S_OK) << "the table view OpenView opens";
       EXPECT_TRUE(QueryAs<ITable>(dataset.get()));

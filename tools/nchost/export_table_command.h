@@ -1,5 +1,7 @@
 // nchost export table FILE [VARIABLE ...] [--rows DIM,...] [--select DIM=INDEX ...]
 // [--dims F,...] [--vars F,...] --out OUT.nc
+// nchost export points FILE [VARIABLE ...] [--x X --y Y [--z Z] [--m M]] [--rows DIM,...]
+// [--select DIM=INDEX ...] [--dims F,...] [--vars F,...] [--coords X,Y,Z,M] --out OUT.nc
 #pragma once
 
 #include <string>
@@ -12,3 +14,10 @@
 /// what was written); 2 for arguments it does not take, an OUT naming FILE included. `args`
 /// starts with the kind ("table"). The module is registered already.
 int ExportTable(const std::vector<std::string>& args);
+
+/// Exports a feature view of FILE (as `nchost points` opens it) into the new file OUT as
+/// `ExportTable` does a table view, its points becoming the coordinate variables named by
+/// --coords (by default x, y, z and m; z and m only where the view has them); the variable
+/// fields default to every field but the object id, the shape and those named like the
+/// coordinates. `args` starts with the kind ("points").
+int ExportPoints(const std::vector<std::string>& args);

@@ -28,6 +28,7 @@
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 #include "export_catalog_command.h"
+#include "points_command.h"
 #include "raster_command.h"
 #include "table_command.h"
 #include "views_command.h"
@@ -170,9 +171,11 @@ int RunViews(const std::vector<std::string>& arguments) {
 }
 int RunRaster(const std::vector<std::string>& arguments) { return Raster(arguments); }
 int RunTable(const std::vector<std::string>& arguments) { return Table(arguments); }
+int RunPoints(const std::vector<std::string>& arguments) { return Points(arguments); }
 int RunExport(const std::vector<std::string>& arguments) {
   if (arguments[0] == "table") return ExportTable(arguments);
   if (arguments[0] == "catalog") return ExportCatalog(arguments);
+  if (arguments[0] == "points") return ExportPoints(arguments);
   return Export(arguments);
 }
 
@@ -226,18 +229,35 @@ const std::vector<Command>& Commands() {
        1,
        kAny,
        RunTable},
+      {"points",
+       "FILE [VARIABLE ...] [OPTIONS]",
+       "a feature view of a file (the default one, or that of the VARIABLEs) opened as a point feature class: "
+       "its count, extent, spatial reference and fields, and the points a where clause and a box let through",
+       {{"--x X --y Y", "the coordinate variables of the points (with --z Z and --m M for heights and measures)"},
+        {"--rows DIM,...", "the row dimensions of the view"},
+        {"--select DIM=INDEX", "show index INDEX of dimension DIM (repeatable); every other dimension at index 0"},
+        {"--where CLAUSE", "an SQL where clause over the fields"},
+        {"--bbox XMIN,YMIN,XMAX,YMAX", "only the points inside this box"},
+        {"--head N", "print the first N points (default 10)"}},
+       1,
+       kAny,
+       RunPoints},
       {"export",
        "raster FILE [VARIABLE] [OPTIONS] --out OUT.nc | table FILE [VARIABLE ...] [OPTIONS] --out OUT.nc | "
-       "catalog FILE VARIABLE --along DIM [--deflate N] --out OUT.nc",
-       "a raster view (every band), a table view, or a raster view's slices along DIM as the items of a "
-       "raster catalog, written as a new CF netCDF-4 file, with its progress; Ctrl-C cancels and leaves what was "
-       "written",
+       "catalog FILE VARIABLE --along DIM [--deflate N] --out OUT.nc | points FILE [VARIABLE ...] [OPTIONS] --out OUT.nc",
+       "a raster view (every band), a table view, a feature view, or a raster view's slices along DIM as the items "
+       "of a raster catalog, written as a new CF netCDF-4 file, with its progress; Ctrl-C cancels and leaves what "
+       "was written",
        {{"--select DIM=INDEX", "show index INDEX of dimension DIM (repeatable); every other dimension at index 0"},
         {"--deflate N", "raster, catalog: compress the data variable at deflate level N (1 to 9)"},
         {"--along DIM", "catalog: the dimension whose slices become the catalog's items"},
         {"--rows DIM,...", "table: the row dimensions of the view (default: every dimension of the first variable)"},
         {"--dims F,...", "table: the fields that become the file's record dimensions (default: one RecordID)"},
         {"--vars F,...", "table: the fields written as data variables (default: every field)"},
+        {"--x X --y Y", "points: the coordinate variables of the view (with --z Z and --m M); --rows, --dims "
+                        "and --vars as for a table"},
+        {"--coords X,Y,Z,M", "points: the names of the written coordinates (default x,y,z,m; fields of those "
+                             "names are left out of the default --vars)"},
         {"--out OUT.nc", "the file to write (replaced when it exists; never the file read)"}},
        2,
        kAny,
