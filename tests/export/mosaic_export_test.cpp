@@ -322,7 +322,9 @@ TEST_F(MosaicExport, CancelAndFailures) {
   MemoryMosaicSpec elsewhere = Mosaic();
   elsewhere.reference = Geographic4326();
   elsewhere.catalog.rows = {CatalogRow{1, {}, Tile(1, 0, 0)}};
-  EXPECT_EQ(run_.Export(MemoryMosaic(elsewhere).get()), E_FAIL);
+  // An item in another spatial reference has its extent projected into the mosaic's; its pixels are
+  // copied as they are.
+  EXPECT_EQ(run_.Export(MemoryMosaic(elsewhere).get()), S_OK);
   EXPECT_NE(Ncdump(run_.out, "-h").find("int grid(RecordID, y, x) ;"), std::string::npos);
 }
 
