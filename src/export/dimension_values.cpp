@@ -11,6 +11,7 @@
 #include "host/fields.h"
 #include "host/memory_catalog.h"
 #include "qmbase/utf.h"
+#include "qmbase/vexo_services.h"
 
 namespace vexo {
 namespace {
@@ -206,7 +207,10 @@ HRESULT DimensionValueLists::Collect(ICursor* rows, const std::vector<std::u16st
     }
     int64_t oid = 0;
     if (FAILED(RowObjectId(row.get(), &oid))) continue;
-    if (oid < std::numeric_limits<int32_t>::min() || oid > std::numeric_limits<int32_t>::max()) continue;
+    if (oid < std::numeric_limits<int32_t>::min() || oid > std::numeric_limits<int32_t>::max()) {
+      VEXOConversionLog::LogOIDConversionError(oid);  // the row's item has no 32-bit id to be placed by
+      continue;
+    }
     std::vector<size_t> slice(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
       qm::Variant value;  // a field the rows lack reads as empty

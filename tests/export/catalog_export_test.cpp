@@ -14,6 +14,7 @@
 #include "host/workspace.h"
 #include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
+#include "qmbase/vexo_services.h"
 
 namespace {
 
@@ -166,8 +167,12 @@ TEST_F(CatalogExport, RecordDimensionOfTheObjectIds) {
   spec.rows[1].oid = int64_t{1} << 32;
   spec.rows[2].oid = 10;
   std::vector<std::u16string> fields_after;
+  VEXOConversionLog::ClearEntries();
   ASSERT_EQ(run_.Export(MemoryCatalog(spec).get(), &fields_after), S_OK);
   EXPECT_EQ(fields_after, std::vector<std::u16string>{u"OBJECTID"});
+  const std::vector<std::u16string> logged = VEXOConversionLog::Entries();
+  ASSERT_FALSE(logged.empty()) << "the id beyond 32 bits is logged";
+  EXPECT_EQ(logged.front(), u"OID 4294967296");
   std::string header = Ncdump(run_.out, "-h");
   EXPECT_NE(header.find("RecordID = 2 ;"), std::string::npos) << header;
   EXPECT_EQ(header.find("RecordID(RecordID)"), std::string::npos) << header;
