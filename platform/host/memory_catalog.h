@@ -49,7 +49,7 @@ struct CatalogField {
 
 struct CatalogRow {
   int64_t oid = 0;
-  /// One value per field of the spec, in order (a shorter list reads VT_NULL for the rest).
+  /// One value per field of the catalog's description, in order (a shorter list reads VT_NULL for the rest).
   std::vector<qm::Variant> values;
   /// The item's raster dataset; null for a row without one.
   ComPtr<IUnknown> raster;

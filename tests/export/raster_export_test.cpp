@@ -29,7 +29,7 @@ platform::MemoryRasterSpec SmallSpec(LONG pixel_type) {
   return spec;
 }
 
-/// The pixels of band b of a spec, row after row from the top.
+/// The pixels of band b of an in-memory raster description, row after row from the top.
 std::vector<double> ExpectedPixels(const platform::MemoryRasterSpec& spec, LONG band) {
   std::vector<double> out;
   for (LONG r = 0; r < spec.rows; ++r)
