@@ -5,8 +5,6 @@
 // selections, the cell columns of the table views for the values, so that packed and no-data
 // values follow the one unpacking rule everywhere). The buffered insertion reads each column
 // once; the row-by-row one reads one element per cell; both give the same points.
-#include "features/feature_view.h"
-
 #include <netcdf.h>
 
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "features/feature_view.h"
 #include "host/memory_workspace.h"
 #include "host/names.h"
 #include "host/progress.h"
@@ -27,11 +26,12 @@
 #include "server/locks.h"
 #include "tables/cell_values.h"
 #include "tables/slice_indexer.h"
+#include "tables/table_build.h"
 #include "units/netcdf_util.h"
 #include "values/memory_budget.h"
 #include "values/typed_read.h"
-#include "workspace/netcdf_workspace.h"
 #include "workspace/display_text.h"
+#include "workspace/netcdf_workspace.h"
 #include "workspace/value_read.h"
 
 namespace vexo {
@@ -59,7 +59,7 @@ struct Column {
   Role role = Role::kVariable;
   std::u16string name;
   bool skip = false;
-  LONG field = -1;   // in the scratch class; -1: nothing written
+  LONG field = -1;    // in the scratch class; -1: nothing written
   bool bare = false;  // a dimension without variable
   bool is_text = false;
   netCDF::NcVar variable;
@@ -220,7 +220,8 @@ HRESULT PlanCellSpace(Plan& plan) {
   }
   const std::optional<uint64_t> cells = CheckedProduct(iterated);
   if (!cells || *cells > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-    VEXOConversionLog::LogCountConversionError(static_cast<long long>(std::min<uint64_t>(cells.value_or(INT64_MAX), INT64_MAX)));
+    VEXOConversionLog::LogCountConversionError(
+        static_cast<long long>(std::min<uint64_t>(cells.value_or(INT64_MAX), INT64_MAX)));
     return kCountOutOfRange;
   }
   space.cells = *cells;
@@ -260,8 +261,8 @@ bool ComputeValueRange(Plan& plan, Column& column, double& minimum, double& maxi
       for (size_t j = 0; j < plan.selection_names.size(); ++j) {
         LONG value = 0;
         if (!qm::EqualsNoCase(plan.selection_names[j], name)) continue;
-        if (plan.view.selection_indices && SUCCEEDED(plan.view.selection_indices->get_Element(static_cast<LONG>(j), &value)) &&
-            value >= 0)
+        if (plan.view.selection_indices &&
+            SUCCEEDED(plan.view.selection_indices->get_Element(static_cast<LONG>(j), &value)) && value >= 0)
           first = std::min(static_cast<size_t>(value), size == 0 ? 0 : size - 1);
         size = std::min<size_t>(size, 1);
         break;
@@ -337,21 +338,7 @@ HRESULT BuildFeatureFields(FeatureView& view) {
   ThrowIfFailed(shape->put_IsRequired(VARIANT_TRUE));
   ThrowIfFailed(edit->AddField(shape.As<IField>().get()));
 
-  size_t position = 2;
-  for (const auto* names : {&rows, &variables}) {
-    for (const std::u16string& name : *names) {
-      qm::BString text(name);
-      LONG found = -1;
-      if (SUCCEEDED(fields->FindField(text.get(), &found)) && found >= 0) {
-        view.field_skipped[position++] = true;
-        continue;
-      }
-      ComPtr<IField> field;
-      // A field the workspace cannot make is left out; its column gets no value.
-      if (SUCCEEDED(impl->CreateField(text.get(), field.put())) && field) (void)edit->AddField(field.get());
-      ++position;
-    }
-  }
+  AddRowAndVariableFields(impl.get(), edit.get(), fields.get(), rows, variables, view.field_skipped, 2);
   view.fields = fields;
   return S_OK;
 }
@@ -557,8 +544,11 @@ HRESULT InsertFeatures(Plan& plan, CellOf&& cell_of) {
         (void)util->ValueToDate(column.time.get(), value, &date);  // no date: the number stays
         if (date.vt != VT_EMPTY) value = std::move(date);
       }
-      const int axis = column.role == Role::kX ? 0 : column.role == Role::kY ? 1 : column.role == Role::kZ ? 2
-                       : column.role == Role::kM ? 3 : -1;
+      const int axis = column.role == Role::kX   ? 0
+                       : column.role == Role::kY ? 1
+                       : column.role == Role::kZ ? 2
+                       : column.role == Role::kM ? 3
+                                                 : -1;
       if (axis >= 0 && value.vt == VT_R8) xyzm[axis] = value.dblVal;
     }
     // No point where every variable is null, or where x or y names no place.
@@ -597,13 +587,15 @@ HRESULT InsertFeaturesBuffered(Plan& plan) {
 // null; a coordinate or a text that cannot be read ends the build with E_FAIL.
 HRESULT InsertFeaturesOneByOne(Plan& plan) {
   std::vector<size_t> at;
-  return InsertFeatures(plan, [&](const Column& column, const std::vector<size_t>& index, qm::Variant& value) -> HRESULT {
-    at = index;
-    if (column.is_text) at.push_back(0);
-    if (!column.cells->ReadOne(column.variable, at)) return column.role == Role::kVariable && !column.is_text ? S_OK : E_FAIL;
-    value = column.cells->Cell(0);
-    return S_OK;
-  });
+  return InsertFeatures(plan,
+                        [&](const Column& column, const std::vector<size_t>& index, qm::Variant& value) -> HRESULT {
+                          at = index;
+                          if (column.is_text) at.push_back(0);
+                          if (!column.cells->ReadOne(column.variable, at))
+                            return column.role == Role::kVariable && !column.is_text ? S_OK : E_FAIL;
+                          value = column.cells->Cell(0);
+                          return S_OK;
+                        });
 }
 
 }  // namespace
@@ -630,8 +622,10 @@ HRESULT InitializeFeatureView(FeatureView& view) {
     if (view.has_z && FAILED(hr = axis_range(2))) return hr;
     if (view.has_m && FAILED(hr = axis_range(3))) return hr;
     ThrowIfFailed(view.extent->PutCoords(range[0][0], range[1][0], range[0][1], range[1][1]));
-    if (const auto z = view.extent.As<IZAware>()) ThrowIfFailed(z->put_ZAware(view.has_z ? VARIANT_TRUE : VARIANT_FALSE));
-    if (const auto m = view.extent.As<IMAware>()) ThrowIfFailed(m->put_MAware(view.has_m ? VARIANT_TRUE : VARIANT_FALSE));
+    if (const auto z = view.extent.As<IZAware>())
+      ThrowIfFailed(z->put_ZAware(view.has_z ? VARIANT_TRUE : VARIANT_FALSE));
+    if (const auto m = view.extent.As<IMAware>())
+      ThrowIfFailed(m->put_MAware(view.has_m ? VARIANT_TRUE : VARIANT_FALSE));
     if (view.has_z) ThrowIfFailed(view.extent->PutZCoords(range[2][0], range[2][1]));
     if (view.has_m) ThrowIfFailed(view.extent->PutMCoords(range[3][0], range[3][1]));
     hr = CreateScratchFeatureClass(view);
@@ -664,13 +658,15 @@ int32_t CountFeatures(FeatureView& view) {
     const double nodata[2] = {VariantToDoubleOrZero(missing), VariantToDoubleOrZero(fill)};
     const bool valid[2] = {missing_valid != VARIANT_FALSE, fill_valid != VARIANT_FALSE};
     std::vector<size_t> start, count;
-    for (size_t k = 0; k < plan.space.extent.size() && k < static_cast<size_t>(std::max(column.variable.getDimCount(), 1)); ++k) {
+    for (size_t k = 0;
+         k < plan.space.extent.size() && k < static_cast<size_t>(std::max(column.variable.getDimCount(), 1)); ++k) {
       start.push_back(plan.space.fixed_mask[k] ? plan.space.fixed_index[k] : 0);
       count.push_back(plan.space.fixed_mask[k] ? 1 : plan.space.extent[k]);
     }
     if (column.variable.getDimCount() == 0) start.clear(), count.clear();
     const auto cells = MakeNumberColumn(stored, NC_DOUBLE, UnpackParameters{}, false);
-    if (!cells || !FitsMemoryBudget(plan.space.cells, cells->BytesEach()) || !cells->ReadAll(column.variable, start, count))
+    if (!cells || !FitsMemoryBudget(plan.space.cells, cells->BytesEach()) ||
+        !cells->ReadAll(column.variable, start, count))
       return E_FAIL;
     int64_t n = 0;
     for (size_t i = 0; i < cells->Size(); ++i) {

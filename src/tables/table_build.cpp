@@ -52,9 +52,9 @@ struct ColumnPlan {
   std::u16string name;
   bool skip = false;
   bool coordinate = false;  // a row dimension's column
-  LONG field = -1;  // in the scratch table; -1: no field, nothing written
-  bool bare = false;  // a row dimension without variable: the 1-based index
-  bool is_text = false;  // NC_CHAR: the last dimension is read whole
+  LONG field = -1;          // in the scratch table; -1: no field, nothing written
+  bool bare = false;        // a row dimension without variable: the 1-based index
+  bool is_text = false;     // NC_CHAR: the last dimension is read whole
   netCDF::NcVar variable;
   std::unique_ptr<CellColumn> column;  // null: every cell is null
   // Per indexed dimension (a text's last one excluded):
@@ -238,7 +238,8 @@ HRESULT InsertRows(Build& build, bool close_at_end, CellOf&& cell_of) {
       return E_ABORT;
     }
     SliceIndexer::RowToIndices(r, build.first.radices, row, build.first.fixed_index);
-    const HRESULT hr = InsertRow(build, row, [&](ColumnPlan& plan, qm::Variant& value) { return cell_of(plan, row, value); });
+    const HRESULT hr =
+        InsertRow(build, row, [&](ColumnPlan& plan, qm::Variant& value) { return cell_of(plan, row, value); });
     if (FAILED(hr)) {
       progress.Close();
       DeleteScratch(build.rows);
@@ -402,6 +403,26 @@ HRESULT CreateScratchTable(Build& build) {
 
 }  // namespace
 
+void AddRowAndVariableFields(INetCDFWorkspaceImpl* impl, IFieldsEdit* edit, IFields* fields,
+                             const std::vector<std::u16string>& row_names,
+                             const std::vector<std::u16string>& variable_names, std::vector<bool>& skip,
+                             size_t position) {
+  for (const auto* names : {&row_names, &variable_names}) {
+    for (const std::u16string& name : *names) {
+      qm::BString text(name);
+      LONG found = -1;
+      if (SUCCEEDED(fields->FindField(text.get(), &found)) && found >= 0) {
+        skip[position++] = true;
+        continue;
+      }
+      ComPtr<IField> field;
+      // A field that cannot be made is left out; its column gets no value.
+      if (SUCCEEDED(impl->CreateField(text.get(), field.put())) && field) (void)edit->AddField(field.get());
+      ++position;
+    }
+  }
+}
+
 HRESULT BuildTableFields(const TableSource& source, TableRows& rows) {
   return Boundary([&]() -> HRESULT {
     if (!source.workspace) return E_FAIL;
@@ -422,21 +443,7 @@ HRESULT BuildTableFields(const TableSource& source, TableRows& rows) {
     ThrowIfFailed(oid->put_IsRequired(VARIANT_TRUE));
     ThrowIfFailed(edit->AddField(oid.As<IField>().get()));
 
-    size_t position = 1;
-    for (const auto* names : {&row_names, &variable_names}) {
-      for (const std::u16string& name : *names) {
-        qm::BString text(name);
-        LONG found = -1;
-        if (SUCCEEDED(fields->FindField(text.get(), &found)) && found >= 0) {
-          rows.skip[position++] = true;
-          continue;
-        }
-        ComPtr<IField> field;
-        // A field that cannot be made is left out; its column gets no value.
-        if (SUCCEEDED(impl->CreateField(text.get(), field.put())) && field) (void)edit->AddField(field.get());
-        ++position;
-      }
-    }
+    AddRowAndVariableFields(impl.get(), edit.get(), fields.get(), row_names, variable_names, rows.skip, 1);
     rows.fields = fields;
     return S_OK;
   });
@@ -470,8 +477,8 @@ HRESULT BuildTableRows(const TableSource& source, TableRows& rows, RowInsertion 
       // A text's rows are its strings: every dimension but the one of its characters (the
       // workspace lists only the first).
       const netCDF::NcVar first_variable = build.workspace->LookupVariable(variable_names.front());
-      const bool text = !first_variable.isNull() && first_variable.getType().getId() == NC_CHAR &&
-                        first_variable.getDimCount() >= 2;
+      const bool text =
+          !first_variable.isNull() && first_variable.getType().getId() == NC_CHAR && first_variable.getDimCount() >= 2;
       if (text) {
         first.names.clear();
         for (int k = 0; k + 1 < first_variable.getDimCount(); ++k)
@@ -492,7 +499,8 @@ HRESULT BuildTableRows(const TableSource& source, TableRows& rows, RowInsertion 
       for (size_t k = 0; k < n; ++k) {
         if (first.fixed_mask[k]) continue;
         first.radices[k] = first.extent[k];
-        const std::optional<uint64_t> product = CheckedProduct(std::vector<size_t>{static_cast<size_t>(count), first.extent[k]});
+        const std::optional<uint64_t> product =
+            CheckedProduct(std::vector<size_t>{static_cast<size_t>(count), first.extent[k]});
         count = product.value_or(std::numeric_limits<uint64_t>::max());
       }
       if (count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {

@@ -44,6 +44,14 @@ enum class RowInsertion { kBufferedFirst, kRowByRow };
 /// variable, a repeated name once by its first place. E_FAIL without a workspace.
 [[nodiscard]] HRESULT BuildTableFields(const TableSource& source, TableRows& rows);
 
+/// Adds to `edit` one field per row dimension, then one per variable, as the workspace makes
+/// them. A name that already has a field is added once, by its first place: its flag in `skip`
+/// (counted from `position`) is set. A field the workspace cannot make is left out.
+void AddRowAndVariableFields(INetCDFWorkspaceImpl* impl, IFieldsEdit* edit, IFields* fields,
+                             const std::vector<std::u16string>& row_names,
+                             const std::vector<std::u16string>& variable_names, std::vector<bool>& skip,
+                             size_t position);
+
 /// Builds the fields and every row. The caller holds NetCDFAccessLock; TableLock is held for
 /// the call. S_OK; E_FAIL without a workspace or variables, for a row dimension that is
 /// neither variable nor dimension, a variable the file lacks, or a failed scratch table;
