@@ -9,6 +9,10 @@
 
 #include "com/com_ptr.h"
 #include "host/arrays.h"
+#include "host/property_set.h"
+#include "host/workspace.h"
+#include "nimbara/clsids.h"
+#include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 
 namespace nchost {
@@ -33,6 +37,19 @@ std::string ErrorCode(HRESULT hr) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
   return text;
+}
+
+ComPtr<IWorkspace> OpenWorkspace(const std::string& path) {
+  ComPtr<IWorkspaceFactory> factory;
+  ComPtr<IPropertySet> properties;
+  if (FAILED(qm::QmCreateInstance(CLSID_NetCDFWorkspaceFactory, factory.put())) ||
+      FAILED(qm::QmCreateInstance(CLSID_PropertySet, properties.put())))
+    return nullptr;
+  qm::BString key(u"DATABASE");
+  properties->SetProperty(key.get(), qm::Variant::Text(qm::Utf8ToUtf16(path)));
+  ComPtr<IWorkspace> workspace;
+  if (FAILED(factory->Open(properties.get(), workspace.put()))) return nullptr;
+  return workspace;
 }
 
 std::vector<std::string> Texts(IStringArray* list) {

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "com/com_ptr.h"
 #include "com/types.h"
 
 struct IStringArray;
+struct IWorkspace;
 
 namespace nchost {
 
@@ -24,6 +26,10 @@ std::string NotNetCDF(const std::string& path);
 
 /// An HRESULT as a user quotes it: "0x80004005".
 std::string ErrorCode(HRESULT hr);
+
+/// The file or address at `path` opened through the host's netCDF workspace factory, as the host
+/// opens it (so a view's workspace name finds this workspace again); null when it does not open.
+ComPtr<IWorkspace> OpenWorkspace(const std::string& path);
 
 /// The elements of a string list, in order; empty for a null list.
 std::vector<std::string> Texts(IStringArray* list);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "com/com_ptr.h"
+#include "command_support.h"
 #include "host/arrays.h"
 #include "host/coordinate_systems.h"
 #include "host/features.h"
@@ -26,8 +27,13 @@
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 #include "raster_statistics.h"
+#include "table_command.h"
 
 namespace {
+
+using nchost::List;
+using nchost::OpenWorkspace;
+using nchost::Texts;
 
 constexpr LONG kFeatureView = 2;
 
@@ -118,38 +124,7 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& error)
   return true;
 }
 
-std::vector<std::string> Texts(IStringArray* list) {
-  std::vector<std::string> texts;
-  LONG count = 0;
-  if (list == nullptr || FAILED(list->get_Count(&count))) return texts;
-  for (LONG i = 0; i < count; ++i) {
-    qm::BString item;
-    if (SUCCEEDED(list->get_Element(i, item.put()))) texts.push_back(item.ToUtf8());
-  }
-  return texts;
-}
-
-ComPtr<IStringArray> List(const std::vector<std::string>& texts) {
-  ComPtr<IStringArray> list;
-  if (FAILED(qm::QmCreateInstance(CLSID_StringArray, list.put()))) return nullptr;
-  for (const std::string& text : texts) list->Add(qm::BString(qm::Utf8ToUtf16(text)).get());
-  return list;
-}
-
 qm::BString Wide(const std::string& text) { return qm::BString(qm::Utf8ToUtf16(text)); }
-
-ComPtr<IWorkspace> OpenWorkspace(const std::string& path) {
-  ComPtr<IWorkspaceFactory> factory;
-  ComPtr<IPropertySet> properties;
-  if (FAILED(qm::QmCreateInstance(CLSID_NetCDFWorkspaceFactory, factory.put())) ||
-      FAILED(qm::QmCreateInstance(CLSID_PropertySet, properties.put())))
-    return nullptr;
-  qm::BString key(u"DATABASE");
-  properties->SetProperty(key.get(), qm::Variant::Text(qm::Utf8ToUtf16(path)));
-  ComPtr<IWorkspace> workspace;
-  if (FAILED(factory->Open(properties.get(), workspace.put()))) return nullptr;
-  return workspace;
-}
 
 // The feature class of the options' view; null and a message on failure.
 ComPtr<IFeatureClass> OpenPoints(IWorkspace* workspace, Options& o, std::string& error) {
@@ -274,7 +249,8 @@ void PrintHeader(IFeatureClass* features) {
   ComPtr<ISpatialReference> reference;
   qm::BString text;
   if (SUCCEEDED(geo->get_SpatialReference(reference.put())) && reference) {
-    if (const auto exported = QueryAs<IProjectionTextExport>(reference.get())) exported->ExportToText(text.put(), nullptr);
+    if (const auto exported = QueryAs<IProjectionTextExport>(reference.get()))
+      exported->ExportToText(text.put(), nullptr);
   }
   std::printf("  spatial reference %s\n", text.IsEmpty() ? "(unknown)" : text.ToUtf8().c_str());
   ComPtr<IFields> fields;

@@ -44,6 +44,8 @@
 
 namespace {
 
+using nchost::OpenWorkspace;
+
 constexpr LONG kRasterView = 1;
 // The largest block whose values --ascii prints.
 constexpr LONG kAsciiLimit = 40;
@@ -140,19 +142,6 @@ const char* PixelTypeName(LONG type) {
 }
 
 // The workspace opened through the host's factory, so that the names made from it reopen it.
-ComPtr<IWorkspace> OpenWorkspace(const std::string& path) {
-  ComPtr<IWorkspaceFactory> factory;
-  ComPtr<IPropertySet> properties;
-  if (FAILED(qm::QmCreateInstance(CLSID_NetCDFWorkspaceFactory, factory.put())) ||
-      FAILED(qm::QmCreateInstance(CLSID_PropertySet, properties.put())))
-    return nullptr;
-  qm::BString key(u"DATABASE");
-  properties->SetProperty(key.get(), qm::Variant::Text(qm::Utf8ToUtf16(path)));
-  ComPtr<IWorkspace> workspace;
-  if (FAILED(factory->Open(properties.get(), workspace.put()))) return nullptr;
-  return workspace;
-}
-
 // The raster dataset of the options' view; an empty pointer and a message on failure.
 ComPtr<IDataset> OpenRaster(IWorkspace* workspace, const Options& options, std::string& error) {
   const auto impl = QueryAs<INetCDFWorkspaceImpl>(workspace);

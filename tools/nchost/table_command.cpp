@@ -7,6 +7,7 @@
 
 #include "com/com_ptr.h"
 #include "com/object.h"
+#include "command_support.h"
 #include "host/arrays.h"
 #include "host/md_views.h"
 #include "host/names.h"
@@ -45,6 +46,9 @@ ComPtr<IStringArray> List(const std::vector<std::string>& texts) {
 }  // namespace nchost
 
 namespace {
+
+using nchost::OpenWorkspace;
+using nchost::Texts;
 
 using nchost::List;
 using nchost::Split;
@@ -106,21 +110,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   return true;
 }
 
-std::vector<std::string> Texts(IStringArray* list) {
-  std::vector<std::string> texts;
-  LONG count = 0;
-  if (list == nullptr || FAILED(list->get_Count(&count))) return texts;
-  for (LONG i = 0; i < count; ++i) {
-    qm::BString text;
-    if (SUCCEEDED(list->get_Element(i, text.put()))) texts.push_back(text.ToUtf8());
-  }
-  return texts;
-}
-
 // A table name over the workspace, made by class id as the host makes one, for the given
 // variables, row dimensions and selections; null when the module offers none.
 ComPtr<IName> TableName(IWorkspace* workspace, const std::string& name, const std::vector<std::string>& variables,
-                        const std::vector<std::string>& rows, const std::vector<std::pair<std::string, LONG>>& selections) {
+                        const std::vector<std::string>& rows,
+                        const std::vector<std::pair<std::string, LONG>>& selections) {
   ComPtr<IName> workspace_full_name;
   ComPtr<IDatasetName> dataset_name;
   if (FAILED(QueryAs<IDataset>(workspace)->get_FullName(workspace_full_name.put())) ||
@@ -140,19 +134,6 @@ ComPtr<IName> TableName(IWorkspace* workspace, const std::string& name, const st
   return dataset_name.As<IName>();
 }
 
-ComPtr<IWorkspace> OpenWorkspace(const std::string& path) {
-  ComPtr<IWorkspaceFactory> factory;
-  ComPtr<IPropertySet> properties;
-  if (FAILED(qm::QmCreateInstance(CLSID_NetCDFWorkspaceFactory, factory.put())) ||
-      FAILED(qm::QmCreateInstance(CLSID_PropertySet, properties.put())))
-    return nullptr;
-  qm::BString key(u"DATABASE");
-  properties->SetProperty(key.get(), qm::Variant::Text(qm::Utf8ToUtf16(path)));
-  ComPtr<IWorkspace> workspace;
-  if (FAILED(factory->Open(properties.get(), workspace.put()))) return nullptr;
-  return workspace;
-}
-
 std::string CellText(const VARIANT& value) {
   if (value.vt == VT_NULL || value.vt == VT_EMPTY) return "null";
   qm::Variant text;
@@ -162,15 +143,24 @@ std::string CellText(const VARIANT& value) {
 
 const char* FieldTypeName(LONG type) {
   switch (type) {
-    case 0: return "small integer";
-    case 1: return "integer";
-    case 2: return "single";
-    case 3: return "double";
-    case 4: return "text";
-    case 5: return "date";
-    case 6: return "object id";
-    case 13: return "big integer";
-    default: return "other";
+    case 0:
+      return "small integer";
+    case 1:
+      return "integer";
+    case 2:
+      return "single";
+    case 3:
+      return "double";
+    case 4:
+      return "text";
+    case 5:
+      return "date";
+    case 6:
+      return "object id";
+    case 13:
+      return "big integer";
+    default:
+      return "other";
   }
 }
 
