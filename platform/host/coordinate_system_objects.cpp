@@ -15,10 +15,4 @@ bool AreValidParameters(const std::vector<ParameterData>& parameters) {
   return true;
 }
 
-HRESULT GiveText(std::u16string_view text, BSTR* out) {
-  if (!out) return E_POINTER;
-  *out = SysAllocString(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 }  // namespace platform::crs

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "com/bstr.h"
+#include "com/guard.h"
 #include "com/object.h"
 #include "host/coordinate_systems.h"
+#include "host/out_values.h"
 #include "host/spatial_reference_settings.h"
 
 namespace platform::crs {
@@ -97,8 +99,6 @@ using Wkt1Definition = std::variant<GeographicData, ProjectedData>;
 /// other text, a trailing character included.
 std::optional<Wkt1Definition> ReadWkt1(std::u16string_view text);
 
-/// A new BSTR copy of a text for an out value: E_POINTER for a null out, E_OUTOFMEMORY.
-HRESULT GiveText(std::u16string_view text, BSTR* out);
 /// The text of a BSTR that may be null.
 inline std::u16string TextOf(BSTR text) { return std::u16string(BstrView(text)); }
 
@@ -175,15 +175,13 @@ class SpatialReferenceObject
     if (!text) return E_POINTER;
     *text = nullptr;
     if (length) *length = 0;
-    try {
+    return platform::Guard([&]() -> HRESULT {
       const std::optional<std::u16string> written = Text();
       if (!written) return E_FAIL;
       const HRESULT hr = GiveText(*written, text);
       if (SUCCEEDED(hr) && length) *length = static_cast<LONG>(written->size());
       return hr;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 
  protected:

@@ -15,17 +15,17 @@ constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
 class DateTime final : public platform::Object<IDateTime> {
  public:
   HRESULT get_Year(SHORT* year) override { return Get(year_, year); }
-  HRESULT put_Year(SHORT year) override { return Put(year, year_); }
+  HRESULT put_Year(SHORT year) override { return Put(year_, year); }
   HRESULT get_Month(SHORT* month) override { return Get(month_, month); }
-  HRESULT put_Month(SHORT month) override { return Put(month, month_); }
+  HRESULT put_Month(SHORT month) override { return Put(month_, month); }
   HRESULT get_Day(SHORT* day) override { return Get(day_, day); }
-  HRESULT put_Day(SHORT day) override { return Put(day, day_); }
+  HRESULT put_Day(SHORT day) override { return Put(day_, day); }
   HRESULT get_Hour(SHORT* hour) override { return Get(hour_, hour); }
-  HRESULT put_Hour(SHORT hour) override { return Put(hour, hour_); }
+  HRESULT put_Hour(SHORT hour) override { return Put(hour_, hour); }
   HRESULT get_Minute(SHORT* minute) override { return Get(minute_, minute); }
-  HRESULT put_Minute(SHORT minute) override { return Put(minute, minute_); }
+  HRESULT put_Minute(SHORT minute) override { return Put(minute_, minute); }
   HRESULT get_Second(SHORT* second) override { return Get(second_, second); }
-  HRESULT put_Second(SHORT second) override { return Put(second, second_); }
+  HRESULT put_Second(SHORT second) override { return Put(second_, second); }
   HRESULT Reserved13() override { return E_NOTIMPL; }
   HRESULT put_Nanoseconds(LONG nanoseconds) override {
     nanoseconds_ = nanoseconds;
@@ -107,7 +107,7 @@ class DateTime final : public platform::Object<IDateTime> {
     *out = field;
     return S_OK;
   }
-  static HRESULT Put(SHORT value, SHORT& field) {
+  static HRESULT Put(SHORT& field, SHORT value) {
     field = value;
     return S_OK;
   }

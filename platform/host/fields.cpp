@@ -5,25 +5,16 @@
 #include <vector>
 
 #include "com/bstr.h"
+#include "com/guard.h"
 #include "com/object.h"
+#include "host/out_values.h"
 #include "host/spatial_reference.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 
 namespace {
-
-HRESULT GiveText(const std::u16string& text, BSTR* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = SysAllocString(std::u16string_view(text));
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
-template <class T>
-HRESULT GiveValue(T value, T* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
+using platform::GiveText;
+using platform::GiveValue;
 
 // Any VARIANT_BOOL other than 0 is true.
 HRESULT PutFlag(VARIANT_BOOL& target, VARIANT_BOOL value) {
@@ -75,12 +66,10 @@ class Field final : public platform::Object<IField, IFieldEdit> {
 
  private:
   static HRESULT Assign(std::u16string& target, BSTR text) {
-    try {
+    return platform::Guard([&]() -> HRESULT {
       target.assign(BstrView(text));
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 
   std::u16string name_;
@@ -161,12 +150,10 @@ class Fields final : public platform::Object<IFields, IFieldsEdit> {
     LONG existing = -1;
     FindField(name.get(), &existing);
     if (existing >= 0) return E_INVALIDARG;
-    try {
+    return platform::Guard([&]() -> HRESULT {
       fields_.emplace_back(field);
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 
  private:

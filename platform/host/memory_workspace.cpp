@@ -6,6 +6,7 @@
 #include <string>
 
 #include "com/bstr.h"
+#include "com/guard.h"
 #include "com/object.h"
 #include "host/memory_feature_class.h"
 #include "host/memory_table.h"
@@ -63,12 +64,10 @@ class MemoryWorkspaceName final : public platform::Object<IName, IWorkspaceName>
 
   // IName
   HRESULT put_NameString(BSTR text) override {
-    try {
+    return platform::Guard([&]() -> HRESULT {
       name_string_.assign(BstrView(text));
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
   HRESULT get_NameString(BSTR* text) override { return GiveText(name_string_, text); }
   /// The workspace (as IUnknown), the same object on every call.
@@ -86,12 +85,10 @@ class MemoryWorkspaceName final : public platform::Object<IName, IWorkspaceName>
   /// The name given to the create.
   HRESULT get_BrowseName(BSTR* name) override { return GiveText(browse_name_, name); }
   HRESULT put_BrowseName(BSTR name) override {
-    try {
+    return platform::Guard([&]() -> HRESULT {
       browse_name_.assign(BstrView(name));
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
   HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override {
     if (factory == nullptr) return E_POINTER;
@@ -128,7 +125,7 @@ class MemoryWorkspaceFactory final : public platform::Object<IWorkspaceFactory, 
     if (workspace_name == nullptr) return E_POINTER;
     *workspace_name = nullptr;
     if (SysStringLen(name) == 0) return E_INVALIDARG;
-    try {
+    return platform::Guard([&]() -> HRESULT {
       auto storage = std::make_shared<Storage>();
       HRESULT hr = platform::sqlite::Database::Open(storage->database);
       if (FAILED(hr)) return hr;
@@ -136,19 +133,15 @@ class MemoryWorkspaceFactory final : public platform::Object<IWorkspaceFactory, 
       ComPtr<IWorkspace> workspace = ComPtr<IWorkspace>::Attach(new MemoryWorkspace(std::move(storage), self));
       *workspace_name = new MemoryWorkspaceName(std::move(workspace), std::u16string(BstrView(name)), self);
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 
   HRESULT GetNewName(BSTR* name) override {
     if (name == nullptr) return E_POINTER;
     *name = nullptr;
-    try {
+    return platform::Guard([&]() -> HRESULT {
       return GiveText(u"MemWS_" + qm::String::FromUtf8(std::to_string(++g_names_given)).str(), name);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 };
 

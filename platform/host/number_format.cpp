@@ -3,6 +3,7 @@
 #include <new>
 
 #include "com/bstr.h"
+#include "com/guard.h"
 #include "com/number_text.h"
 #include "com/object.h"
 #include "qmbase/create_instance.h"
@@ -47,7 +48,7 @@ class NumberFormat final : public platform::Object<INumberFormat> {
   HRESULT StringToValue(BSTR text, VARIANT* value) override {
     if (value == nullptr) return E_POINTER;
     VariantInit(value);
-    try {
+    return platform::Guard([&]() -> HRESULT {
       platform::ParsedNumber parsed;
       const char16_t separator = platform::UserLocale().decimal_separator;
       if (platform::ParseNumberText(BstrView(text), separator, true, &parsed) != platform::NumberParse::kOk)
@@ -65,9 +66,7 @@ class NumberFormat final : public platform::Object<INumberFormat> {
           break;
       }
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 };
 

@@ -5,9 +5,10 @@
 #include <new>
 #include <vector>
 
+#include "com/guard.h"
 #include "com/object.h"
-#include "host/out_values.h"
 #include "com/safearray.h"
+#include "host/out_values.h"
 #include "qmbase/create_instance.h"
 
 namespace {
@@ -17,16 +18,14 @@ class ObjectIdSet final : public platform::Object<IObjectIdSet, IObjectIdSetSetu
   HRESULT Prepare(LONG, LONG count) override { return count < 0 ? E_INVALIDARG : S_OK; }
 
   HRESULT AddIds(VARIANT ids) override {
-    try {
+    return platform::Guard([&]() -> HRESULT {
       std::vector<int64_t> taken;
       if (!Collect(ids, taken)) return E_INVALIDARG;
       ids_.insert(ids_.end(), taken.begin(), taken.end());
       std::sort(ids_.begin(), ids_.end());
       ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 
   HRESULT get_Count(LONG* count) override { return platform::GiveCount(ids_, count); }

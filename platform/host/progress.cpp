@@ -6,6 +6,7 @@
 #include <string>
 
 #include "com/bstr.h"
+#include "com/guard.h"
 #include "com/object.h"
 #include "qmbase/create_instance.h"
 
@@ -52,13 +53,11 @@ class ProgressTracker final : public platform::Object<ITrackCancel, IStepProgres
   HRESULT put_Position(LONG position) override { return PutNumber(position_, position, Event::kPosition); }
   HRESULT get_Position(LONG* position) override { return GetNumber(position_, position); }
   HRESULT put_Message(BSTR message) override {
-    try {
+    return platform::Guard([&]() -> HRESULT {
       std::u16string text(BstrView(message));
       Set([&] { message_ = text; }, {Event::kMessage, 0, text});
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
-    return S_OK;
+      return S_OK;
+    });
   }
   HRESULT get_Message(BSTR* message) override {
     if (message == nullptr) return E_POINTER;
@@ -142,12 +141,10 @@ namespace platform {
 HRESULT SetProgressObserver(IUnknown* tracker, ProgressObserver observer) {
   ProgressTracker* found = TrackerOf(tracker);
   if (found == nullptr) return E_NOINTERFACE;
-  HRESULT hr = S_OK;
-  try {
+  const HRESULT hr = Guard([&]() -> HRESULT {
     found->Observe(observer ? std::make_shared<const ProgressObserver>(std::move(observer)) : nullptr);
-  } catch (const std::bad_alloc&) {
-    hr = E_OUTOFMEMORY;
-  }
+    return S_OK;
+  });
   found->Release();
   return hr;
 }

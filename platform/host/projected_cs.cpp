@@ -78,7 +78,7 @@ class ProjectedCs final
     if (!slots) return E_POINTER;
     std::lock_guard lock(mutex_);
     if (!definition_) return E_FAIL;
-    try {
+    return platform::Guard([&]() -> HRESULT {
       std::vector<ComPtr<IProjectionParameter>> made;
       for (const ParameterData& p : definition_->data.parameters) {
         made.push_back(MakeParameter(p));
@@ -86,9 +86,7 @@ class ProjectedCs final
       }
       for (size_t i = 0; i < made.size(); ++i) slots[i] = made[i].Detach();
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
   HRESULT get_LinearUnit(ILinearUnit** unit) override {
     if (!unit) return E_POINTER;
@@ -103,7 +101,7 @@ class ProjectedCs final
   HRESULT Define(BSTR name, BSTR alias, BSTR abbreviation, BSTR remarks, BSTR usage,
                  IGeographicCoordinateSystem* geographic, ILinearUnit* unit, IProjection* projection,
                  IProjectionParameter** parameters) override {
-    try {
+    return platform::Guard([&]() -> HRESULT {
       Definition d;
       d.data.name = TextOf(name);
       std::optional<GeographicData> geographic_data = GeographicDataOf(geographic);
@@ -125,9 +123,7 @@ class ProjectedCs final
       std::lock_guard lock(mutex_);
       definition_ = std::move(d);
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 
   // ---- IProjectedCoordinateSystemParameters ----

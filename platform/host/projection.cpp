@@ -106,7 +106,7 @@ class Projection final : public platform::Object<IProjection> {
   }
   HRESULT GetDefaultParameters(IProjectionParameter** slots) override {
     if (!slots) return E_POINTER;
-    try {
+    return platform::Guard([&]() -> HRESULT {
       const std::vector<std::u16string> names = DefaultParameterNames(definition_);
       std::vector<ComPtr<IProjectionParameter>> made;
       for (const std::u16string& name : names) {
@@ -116,9 +116,7 @@ class Projection final : public platform::Object<IProjection> {
       }
       for (size_t i = 0; i < made.size(); ++i) slots[i] = made[i].Detach();
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 
  private:

@@ -6,15 +6,11 @@
 #include "com/bstr.h"
 #include "com/object.h"
 #include "host/names.h"
+#include "host/out_values.h"
 #include "qmbase/create_instance.h"
 
 namespace {
-
-HRESULT GiveText(const std::u16string& text, BSTR* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = SysAllocString(std::u16string_view(text));
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
+using platform::GiveText;
 
 class RasterDatasetName final
     : public platform::Object<IName, IDatasetName, IRasterDatasetNameImpl, IRasterDatasetNameMode> {

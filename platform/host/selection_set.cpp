@@ -3,9 +3,10 @@
 #include <new>
 #include <vector>
 
+#include "com/guard.h"
 #include "com/object.h"
-#include "host/out_values.h"
 #include "host/object_id_set.h"
+#include "host/out_values.h"
 #include "host/query_filter.h"
 #include "qmbase/create_instance.h"
 
@@ -16,7 +17,7 @@ class SelectionSet final : public platform::Object<ISelectionSet, ISelectionSetI
   HRESULT Init(ITable* table, IQueryFilter* filter, LONG, LONG, IWorkspace*) override {
     if (table == nullptr) return E_POINTER;
     if (table_) return E_UNEXPECTED;
-    try {
+    return platform::Guard([&]() -> HRESULT {
       ComPtr<ICursor> cursor;
       HRESULT hr = table->SearchRows(filter, VARIANT_TRUE, cursor.put());
       if (FAILED(hr)) return hr;
@@ -34,9 +35,7 @@ class SelectionSet final : public platform::Object<ISelectionSet, ISelectionSetI
       ids_ = std::move(ids);
       table_ = ComPtr<ITable>(table);
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 
   HRESULT get_Count(LONG* count) override { return platform::GiveCount(ids_, count); }

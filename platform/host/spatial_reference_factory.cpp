@@ -14,7 +14,7 @@ class SpatialReferenceFactory final : public platform::Object<ISpatialReferenceF
     if (!reference) return E_POINTER;
     *reference = nullptr;
     if (characters_read) *characters_read = 0;
-    try {
+    return platform::Guard([&]() -> HRESULT {
       const std::optional<Wkt1Definition> definition = ReadWkt1(BstrView(text));
       if (!definition) return E_INVALIDARG;
       ComPtr<ISpatialReference> made;
@@ -26,9 +26,7 @@ class SpatialReferenceFactory final : public platform::Object<ISpatialReferenceF
       if (characters_read) *characters_read = static_cast<LONG>(SysStringLen(text));
       *reference = made.Detach();
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
   HRESULT CreateProjection(LONG code, IProjection** projection) override {
     if (!projection) return E_POINTER;

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "com/guard.h"
 #include "host/memory_workspace.h"
 
 namespace platform::sqlite {
@@ -100,13 +101,12 @@ HRESULT Database::Open(std::shared_ptr<Database>& out) {
     sqlite3_close(connection);
     return E_FAIL;
   }
-  try {
+  const HRESULT hr = platform::Guard([&]() -> HRESULT {
     out.reset(new Database(connection));
-  } catch (const std::bad_alloc&) {
-    sqlite3_close(connection);
-    return E_OUTOFMEMORY;
-  }
-  return S_OK;
+    return S_OK;
+  });
+  if (FAILED(hr)) sqlite3_close(connection);
+  return hr;
 }
 
 Database::~Database() { sqlite3_close_v2(connection_); }

@@ -4,6 +4,7 @@
 // The reader takes exactly that form and refuses everything else.
 #include <charconv>
 
+#include "com/number_text.h"
 #include "host/coordinate_system_objects.h"
 
 namespace platform::crs {
@@ -18,12 +19,6 @@ void AppendName(std::u16string& out, std::u16string_view name) {
   out += u'"';
 }
 
-void AppendNumber(std::u16string& out, double value) {
-  char digits[64];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  for (const char* c = digits; ec == std::errc() && c != end; ++c) out += static_cast<char16_t>(*c);
-}
-
 /// KEYWORD["name",number,...] with the numbers given.
 void AppendNamed(std::u16string& out, std::u16string_view keyword, std::u16string_view name,
                  std::initializer_list<double> numbers) {
@@ -32,7 +27,7 @@ void AppendNamed(std::u16string& out, std::u16string_view keyword, std::u16strin
   AppendName(out, name);
   for (const double n : numbers) {
     out += u',';
-    AppendNumber(out, n);
+    out += FormatShortest(n);
   }
   out += u']';
 }

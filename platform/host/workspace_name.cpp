@@ -3,6 +3,7 @@
 #include "com/bstr.h"
 #include "com/object.h"
 #include "host/names.h"
+#include "host/out_values.h"
 #include "host/persist.h"
 #include "host/workspace.h"
 #include "qmbase/create_instance.h"
@@ -10,6 +11,8 @@
 #include "qmbase/string.h"
 
 namespace {
+using platform::GiveText;
+
 // A copy through the set's IClone, so that later changes of the caller's set do not reach
 // the name (null stays null).
 HRESULT CopyProperties(IPropertySet* properties, ComPtr<IPropertySet>& copy) {
@@ -21,12 +24,6 @@ HRESULT CopyProperties(IPropertySet* properties, ComPtr<IPropertySet>& copy) {
   HRESULT hr = source->Clone(twin.put());
   if (FAILED(hr)) return hr;
   return twin.As(&copy);
-}
-
-HRESULT GiveText(const std::u16string& text, BSTR* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = SysAllocString(std::u16string_view(text));
-  return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 constexpr int16_t kWorkspaceNameContentVersion = 1;

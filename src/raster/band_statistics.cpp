@@ -23,6 +23,7 @@
 #include "win/format.h"
 #include "workspace/netcdf_workspace.h"
 #include "workspace/value_read.h"
+#include "workspace/view_texts.h"
 #include "workspace/workspace_support.h"
 
 namespace vexo {
@@ -38,11 +39,6 @@ std::vector<LONG> LongListElements(ILongArray* list) {
     items.push_back(item);
   }
   return items;
-}
-
-std::u16string TextOf(HRESULT hr, const qm::BString& text) {
-  if (FAILED(hr)) ThrowHr(E_FAIL);
-  return std::u16string(text.view());
 }
 
 // The position and size of a dimension of the variable (GetDimensionIndex); nothing when the
@@ -237,11 +233,12 @@ HRESULT ReadBandView(IUnknown* name, BandView& view) {
     auto selections = QueryAs<IMDDatasetView>(name);
     if (!raster || !selections) return E_FAIL;
     BandView read;
-    qm::BString text;
-    read.variable = TextOf(raster->get_Variable(text.put()), text);
-    read.x_name = TextOf(raster->get_XDimension(text.put()), text);
-    read.y_name = TextOf(raster->get_YDimension(text.put()), text);
-    read.band_dimension = TextOf(raster->get_BandDimension(text.put()), text);
+    RasterViewFields fields;
+    if (FAILED(ReadRasterView(raster.get(), fields))) return E_FAIL;
+    read.variable = std::move(fields.variable);
+    read.x_name = std::move(fields.x_name);
+    read.y_name = std::move(fields.y_name);
+    read.band_dimension = std::move(fields.band_dimension);
     ComPtr<IStringArray> names;
     ComPtr<ILongArray> indices;
     if (FAILED(selections->GetSelectedDimensionNames(names.put())) ||

@@ -23,16 +23,11 @@
 #include "values/typed_read.h"
 #include "workspace/display_text.h"
 #include "workspace/type_maps.h"
+#include "workspace/view_texts.h"
 #include "workspace/workspace_support.h"
 
 namespace vexo {
 namespace {
-
-std::u16string TextOf(HRESULT (IMDRasterDatasetView::*getter)(BSTR*), IMDRasterDatasetView* view) {
-  qm::BString text;
-  ThrowIfFailed((view->*getter)(text.put()));
-  return std::u16string(text.view());
-}
 
 // A value narrowed into the VARTYPE of a pixel type by the narrowing table; VT_NULL for a
 // VARTYPE no pixel type has. A VARTYPE that is no number counts as DBL_MAX.
@@ -261,10 +256,12 @@ HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, co
                       RasterReadPlan& plan) {
   return Boundary([&]() -> HRESULT {
     if (view == nullptr) return E_FAIL;
-    plan.variable = TextOf(&IMDRasterDatasetView::get_Variable, view);
-    const std::u16string x_name = TextOf(&IMDRasterDatasetView::get_XDimension, view);
-    const std::u16string y_name = TextOf(&IMDRasterDatasetView::get_YDimension, view);
-    const std::u16string band_dimension = TextOf(&IMDRasterDatasetView::get_BandDimension, view);
+    RasterViewFields fields;
+    ThrowIfFailed(ReadRasterView(view, fields));
+    plan.variable = std::move(fields.variable);
+    const std::u16string& x_name = fields.x_name;
+    const std::u16string& y_name = fields.y_name;
+    const std::u16string& band_dimension = fields.band_dimension;
     ComPtr<IStringArray> selection_names;
     ComPtr<ILongArray> selection_indices;
     if (const auto selections = QueryAs<IMDDatasetView>(view)) {

@@ -21,6 +21,7 @@
 #include "server/out_answers.h"
 #include "server/string_resources.h"
 #include "workspace/netcdf_workspace.h"
+#include "workspace/view_texts.h"
 
 namespace vexo {
 namespace {
@@ -193,12 +194,9 @@ HRESULT NetCDFRasterDataset::get_FullName(IName** name) {
     if (!workspace_name) return E_FAIL;
     ThrowIfFailed(dataset_name->putref_WorkspaceName(workspace_name.get()));
 
-    const std::u16string variable_text =
-        view_.variable.str() + u" = " + qm::Utf8ToUtf16(std::to_string(view_.extent_mode));
-    ThrowIfFailed(raster_view->put_Variable(qm::BString(variable_text).get()));
-    ThrowIfFailed(raster_view->put_XDimension(qm::BString(view_.x_name.view()).get()));
-    ThrowIfFailed(raster_view->put_YDimension(qm::BString(view_.y_name.view()).get()));
-    ThrowIfFailed(raster_view->put_BandDimension(qm::BString(view_.band_dimension.view()).get()));
+    ThrowIfFailed(WriteRasterView(raster_view.get(), {FormatVariableText(view_.variable.view(), view_.extent_mode),
+                                                      view_.x_name.str(), view_.y_name.str(),
+                                                      view_.band_dimension.str()}));
     ThrowIfFailed(raster_impl->put_ViewFlag(view_.view_flag));
     ThrowIfFailed(raster_impl->putref_ViewObject(view_.view_envelope.get()));
 
@@ -548,9 +546,11 @@ HRESULT NetCDFRasterDataset::GetCellSizeXY(double* x, double* y) {
 
 /// 1 when the x or the y coordinates are not evenly spaced, else 0; E_POINTER.
 HRESULT NetCDFRasterDataset::get_IsIrregular(int16_t* irregular) {
-  if (irregular == nullptr) return E_POINTER;
-  *irregular = irregular_.load() ? 1 : 0;
-  return S_OK;
+  return Boundary([&]() -> HRESULT {
+    CheckOut(irregular);
+    *irregular = irregular_.load() ? 1 : 0;
+    return S_OK;
+  });
 }
 
 // ---- INetCDFRasterDatasetImpl -----------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "qmbase/delimited_list.h"
 #include "qmbase/string.h"
 #include "server/boundary.h"
+#include "server/out_answers.h"
 #include "units/value_to_date.h"
 #include "win/locale_profile.h"
 #include "workspace/units_attribute.h"
@@ -152,48 +153,44 @@ DateFields ParseDate(std::u16string_view text) {
 }
 
 HRESULT FormatDate(NetCDFUtil& util, IPropertySet* time_description, VARIANT* value, BSTR units, BSTR* text) {
-  InitOut(text);
-  CheckOut(value);
-  if (util.IsTimeUnits(units) != S_OK) return E_FAIL;
-  qm::Variant date;
-  const HRESULT converted = util.ValueToDate(time_description, *value, &date);
-  if (FAILED(converted)) return converted;
-  ComPtr<IDateTime> clock;
-  const HRESULT created = qm::QmCreateInstance(CLSID_DateTime, clock.put());
-  if (FAILED(created)) return created;
-  if (!clock) return E_FAIL;
-  const HRESULT set = clock->SetDate(date);
-  if (FAILED(set)) return set;
-  SHORT year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  // A clock that took the date answers each of its fields.
-  (void)clock->get_Year(&year);
-  (void)clock->get_Month(&month);
-  (void)clock->get_Day(&day);
-  (void)clock->get_Hour(&hour);
-  (void)clock->get_Minute(&minute);
-  (void)clock->get_Second(&second);
+  return Boundary([&]() -> HRESULT {
+    InitOut(text);
+    CheckOut(value);
+    if (util.IsTimeUnits(units) != S_OK) return E_FAIL;
+    qm::Variant date;
+    ThrowIfFailed(util.ValueToDate(time_description, *value, &date));
+    ComPtr<IDateTime> clock;
+    ThrowIfFailed(qm::QmCreateInstance(CLSID_DateTime, clock.put()));
+    if (!clock) return E_FAIL;
+    ThrowIfFailed(clock->SetDate(date));
+    SHORT year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    // A clock that took the date answers each of its fields.
+    (void)clock->get_Year(&year);
+    (void)clock->get_Month(&month);
+    (void)clock->get_Day(&day);
+    (void)clock->get_Hour(&hour);
+    (void)clock->get_Minute(&minute);
+    (void)clock->get_Second(&second);
 
-  const char* marker = "AM";
-  if (hour >= 12) {
-    marker = "PM";
-    hour = static_cast<SHORT>(hour - 12);
-  }
-  if (hour == 0) hour = 12;
-  // The date's fields in the user's order, the same order ParseDate reads them in.
-  const FieldOrder order = OrderOf(platform::UserLocale().date_order);
-  int fields[3] = {};
-  int widths[3] = {2, 2, 2};
-  fields[order.month] = month;
-  fields[order.day] = day;
-  fields[order.year] = year;
-  widths[order.year] = 4;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%0*d/%0*d/%0*d %02d:%02d:%02d %s", widths[0], fields[0], widths[1], fields[1],
-                widths[2], fields[2], hour, minute, second, marker);
-  qm::BString out(qm::Utf8ToUtf16(buffer));
-  if (!out.get()) return E_OUTOFMEMORY;
-  *text = out.Detach();
-  return S_OK;
+    const char* marker = "AM";
+    if (hour >= 12) {
+      marker = "PM";
+      hour = static_cast<SHORT>(hour - 12);
+    }
+    if (hour == 0) hour = 12;
+    // The date's fields in the user's order, the same order ParseDate reads them in.
+    const FieldOrder order = OrderOf(platform::UserLocale().date_order);
+    int fields[3] = {};
+    int widths[3] = {2, 2, 2};
+    fields[order.month] = month;
+    fields[order.day] = day;
+    fields[order.year] = year;
+    widths[order.year] = 4;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%0*d/%0*d/%0*d %02d:%02d:%02d %s", widths[0], fields[0], widths[1],
+                  fields[1], widths[2], fields[2], hour, minute, second, marker);
+    return GiveText(qm::Utf8ToUtf16(buffer), text);
+  });
 }
 
 HRESULT FormatTimeValues(NetCDFUtil& util, INetCDFWorkspace* ws, BSTR variable, IVariantArray* values,

@@ -4,10 +4,10 @@
 #include "host/enumerators.h"
 #include "host/raster_dataset.h"
 #include "qmbase/create_instance.h"
-#include "qmbase/delimited_list.h"
 #include "raster/enum_netcdf_rasters.h"
 #include "server/boundary.h"
 #include "views/name_stream.h"
+#include "workspace/view_texts.h"
 
 namespace vexo {
 namespace {
@@ -212,8 +212,7 @@ HRESULT NetCDFRasterDatasetName::put_BandDimension(BSTR name) {
 HRESULT NetCDFRasterDatasetName::get_Variable(BSTR* name) {
   return Boundary([&]() -> HRESULT {
     InitOut(name);
-    const qm::DelimitedList items(variable_text_.view(), u"\t= ", true, true);
-    return GiveNameText(items.IsEmpty() ? qm::String() : items[0], name);
+    return GiveNameText(qm::String(VariableNameOf(variable_text_.view())), name);
   });
 }
 

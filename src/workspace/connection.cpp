@@ -14,6 +14,7 @@
 #include "units/netcdf_util.h"
 #include "workspace/file_gate.h"
 #include "workspace/netcdf_workspace.h"
+#include "workspace/view_texts.h"
 #include "workspace/workspace_support.h"
 
 namespace vexo {
@@ -38,15 +39,6 @@ std::unique_ptr<netCDF::NcFile> OpenReadOnly(const std::string& utf8_path) {
 }
 
 bool Usable(const std::unique_ptr<netCDF::NcFile>& file) { return file && !file->isNull(); }
-
-// Cuts a variable text at its first tab, '=' or blank; leading delimiters are passed over.
-std::u16string VariableNamePart(std::u16string_view text) {
-  const std::u16string_view delimiters = u"\t= ";
-  const size_t begin = text.find_first_not_of(delimiters);
-  if (begin == std::u16string_view::npos) return {};
-  const size_t end = text.find_first_of(delimiters, begin);
-  return std::u16string(text.substr(begin, end == std::u16string_view::npos ? std::u16string_view::npos : end - begin));
-}
 
 }  // namespace
 
@@ -259,7 +251,7 @@ HRESULT NetCDFWorkspace::EnsureConnected() {
 netCDF::NcVar NetCDFWorkspace::LookupVariable(std::u16string_view name) {
   CriticalSectionLock lock(NetCDFAccessLock);
   try {
-    const std::string utf8 = qm::Utf16ToUtf8(VariableNamePart(name));
+    const std::string utf8 = qm::Utf16ToUtf8(VariableNameOf(name));
     if (utf8.empty()) return netCDF::NcVar();
     netCDF::NcVar var;
     if (Usable(second_file_)) var = second_file_->getVar(utf8, netCDF::NcGroup::Current);

@@ -148,10 +148,12 @@ class ViewNameText {
 // The variable and role dimensions of a view, in the order of its kind.
 void AppendRoles(IMDDatasetView* view, ViewNameText& text) {
   if (const auto raster = QueryAs<IMDRasterDatasetView>(view)) {
-    text.Append(TextOf(raster.get(), &IMDRasterDatasetView::get_Variable));
-    text.Append(TextOf(raster.get(), &IMDRasterDatasetView::get_XDimension));
-    text.Append(TextOf(raster.get(), &IMDRasterDatasetView::get_YDimension));
-    text.Append(TextOf(raster.get(), &IMDRasterDatasetView::get_BandDimension));
+    RasterViewFields fields;
+    (void)ReadRasterView(raster.get(), fields);  // a field whose getter fails is left out
+    text.Append(fields.variable);
+    text.Append(fields.x_name);
+    text.Append(fields.y_name);
+    text.Append(fields.band_dimension);
   } else if (const auto features = QueryAs<IMDFeatureClassView>(view)) {
     text.Append(TextOf(features.get(), &IMDFeatureClassView::get_XName));
     text.Append(TextOf(features.get(), &IMDFeatureClassView::get_YName));
@@ -426,12 +428,14 @@ HRESULT NetCDFWorkspace::GetSliceCount(IMDDatasetView* view, LONG* count) {
     std::vector<size_t> sizes;
     if (const auto raster = QueryAs<IMDRasterDatasetView>(view)) {
       // The roles, and the dimensions that auxiliary x and y lie on.
-      qm::BString x(TextOf(raster.get(), &IMDRasterDatasetView::get_XDimension));
-      qm::BString y(TextOf(raster.get(), &IMDRasterDatasetView::get_YDimension));
+      RasterViewFields fields;
+      (void)ReadRasterView(raster.get(), fields);  // a field whose getter fails stays empty
+      qm::BString x(fields.x_name);
+      qm::BString y(fields.y_name);
       RasterDimensions roles = RasterDimensionsOf(*this, x.get(), y.get());
-      roles.names.push_back(TextOf(raster.get(), &IMDRasterDatasetView::get_BandDimension));
+      roles.names.push_back(fields.band_dimension);
       auto is_role = [&](std::u16string_view name) { return !name.empty() && roles.Contains(name); };
-      qm::BString variable(TextOf(raster.get(), &IMDRasterDatasetView::get_Variable));
+      qm::BString variable(fields.variable);
       ComPtr<IStringArray> coordinates;
       GetCoordinateVariables(variable.get(), coordinates.put());
       ComPtr<INetCDFUtilImpl> util;

@@ -7,7 +7,6 @@
 #include "com/number_text.h"
 #include "host/md_views.h"
 #include "qmbase/create_instance.h"
-#include "qmbase/delimited_list.h"
 #include "features/open_feature_view.h"
 #include "raster/raster_band.h"
 #include "raster/raster_dataset.h"
@@ -38,21 +37,6 @@ std::u16string TableViewText(IMDTableView* view) {
   text += u";";
   for (const std::u16string& row : NameListElements(rows.get())) text += row + u",";
   return text;
-}
-
-// The variable and the extent mode of a raster view's variable text: the text cut at tab, '='
-// and blank; the second item, when there is one, read as a number kept in 16 bits.
-struct VariableText {
-  qm::String variable;
-  int16_t extent_mode = 0;
-};
-
-VariableText SplitVariableText(std::u16string_view text) {
-  VariableText split;
-  const qm::DelimitedList items(text, u"\t= ", true, true);
-  if (!items.IsEmpty()) split.variable = items[0];
-  if (items.Count() >= 2) split.extent_mode = static_cast<int16_t>(items[1].ToLong());
-  return split;
 }
 
 }  // namespace
@@ -99,13 +83,13 @@ namespace {
 VariableText VariableTextOf(IMDRasterDatasetViewImpl* raster_impl) {
   qm::BString text;
   if (FAILED(raster_impl->get_VariableText(text.put()))) return {};
-  return SplitVariableText(text.view());
+  return ParseVariableText(text.view());
 }
 
 // The cache key of a raster view (lower-cased): the view name, and what the view name leaves
 // out but still makes another dataset: the view envelope, the extent mode, and for an address
 // whose view name comes from its constraint the variable and role dimensions.
-std::u16string RasterViewKey(const std::u16string& view_name, IMDRasterDatasetView* raster,
+std::u16string RasterViewKey(const std::u16string& view_name, const RasterViewFields& fields,
                              IMDRasterDatasetViewImpl* raster_impl, const VariableText& variable_text,
                              bool constrained) {
   std::u16string key = view_name;
@@ -121,17 +105,15 @@ std::u16string RasterViewKey(const std::u16string& view_name, IMDRasterDatasetVi
   if (variable_text.extent_mode != 0)
     key += kKeySeparator + (u"mode=" + qm::Utf8ToUtf16(std::to_string(variable_text.extent_mode)));
   if (constrained)
-    key += kKeySeparator + (u"view=" + TextOf(raster, &IMDRasterDatasetView::get_Variable) + u"," +
-                            TextOf(raster, &IMDRasterDatasetView::get_XDimension) + u"," +
-                            TextOf(raster, &IMDRasterDatasetView::get_YDimension) + u"," +
-                            TextOf(raster, &IMDRasterDatasetView::get_BandDimension));
+    key += kKeySeparator + (u"view=" + fields.variable + u"," + fields.x_name + u"," + fields.y_name + u"," +
+                            fields.band_dimension);
   return qm::ToLowerAscii(key);
 }
 
 // A new raster dataset of the view, set up under RasterOpenLock (held for this call). E_FAIL
 // for a view without the module's view interface; the set-up's code. `made` is the dataset
 // only on success; a failed one is never listed.
-HRESULT SetUpRasterView(NetCDFWorkspace& workspace, BSTR name, IMDDatasetView* view, IMDRasterDatasetView* raster,
+HRESULT SetUpRasterView(NetCDFWorkspace& workspace, BSTR name, IMDDatasetView* view, const RasterViewFields& fields,
                         IMDRasterDatasetViewImpl* raster_impl, const VariableText& variable_text,
                         const std::u16string& key, ComPtr<NetCDFRasterDataset>& made) {
   ComPtr<NetCDFRasterDataset> dataset = MakeInternal<NetCDFRasterDataset>();
@@ -141,9 +123,9 @@ HRESULT SetUpRasterView(NetCDFWorkspace& workspace, BSTR name, IMDDatasetView* v
   RasterViewDefinition definition;
   definition.variable = variable_text.variable;
   definition.extent_mode = variable_text.extent_mode;
-  definition.x_name = TextOf(raster, &IMDRasterDatasetView::get_XDimension);
-  definition.y_name = TextOf(raster, &IMDRasterDatasetView::get_YDimension);
-  definition.band_dimension = TextOf(raster, &IMDRasterDatasetView::get_BandDimension);
+  definition.x_name = fields.x_name;
+  definition.y_name = fields.y_name;
+  definition.band_dimension = fields.band_dimension;
   ComPtr<INetCDFUtilImpl> util;
   if (SUCCEEDED(CreateNetCDFUtil(util))) {
     qm::BString y_name(definition.y_name.view());
@@ -206,6 +188,7 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
     // whose view name comes from its constraint the variable and role dimensions).
     std::u16string key = view_name;
     VariableText variable_text;
+    RasterViewFields raster_fields;
     if (!raster && feature) {
       VARIANT_BOOL constrained = VARIANT_FALSE;
       HasUrlConstraint(&constrained);
@@ -213,9 +196,10 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
     }
     if (raster) {
       if (raster_impl) variable_text = VariableTextOf(raster_impl.get());
+      (void)ReadRasterView(raster.get(), raster_fields);  // a field whose getter fails stays empty
       VARIANT_BOOL constrained = VARIANT_FALSE;
       HasUrlConstraint(&constrained);
-      key = RasterViewKey(key, raster.get(), raster_impl.get(), variable_text, constrained == VARIANT_TRUE);
+      key = RasterViewKey(key, raster_fields, raster_impl.get(), variable_text, constrained == VARIANT_TRUE);
     } else if (table) {
       // A table view can have the view name of a raster view; for an address the view name
       // names only its variable.
@@ -237,7 +221,7 @@ HRESULT NetCDFWorkspace::OpenView(BSTR name, IMDDatasetView* view, IDataset** da
     if (raster) {
       ComPtr<NetCDFRasterDataset> made;
       const HRESULT set_up =
-          SetUpRasterView(*this, name, view, raster.get(), raster_impl.get(), variable_text, key, made);
+          SetUpRasterView(*this, name, view, raster_fields, raster_impl.get(), variable_text, key, made);
       if (FAILED(set_up)) return set_up;
 
       // Listed, and handed out with the construction's reference.
