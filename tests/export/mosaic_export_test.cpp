@@ -6,6 +6,7 @@
 #include <netcdf.h>
 
 #include <cmath>
+#include <fstream>
 #include <netcdf>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "host/workspace.h"
 #include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
+#include "support/reference_systems.h"
 
 namespace {
 
@@ -277,6 +279,114 @@ TEST(SpatialReferencesEqual, UnknownNullAndKnown) {
       {"the same system twice", a.get(), b.get(), true},
   };
   for (const Case& c : cases) EXPECT_EQ(vexo::testing::SpatialReferencesEqual(c.a, c.b), c.equal) << c.label;
+}
+
+/// tests/export/mosaic_window.py: where pyproj puts the top-left cell of each item extent
+/// (xmin, ymin, xmax, ymax in `item_text`'s system) in a mosaic grid of `mosaic_text`.
+Json PyprojWindows(const fs::path& dir, const char16_t* item_text, const char16_t* mosaic_text,
+                   const std::vector<std::vector<double>>& extents, double xmin, double ymax, double cell) {
+  const char* sources = std::getenv("NIMBARA_TEST_SOURCE_DIR");
+  const fs::path script = fs::path(sources ? sources : ".") / "export" / "mosaic_window.py";
+  std::ofstream(dir / "item.wkt") << qm::Utf16ToUtf8(item_text);
+  std::ofstream(dir / "mosaic.wkt") << qm::Utf16ToUtf8(mosaic_text);
+  std::string command = Python3() + " " + ShellQuote(script.string()) + " " + ShellQuote((dir / "item.wkt").string()) +
+                        " " + ShellQuote((dir / "mosaic.wkt").string());
+  const auto number = [](double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, " %.17g", v);
+    return std::string(text);
+  };
+  for (const auto& extent : extents)
+    for (double v : extent) command += number(v);
+  command += " --" + number(xmin) + number(ymax) + number(cell) + number(cell);
+  int code = -1;
+  const std::string output = RunCommand(command + " 2>&1", &code);
+  EXPECT_EQ(code, 0) << output;
+  return code == 0 ? Json::parse(output) : Json();
+}
+
+// Items of another system land where pyproj carries their extents (rounded to the nearest cell
+// of the mosaic), their pixels copied as they are, the part over an edge dropped; an item of the
+// mosaic's own system, another object of the same text, is not moved.
+TEST_F(MosaicExport, ItemsOfAnotherSpatialReferenceLandWherePyprojPutsThem) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("pyproj");
+  constexpr LONG kColumns = 40, kRows = 40, kItemColumns = 6, kItemRows = 4;
+  constexpr double kXmin = 400000, kYmin = 5000000, kCell = 1000;
+  constexpr double kYmax = kYmin + kRows * kCell;
+  struct Item {
+    const char* label;
+    const char16_t* text;
+    double xmin, ymin, cell;  // in the item's system
+  };
+  const std::vector<Item> items = {
+      {"geographic, inside", kWgs84Text, 7.853, 45.304, 0.01},
+      {"geographic, over the top edge", kWgs84Text, 7.953, 45.476, 0.01},
+      {"geographic, over the left edge", kWgs84Text, 7.683, 45.252, 0.01},
+      {"projected, the mosaic's own", kUtm32NText, 420000, 5010000, 1000},
+  };
+  MemoryMosaicSpec spec;
+  spec.columns = kColumns;
+  spec.rows = kRows;
+  spec.pixel_type = 8;
+  spec.block_width = 16;
+  spec.block_height = 16;
+  spec.xmin = kXmin;
+  spec.ymin = kYmin;
+  spec.cell_width = spec.cell_height = kCell;
+  spec.reference = ReferenceFromText(kUtm32NText);
+  std::vector<std::vector<double>> extents;
+  for (size_t k = 0; k < items.size(); ++k) {
+    platform::MemoryRasterSpec item;
+    item.columns = kItemColumns;
+    item.rows = kItemRows;
+    item.pixel_type = 8;
+    item.block_width = 4;
+    item.block_height = 4;
+    item.xmin = items[k].xmin;
+    item.ymin = items[k].ymin;
+    item.cell_width = item.cell_height = items[k].cell;
+    item.reference = ReferenceFromText(items[k].text);
+    const int tag = static_cast<int>(k) + 1;
+    item.pixel = [tag](LONG, LONG column, LONG row) { return tag * 100.0 + row * kItemColumns + column; };
+    spec.catalog.rows.push_back(CatalogRow{tag, {}, MemoryRaster(item)});
+    extents.push_back({item.xmin, item.ymin, item.xmin + kItemColumns * items[k].cell, item.ymin + kItemRows * items[k].cell});
+  }
+  ASSERT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
+
+  const Json windows = PyprojWindows(dir_.path(), kWgs84Text, kUtm32NText,
+                                     {extents.begin(), extents.end() - 1}, kXmin, kYmax, kCell);
+  ASSERT_EQ(windows.size(), items.size() - 1);
+  const Json values = CatalogReference(run_.out).at("xarray").at("values");
+  ASSERT_EQ(values.size(), items.size() * kColumns * kRows);
+  for (size_t k = 0; k < items.size(); ++k) {
+    SCOPED_TRACE(items[k].label);
+    long long c0 = std::lround((items[k].xmin - kXmin) / kCell);
+    long long r0 = std::lround((kYmax - (items[k].ymin + kItemRows * items[k].cell)) / kCell);
+    if (k < windows.size()) {
+      ASSERT_GT(windows[k].at("margin").get<double>(), 0.05) << windows[k];
+      c0 = windows[k].at("c0").get<long long>();
+      r0 = windows[k].at("r0").get<long long>();
+    }
+    size_t placed = 0;
+    for (long long r = 0; r < kRows; ++r) {
+      for (long long c = 0; c < kColumns; ++c) {
+        const Json& got = values.at(k * kColumns * kRows + static_cast<size_t>(r * kColumns + c));
+        const long long row = r - r0, column = c - c0;
+        if (row >= 0 && row < kItemRows && column >= 0 && column < kItemColumns) {
+          EXPECT_EQ(got, (k + 1) * 100.0 + static_cast<double>(row * kItemColumns + column)) << r << "," << c;
+          ++placed;
+        } else {
+          EXPECT_TRUE(got.is_null()) << r << "," << c << ": " << got;
+        }
+      }
+    }
+    EXPECT_GT(placed, 0u);
+    if (k != 0) continue;
+    EXPECT_EQ(placed, static_cast<size_t>(kItemColumns * kItemRows)) << "the first item lies inside";
+  }
+  // The mosaic raster was told the last item's window: its extent within the mosaic.
+  EXPECT_EQ(spec.record->xmin, 420000);
+  EXPECT_EQ(spec.record->ymax, 5014000);
 }
 
 // A cancel keeps the items written and succeeds; refusals before the file leave nothing; a

@@ -7,30 +7,16 @@
 #include <vector>
 
 #include "com/com_ptr.h"
-#include "host/coordinate_systems.h"
 #include "host/geometry.h"
 #include "host/transformation_query.h"
 #include "qmbase/create_instance.h"
-#include "qmbase/string.h"
+#include "support/reference_systems.h"
 
 namespace {
 
-constexpr char16_t kGeographic[] =
-    u"GEOGCS[\"GCS_WGS_1984\",DATUM[\"WGS_1984\",SPHEROID[\"WGS_1984\",6378137,298.257223563]],"
-    u"PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295]]";
-constexpr char16_t kTransverseMercator[] =
-    u"PROJCS[\"UTM_32N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"WGS_1984\",SPHEROID[\"WGS_1984\",6378137,298.257223563]],"
-    u"PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295]],PROJECTION[\"Transverse_Mercator\"],"
-    u"PARAMETER[\"False_Easting\",500000],PARAMETER[\"False_Northing\",0],PARAMETER[\"Central_Meridian\",9],"
-    u"PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0],UNIT[\"Meter\",1]]";
-
-ComPtr<ISpatialReference> FromText(const char16_t* text) {
-  ComPtr<ISpatialReferenceFactory> factory;
-  EXPECT_EQ(qm::QmCreateInstance(CLSID_SpatialReferenceFactory, factory.put()), S_OK);
-  ComPtr<ISpatialReference> reference;
-  EXPECT_EQ(factory->CreateFromText(qm::BString(text).get(), reference.put(), nullptr), S_OK);
-  return reference;
-}
+using nimbara::test::kUtm32NText;
+using nimbara::test::kWgs84Text;
+using nimbara::test::ReferenceFromText;
 
 ComPtr<IEnvelope> Envelope(double xmin, double ymin, double xmax, double ymax) {
   ComPtr<IEnvelope> envelope;
@@ -78,9 +64,9 @@ TEST(EnvelopeIntersect, KeepsTheSharedPartOrBecomesEmpty) {
 }
 
 TEST(TransformationQuery, NoneForTheSameSystemAProjectionOtherwise) {
-  const auto geographic = FromText(kGeographic);
-  const auto again = FromText(kGeographic);
-  const auto projected = FromText(kTransverseMercator);
+  const auto geographic = ReferenceFromText(kWgs84Text);
+  const auto again = ReferenceFromText(kWgs84Text);
+  const auto projected = ReferenceFromText(kUtm32NText);
   ComPtr<IUnknown> unknown_object;
   ASSERT_EQ(qm::QmCreateInstance(CLSID_UnknownCoordinateSystem, unknown_object.put()), S_OK);
   const auto unknown = QueryAs<ISpatialReference>(unknown_object.get());
