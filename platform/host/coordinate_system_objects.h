@@ -135,8 +135,7 @@ class SettingsRecorder {
 template <class... Extra>
 class SpatialReferenceObject
     : public platform::Object<ISpatialReference, IProjectionTextExport, ISpatialReferenceSwitches,
-                              ISpatialReferenceXYDefaults, ISpatialReferenceZMDefaults, ITransformationQuery,
-                              Extra...>,
+                              ISpatialReferenceXYDefaults, ISpatialReferenceZMDefaults, ITransformationQuery, Extra...>,
       public SettingsRecorder {
  public:
   HRESULT SetDomain(double xmin, double xmax, double ymin, double ymax) override {

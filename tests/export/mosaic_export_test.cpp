@@ -349,12 +349,13 @@ TEST_F(MosaicExport, ItemsOfAnotherSpatialReferenceLandWherePyprojPutsThem) {
     const int tag = static_cast<int>(k) + 1;
     item.pixel = [tag](LONG, LONG column, LONG row) { return tag * 100.0 + row * kItemColumns + column; };
     spec.catalog.rows.push_back(CatalogRow{tag, {}, MemoryRaster(item)});
-    extents.push_back({item.xmin, item.ymin, item.xmin + kItemColumns * items[k].cell, item.ymin + kItemRows * items[k].cell});
+    extents.push_back(
+        {item.xmin, item.ymin, item.xmin + kItemColumns * items[k].cell, item.ymin + kItemRows * items[k].cell});
   }
   ASSERT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
 
-  const Json windows = PyprojWindows(dir_.path(), kWgs84Text, kUtm32NText,
-                                     {extents.begin(), extents.end() - 1}, kXmin, kYmax, kCell);
+  const Json windows =
+      PyprojWindows(dir_.path(), kWgs84Text, kUtm32NText, {extents.begin(), extents.end() - 1}, kXmin, kYmax, kCell);
   ASSERT_EQ(windows.size(), items.size() - 1);
   const Json values = CatalogReference(run_.out).at("xarray").at("values");
   ASSERT_EQ(values.size(), items.size() * kColumns * kRows);
@@ -389,6 +390,61 @@ TEST_F(MosaicExport, ItemsOfAnotherSpatialReferenceLandWherePyprojPutsThem) {
   EXPECT_EQ(spec.record->ymax, 5014000);
 }
 
+// Progress goes by catalog rows, a row without a raster included; a mosaic raster without a
+// block size gives chunks of 1024 x 256; the deflate level applies.
+TEST_F(MosaicExport, ProgressByRowsDefaultBlocksAndDeflate) {
+  MemoryMosaicSpec spec = Mosaic();
+  spec.columns = 1100;
+  spec.rows = 300;
+  spec.block_width = 0;
+  spec.block_height = 0;
+  spec.catalog.rows = {CatalogRow{1, {}, Tile(1, 0, 298)}, CatalogRow{2, {}, nullptr},
+                       CatalogRow{3, {}, Tile(3, 1098, 0)}};
+  ProgressLog log;
+  run_.tracker = log.tracker;
+  run_.deflate = 5;
+  ASSERT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
+  EXPECT_EQ(log.LastMessage(), u"Exporting rasters from mosaic dataset...");
+  EXPECT_EQ(log.Numbers(platform::ProgressEvent::kMaxRange), std::vector<LONG>{2});
+  EXPECT_EQ(log.Numbers(platform::ProgressEvent::kPosition), (std::vector<LONG>{0, 1, 2, 3}));
+  const Json ref = CatalogReference(run_.out);
+  EXPECT_EQ(ref.at("netcdf").at("chunking"), Json({1, 256, 1024}));
+  EXPECT_EQ(ref.at("netcdf").at("filters"), Json({{"zlib", true}, {"shuffle", true}, {"complevel", 5}}));
+  const Json& values = ref.at("xarray").at("values");
+  ASSERT_EQ(values.size(), 3u * 300 * 1100);
+  EXPECT_EQ(values.at(0), 100.0);                               // the first item, top left
+  EXPECT_EQ(values.at(2 * 330000 + 299 * 1100 + 1099), 303.0);  // the third, bottom right
+  EXPECT_TRUE(values.at(330000).is_null());                     // the row without a raster
+}
+
+// Items whose bands the data variable cannot hold fail the export: more than one band without a
+// band dimension, more bands than the band dimension has.
+TEST_F(MosaicExport, ItemsWithMoreBandsThanTheMosaicFail) {
+  struct Case {
+    const char* label;
+    LONG mosaic_bands;
+    std::u16string band_name;
+    LONG item_bands;
+  };
+  const std::vector<Case> cases = {
+      {"two bands, no band dimension", 1, u"", 2},
+      {"three bands into two", 2, u"band", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryMosaicSpec spec = Mosaic();
+    spec.bands = c.mosaic_bands;
+    platform::MemoryRasterSpec item;
+    item.columns = 2;
+    item.rows = 2;
+    item.bands = c.item_bands;
+    item.pixel_type = 8;
+    spec.catalog.rows = {CatalogRow{1, {}, MemoryRaster(item)}};
+    run_.dimension_names = {u"x", u"y", c.band_name};
+    EXPECT_EQ(run_.Export(MemoryMosaic(spec).get()), E_FAIL);
+  }
+}
+
 // A cancel keeps the items written and succeeds; refusals before the file leave nothing; a
 // band dimension without a name and an item in a reference the extent cannot be brought from
 // fail after the file was made.
@@ -418,6 +474,12 @@ TEST_F(MosaicExport, CancelAndFailures) {
   refusals.back().spec.without_raw_blocks = true;
   refusals.push_back({"a cell width of 0", Mosaic()});
   refusals.back().spec.cell_width = 0;
+  refusals.push_back({"a negative cell height", Mosaic()});
+  refusals.back().spec.cell_height = -1;
+  refusals.push_back({"a cell width of no number", Mosaic()});
+  refusals.back().spec.cell_width = std::nan("");
+  refusals.push_back({"an infinite cell height", Mosaic()});
+  refusals.back().spec.cell_height = HUGE_VAL;
   refusals.push_back({"a failing catalog search", Mosaic()});
   refusals.back().spec.catalog.search_result = E_ACCESSDENIED;
   for (const Refusal& r : refusals) {

@@ -85,9 +85,7 @@ struct Snapshot {
   std::vector<Band> bands;
 };
 
-Snapshot SnapshotOf(IDataset* dataset) {
-  return {GeometryOf(dataset), ReferenceText(dataset), BandsOf(dataset)};
-}
+Snapshot SnapshotOf(IDataset* dataset) { return {GeometryOf(dataset), ReferenceText(dataset), BandsOf(dataset)}; }
 
 /// Expects the reopened view to show what the source showed; the number of valid cells compared.
 size_t ExpectSameView(const Snapshot& before, const Snapshot& after) {
@@ -132,7 +130,8 @@ bool ExpectGridMappingAgrees(const fs::path& out, const ProjectionCase& c) {
 
 /// Exports each projection file's raster view with `export_view` and reopens the written file's
 /// view of the same names through the module.
-void RoundTripProjectionFiles(const std::function<void(IDataset*, const ProjectionCase&, const fs::path&)>& export_view) {
+void RoundTripProjectionFiles(
+    const std::function<void(IDataset*, const ProjectionCase&, const fs::path&)>& export_view) {
   size_t compared = 0;  // valid cells over every file (one file holds only missing cells)
   int mappings = 0;     // exported grid mappings that pyproj compared
   for (const ProjectionCase& c : ProjectionCases()) {
