@@ -265,6 +265,8 @@ TEST(SpatialReferencesEqual, UnknownNullAndKnown) {
   const auto none = QueryAs<ISpatialReference>(unknown.get());
   const auto a = Geographic4326();
   const auto b = Geographic4326();  // another object of the same system
+  const auto utm = ReferenceFromText(kUtm32NText);
+  const auto utm_again = ReferenceFromText(kUtm32NText);
   struct Case {
     const char* label;
     ISpatialReference *a, *b;
@@ -277,6 +279,10 @@ TEST(SpatialReferencesEqual, UnknownNullAndKnown) {
       {"geographic and null", a.get(), nullptr, false},
       {"unknown and geographic", none.get(), a.get(), false},
       {"the same system twice", a.get(), b.get(), true},
+      {"null and projected", nullptr, utm.get(), false},
+      {"projected and unknown", utm.get(), none.get(), false},
+      {"the same projected system twice", utm.get(), utm_again.get(), true},
+      {"geographic and projected", a.get(), utm.get(), false},
   };
   for (const Case& c : cases) EXPECT_EQ(vexo::testing::SpatialReferencesEqual(c.a, c.b), c.equal) << c.label;
 }
