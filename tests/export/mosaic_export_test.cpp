@@ -13,6 +13,7 @@
 
 #include "com/safearray.h"
 #include "export/catalog_fixture.h"
+#include "gridkit/raster_interfaces.h"
 #include "host/memory_mosaic.h"
 #include "host/workspace.h"
 #include "nimbara/testing.h"
@@ -390,6 +391,16 @@ TEST_F(MosaicExport, ItemsOfAnotherSpatialReferenceLandWherePyprojPutsThem) {
     EXPECT_GT(placed, 0u);
     if (k != 0) continue;
     EXPECT_EQ(placed, static_cast<size_t>(kItemColumns * kItemRows)) << "the first item lies inside";
+  }
+  // The items' own extents stay in their own systems.
+  for (size_t k = 0; k < items.size(); ++k) {
+    ComPtr<IUnknown> raster;
+    ASSERT_EQ(QueryAs<IRasterDataset>(spec.catalog.rows[k].raster.get())->CreateDefaultRaster(raster.put()), S_OK);
+    ComPtr<IEnvelope> extent;
+    ASSERT_EQ(raster.As<IRasterProps>()->get_Extent(extent.put()), S_OK);
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    extent->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    EXPECT_EQ(std::vector<double>({xmin, ymin, xmax, ymax}), extents[k]) << items[k].label;
   }
   // The mosaic raster was told the last item's window: its extent within the mosaic.
   EXPECT_EQ(spec.record->xmin, 420000);
