@@ -515,6 +515,12 @@ TEST_F(MosaicExport, CancelAndFailures) {
   // copied as they are.
   EXPECT_EQ(run_.Export(MemoryMosaic(elsewhere).get()), S_OK);
   EXPECT_NE(Ncdump(run_.out, "-h").find("int grid(RecordID, y, x) ;"), std::string::npos);
+  // An item of a known system in a mosaic of none cannot be placed.
+  MemoryMosaicSpec unplaced = Mosaic();
+  platform::MemoryRasterSpec geographic;
+  geographic.reference = Geographic4326();
+  unplaced.catalog.rows = {CatalogRow{1, {}, MemoryRaster(geographic)}};
+  EXPECT_EQ(run_.Export(MemoryMosaic(unplaced).get()), E_FAIL);
 }
 
 }  // namespace
