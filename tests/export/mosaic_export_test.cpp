@@ -229,6 +229,45 @@ TEST_F(MosaicExport, ChosenNoDataValue) {
   EXPECT_EQ(header.find("grid("), std::string::npos) << header;
 }
 
+// Items of every pixel type go into one double mosaic with their own values: each item's own
+// slice, its masked cell missing.
+TEST_F(MosaicExport, ItemsOfEveryPixelType) {
+  struct Case {
+    LONG pixel_type;
+    double value;  // of the item's top-left pixel; the others count up from it
+  };
+  const std::vector<Case> cases = {{0, 0},      {2, 12},           {3, 250},           {4, -120}, {5, 65530},
+                                   {6, -32000}, {7, 4000000000.0}, {8, -2000000000.0}, {9, 2.5},  {10, 1e300}};
+  MemoryMosaicSpec spec = Mosaic();
+  spec.pixel_type = 10;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    platform::MemoryRasterSpec item;
+    item.columns = 2;
+    item.rows = 2;
+    item.pixel_type = cases[k].pixel_type;
+    const double first = cases[k].value;
+    const bool one_bit = cases[k].pixel_type == 0;
+    item.pixel = [first, one_bit](LONG, LONG column, LONG row) {
+      return one_bit ? static_cast<double>(column) : first + row * 2 + column;
+    };
+    item.valid = [](LONG, LONG column, LONG row) { return !(column == 1 && row == 1); };
+    spec.catalog.rows.push_back(CatalogRow{static_cast<int64_t>(k) + 1, {}, MemoryRaster(item)});
+  }
+  ASSERT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
+  const Json values = CatalogReference(run_.out).at("xarray").at("values");
+  ASSERT_EQ(values.size(), cases.size() * 24);
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(cases[k].pixel_type);
+    const size_t slice = k * 24;
+    const bool one_bit = cases[k].pixel_type == 0;
+    EXPECT_EQ(values.at(slice + 12), one_bit ? 0.0 : cases[k].value);  // row 2, column 0
+    EXPECT_EQ(values.at(slice + 13), one_bit ? 1.0 : cases[k].value + 1);
+    EXPECT_EQ(values.at(slice + 18), one_bit ? 0.0 : cases[k].value + 2);
+    EXPECT_TRUE(values.at(slice + 19).is_null());
+    EXPECT_TRUE(values.at(slice + 0).is_null());
+  }
+}
+
 // The prefill: tiles of at most 1024 x 256 over every band at index 0 of every leading
 // dimension; other slices keep the library's fill.
 TEST(FillVariableWithNoData, TilesEveryBandOfTheFirstSlice) {
