@@ -220,6 +220,11 @@ TEST_F(MosaicExport, ChosenNoDataValue) {
     EXPECT_TRUE(values.at(19).is_null());  // its masked cell
     EXPECT_TRUE(values.at(0).is_null());   // no item
   }
+  MemoryMosaicSpec empty = Mosaic();  // a catalog without rows: nothing holds -9999
+  empty.pixel_type = 6;
+  empty.no_data = qm::Variant::I2(-1);
+  ASSERT_EQ(run_.Export(MemoryMosaic(empty).get()), S_OK);
+  EXPECT_NE(Ncdump(run_.out, "-h").find("grid:missing_value = -9999s ;"), std::string::npos);
   MemoryMosaicSpec spec = Mosaic();
   spec.pixel_type = 3;
   spec.catalog.rows = {CatalogRow{1, {}, Tile(1, 0, 0)}};
