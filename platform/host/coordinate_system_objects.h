@@ -20,6 +20,7 @@
 #include "host/coordinate_systems.h"
 #include "host/out_values.h"
 #include "host/spatial_reference_settings.h"
+#include "host/transformation_query.h"
 
 namespace platform::crs {
 
@@ -129,11 +130,12 @@ class SettingsRecorder {
 };
 
 /// The part every coordinate system shares: the recorded domain and two settings, the
-/// recorded settings calls, and the projection-text export of the text the subclass writes.
+/// recorded settings calls, the projection-text export of the text the subclass writes, and
+/// the transformation query.
 template <class... Extra>
 class SpatialReferenceObject
     : public platform::Object<ISpatialReference, IProjectionTextExport, ISpatialReferenceSwitches,
-                              ISpatialReferenceXYDefaults, ISpatialReferenceZMDefaults, Extra...>,
+                              ISpatialReferenceXYDefaults, ISpatialReferenceZMDefaults, ITransformationQuery, Extra...>,
       public SettingsRecorder {
  public:
   HRESULT SetDomain(double xmin, double xmax, double ymin, double ymax) override {
@@ -170,6 +172,9 @@ class SpatialReferenceObject
   }
   HRESULT GetSettingPair1(double* first, double* second) override { return Recorded(pair1_, first, second); }
   HRESULT GetSettingPair2(double* first, double* second) override { return Recorded(pair2_, first, second); }
+  HRESULT QueryTransformationKind(IEnvelope*, ISpatialReference* other, LONG* kind) override {
+    return TransformationKind(static_cast<ISpatialReference*>(this), other, kind);
+  }
 
   HRESULT ExportToText(BSTR* text, LONG* length) override {
     if (!text) return E_POINTER;

@@ -157,7 +157,22 @@ class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream
     if (SUCCEEDED(other->get_MMin(&low)) && SUCCEEDED(other->get_MMax(&high))) Grow(mmin_, mmax_, low, high);
     return S_OK;
   }
-  HRESULT Intersect(IEnvelope*) override { return E_NOTIMPL; }
+  /// Shrinks to the part it shares with `other` (taken in this envelope's coordinates): empty
+  /// when they do not meet or either is empty; envelopes that touch share a zero-wide edge.
+  /// Z and M ranges are left as they are.
+  HRESULT Intersect(IEnvelope* other) override {
+    if (!other) return E_POINTER;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    const HRESULT hr = other->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    if (FAILED(hr)) return hr;
+    if (IsEmpty() || std::isnan(xmin) || std::isnan(ymin) || std::isnan(xmax) || std::isnan(ymax)) return EmptyXY();
+    xmin = std::max(xmin_, xmin);
+    ymin = std::max(ymin_, ymin);
+    xmax = std::min(xmax_, xmax);
+    ymax = std::min(ymax_, ymax);
+    if (xmin > xmax || ymin > ymax) return EmptyXY();
+    return PutCoords(xmin, ymin, xmax, ymax);
+  }
   HRESULT Offset(double, double) override { return E_NOTIMPL; }
   HRESULT OffsetZ(double) override { return E_NOTIMPL; }
   HRESULT OffsetM(double) override { return E_NOTIMPL; }
@@ -224,6 +239,10 @@ class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream
  private:
   void* QueryOther(REFIID iid) override {
     return iid == IPersist::iid ? static_cast<IPersist*>(static_cast<IPersistStream*>(this)) : nullptr;
+  }
+  HRESULT EmptyXY() {
+    xmin_ = ymin_ = xmax_ = ymax_ = kNaN;
+    return S_OK;
   }
   bool IsEmpty() const { return std::isnan(xmin_) || std::isnan(ymin_) || std::isnan(xmax_) || std::isnan(ymax_); }
   static HRESULT Flag(bool value, VARIANT_BOOL* out) {

@@ -24,6 +24,7 @@
 #include "host/raster_dataset.h"
 #include "host/raster_info.h"
 #include "host/statistics.h"
+#include "host/transformation_query.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/utf.h"
 #include "server/boundary.h"
@@ -128,12 +129,13 @@ void FillTiles(const netCDF::NcVar& data, const VARIANT& no_data, bool has_band_
 struct Grid {
   LONG columns = 0, rows = 0, bands = 0;
   double cell_width = 0.0, cell_height = 0.0, xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
+  ComPtr<IEnvelope> extent;
   ComPtr<ISpatialReference> reference;
 };
 
 HRESULT ReadGrid(IRasterInfo* info, Grid& grid) {
   ComPtr<IPnt> cell, size;
-  ComPtr<IEnvelope> extent;
+  ComPtr<IEnvelope>& extent = grid.extent;
   double columns = 0.0, rows = 0.0;
   if (FAILED(info->get_CellSize(cell.put())) || !cell ||
       FAILED(cell->QueryCoords(&grid.cell_width, &grid.cell_height)) || FAILED(info->get_Size(size.put())) || !size ||
@@ -163,6 +165,25 @@ struct Target {
   LONG export_pixel_type = -1;
 };
 
+bool IsUnknownReference(ISpatialReference* reference) {
+  return reference == nullptr || QueryAs<IUnknownCoordinateSystem>(reference);
+}
+
+/// Brings an item's extent (its own copy) from the item's system into the mosaic's, unless the
+/// mosaic's system says no transformation is needed there. An extent without a system of its
+/// own is taken to be in the item's.
+HRESULT BringIntoMosaic(const Grid& grid, IEnvelope* extent, ISpatialReference* reference) {
+  LONG kind = kTransformationKindProject;
+  const auto query = QueryAs<ITransformationQuery>(grid.reference.get());
+  if (query && SUCCEEDED(query->QueryTransformationKind(grid.extent.get(), reference, &kind)) &&
+      kind == kTransformationKindNone)
+    return S_OK;
+  ComPtr<ISpatialReference> carried;
+  (void)extent->get_SpatialReference(carried.put());
+  if (!carried && !IsUnknownReference(reference)) (void)extent->putref_SpatialReference(reference);
+  return extent->Project(grid.reference.get());
+}
+
 /// One item, placed by its own extent (brought into the mosaic's reference) rounded to the
 /// nearest cell, block by block, each block clipped to the grid.
 HRESULT WriteItem(const Target& target, IRasterDataset* dataset, const std::vector<size_t>& slice) {
@@ -171,18 +192,26 @@ HRESULT WriteItem(const Target& target, IRasterDataset* dataset, const std::vect
   if (FAILED(dataset->CreateDefaultRaster(raster.put())) || !raster) return E_FAIL;
   const auto props = raster.As<IRasterProps>();
   const auto bands = raster.As<IRasterBandCollection>();
-  ComPtr<IEnvelope> extent;
+  ComPtr<IEnvelope> own_extent, extent;
   LONG band_count = 0;
-  if (!props || !bands || FAILED(props->get_Extent(extent.put())) || !extent || FAILED(bands->get_Count(&band_count)))
+  if (!props || !bands || FAILED(props->get_Extent(own_extent.put())) || !own_extent ||
+      FAILED(own_extent->get_Envelope(extent.put())) || !extent || FAILED(bands->get_Count(&band_count)))
     return E_FAIL;
   ComPtr<ISpatialReference> reference;
   (void)props->get_SpatialReference(reference.put());
-  if (!SpatialReferencesEqual(grid.reference.get(), reference.get())) {
-    // Only the extent moves into the mosaic's reference; the pixels are copied as they are.
-    if (FAILED(extent->Project(grid.reference.get()))) return E_FAIL;
-  }
+  // Only the extent moves into the mosaic's reference; the pixels are copied as they are.
+  if (!SpatialReferencesEqual(grid.reference.get(), reference.get()) &&
+      FAILED(BringIntoMosaic(grid, extent.get(), reference.get())))
+    return E_FAIL;
   double ixmin = 0.0, iymin = 0.0, ixmax = 0.0, iymax = 0.0;
   if (FAILED(extent->QueryCoords(&ixmin, &iymin, &ixmax, &iymax))) return E_FAIL;
+  // The part of the mosaic the item covers; an item that misses the mosaic places nothing.
+  ComPtr<IEnvelope> window;
+  VARIANT_BOOL outside = VARIANT_TRUE;
+  if (FAILED(extent->get_Envelope(window.put())) || !window || FAILED(window->Intersect(grid.extent.get())) ||
+      FAILED(window->get_IsEmpty(&outside)))
+    return E_FAIL;
+  if (outside != VARIANT_FALSE) return S_OK;
   const double first_column = std::round((ixmin - grid.xmin) / grid.cell_width);
   const double first_row = std::round((grid.ymax - iymax) / grid.cell_height);
   if (!std::isfinite(first_column) || !std::isfinite(first_row) || std::fabs(first_column) > 1e9 ||
@@ -194,11 +223,7 @@ HRESULT WriteItem(const Target& target, IRasterDataset* dataset, const std::vect
 
   if (target.mosaic_props != nullptr) {
     // The mosaic raster is told the item's window on the grid.
-    ComPtr<IEnvelope> window;
-    if (SUCCEEDED(qm::QmCreateInstance(CLSID_Envelope, window.put())) && window &&
-        SUCCEEDED(window->PutCoords(std::max(ixmin, grid.xmin), std::max(iymin, grid.ymin), std::min(ixmax, grid.xmax),
-                                    std::min(iymax, grid.ymax))))
-      (void)target.mosaic_props->put_Extent(window.get());
+    (void)target.mosaic_props->put_Extent(window.get());
     LONG item_columns = 0, item_rows = 0;
     (void)props->get_Width(&item_columns);
     (void)props->get_Height(&item_rows);
@@ -377,9 +402,8 @@ HRESULT FillVariableWithNoData(const netCDF::NcVar& data, int pixel_type, const 
 }
 
 bool SpatialReferencesEqual(ISpatialReference* a, ISpatialReference* b) {
-  const auto unknown = [](ISpatialReference* r) { return r == nullptr || QueryAs<IUnknownCoordinateSystem>(r); };
-  if (unknown(a)) return unknown(b);
-  if (unknown(b)) return false;
+  if (IsUnknownReference(a)) return IsUnknownReference(b);
+  if (IsUnknownReference(b)) return false;
   if (a == b) return true;
   const auto text_a = QueryAs<IProjectionTextExport>(a);
   const auto text_b = QueryAs<IProjectionTextExport>(b);

@@ -6,16 +6,19 @@
 #include <netcdf.h>
 
 #include <cmath>
+#include <fstream>
 #include <netcdf>
 #include <string>
 #include <vector>
 
 #include "com/safearray.h"
 #include "export/catalog_fixture.h"
+#include "gridkit/raster_interfaces.h"
 #include "host/memory_mosaic.h"
 #include "host/workspace.h"
 #include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
+#include "support/reference_systems.h"
 
 namespace {
 
@@ -217,6 +220,11 @@ TEST_F(MosaicExport, ChosenNoDataValue) {
     EXPECT_TRUE(values.at(19).is_null());  // its masked cell
     EXPECT_TRUE(values.at(0).is_null());   // no item
   }
+  MemoryMosaicSpec empty = Mosaic();  // a catalog without rows: nothing holds -9999
+  empty.pixel_type = 6;
+  empty.no_data = qm::Variant::I2(-1);
+  ASSERT_EQ(run_.Export(MemoryMosaic(empty).get()), S_OK);
+  EXPECT_NE(Ncdump(run_.out, "-h").find("grid:missing_value = -9999s ;"), std::string::npos);
   MemoryMosaicSpec spec = Mosaic();
   spec.pixel_type = 3;
   spec.catalog.rows = {CatalogRow{1, {}, Tile(1, 0, 0)}};
@@ -224,6 +232,45 @@ TEST_F(MosaicExport, ChosenNoDataValue) {
   const std::string header = Ncdump(run_.out, "-h");
   EXPECT_NE(header.find("double x(x) ;"), std::string::npos) << header;
   EXPECT_EQ(header.find("grid("), std::string::npos) << header;
+}
+
+// Items of every pixel type go into one double mosaic with their own values: each item's own
+// slice, its masked cell missing.
+TEST_F(MosaicExport, ItemsOfEveryPixelType) {
+  struct Case {
+    LONG pixel_type;
+    double value;  // of the item's top-left pixel; the others count up from it
+  };
+  const std::vector<Case> cases = {{0, 0},      {2, 12},           {3, 250},           {4, -120}, {5, 65530},
+                                   {6, -32000}, {7, 4000000000.0}, {8, -2000000000.0}, {9, 2.5},  {10, 1e300}};
+  MemoryMosaicSpec spec = Mosaic();
+  spec.pixel_type = 10;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    platform::MemoryRasterSpec item;
+    item.columns = 2;
+    item.rows = 2;
+    item.pixel_type = cases[k].pixel_type;
+    const double first = cases[k].value;
+    const bool one_bit = cases[k].pixel_type == 0;
+    item.pixel = [first, one_bit](LONG, LONG column, LONG row) {
+      return one_bit ? static_cast<double>(column) : first + row * 2 + column;
+    };
+    item.valid = [](LONG, LONG column, LONG row) { return !(column == 1 && row == 1); };
+    spec.catalog.rows.push_back(CatalogRow{static_cast<int64_t>(k) + 1, {}, MemoryRaster(item)});
+  }
+  ASSERT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
+  const Json values = CatalogReference(run_.out).at("xarray").at("values");
+  ASSERT_EQ(values.size(), cases.size() * 24);
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(cases[k].pixel_type);
+    const size_t slice = k * 24;
+    const bool one_bit = cases[k].pixel_type == 0;
+    EXPECT_EQ(values.at(slice + 12), one_bit ? 0.0 : cases[k].value);  // row 2, column 0
+    EXPECT_EQ(values.at(slice + 13), one_bit ? 1.0 : cases[k].value + 1);
+    EXPECT_EQ(values.at(slice + 18), one_bit ? 0.0 : cases[k].value + 2);
+    EXPECT_TRUE(values.at(slice + 19).is_null());
+    EXPECT_TRUE(values.at(slice + 0).is_null());
+  }
 }
 
 // The prefill: tiles of at most 1024 x 256 over every band at index 0 of every leading
@@ -263,6 +310,8 @@ TEST(SpatialReferencesEqual, UnknownNullAndKnown) {
   const auto none = QueryAs<ISpatialReference>(unknown.get());
   const auto a = Geographic4326();
   const auto b = Geographic4326();  // another object of the same system
+  const auto utm = ReferenceFromText(kUtm32NText);
+  const auto utm_again = ReferenceFromText(kUtm32NText);
   struct Case {
     const char* label;
     ISpatialReference *a, *b;
@@ -275,8 +324,186 @@ TEST(SpatialReferencesEqual, UnknownNullAndKnown) {
       {"geographic and null", a.get(), nullptr, false},
       {"unknown and geographic", none.get(), a.get(), false},
       {"the same system twice", a.get(), b.get(), true},
+      {"null and projected", nullptr, utm.get(), false},
+      {"projected and unknown", utm.get(), none.get(), false},
+      {"the same projected system twice", utm.get(), utm_again.get(), true},
+      {"geographic and projected", a.get(), utm.get(), false},
   };
   for (const Case& c : cases) EXPECT_EQ(vexo::testing::SpatialReferencesEqual(c.a, c.b), c.equal) << c.label;
+}
+
+/// tests/export/mosaic_window.py: where pyproj puts the top-left cell of each item extent
+/// (xmin, ymin, xmax, ymax in `item_text`'s system) in a mosaic grid of `mosaic_text`.
+Json PyprojWindows(const fs::path& dir, const char16_t* item_text, const char16_t* mosaic_text,
+                   const std::vector<std::vector<double>>& extents, double xmin, double ymax, double cell) {
+  const char* sources = std::getenv("NIMBARA_TEST_SOURCE_DIR");
+  const fs::path script = fs::path(sources ? sources : ".") / "export" / "mosaic_window.py";
+  std::ofstream(dir / "item.wkt") << qm::Utf16ToUtf8(item_text);
+  std::ofstream(dir / "mosaic.wkt") << qm::Utf16ToUtf8(mosaic_text);
+  std::string command = Python3() + " " + ShellQuote(script.string()) + " " + ShellQuote((dir / "item.wkt").string()) +
+                        " " + ShellQuote((dir / "mosaic.wkt").string());
+  const auto number = [](double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, " %.17g", v);
+    return std::string(text);
+  };
+  for (const auto& extent : extents)
+    for (double v : extent) command += number(v);
+  command += " --" + number(xmin) + number(ymax) + number(cell) + number(cell);
+  int code = -1;
+  const std::string output = RunCommand(command + " 2>&1", &code);
+  EXPECT_EQ(code, 0) << output;
+  return code == 0 ? Json::parse(output) : Json();
+}
+
+// Items of another system land where pyproj carries their extents (rounded to the nearest cell
+// of the mosaic), their pixels copied as they are, the part over an edge dropped; an item of the
+// mosaic's own system, another object of the same text, is not moved.
+TEST_F(MosaicExport, ItemsOfAnotherSpatialReferenceLandWherePyprojPutsThem) {
+  NIMBARA_REQUIRE_PYTHON_MODULE("pyproj");
+  constexpr LONG kColumns = 40, kRows = 40, kItemColumns = 6, kItemRows = 4;
+  constexpr double kXmin = 400000, kYmin = 5000000, kCell = 1000;
+  constexpr double kYmax = kYmin + kRows * kCell;
+  struct Item {
+    const char* label;
+    const char16_t* text;
+    double xmin, ymin, cell;  // in the item's system
+  };
+  const std::vector<Item> items = {
+      {"geographic, inside", kWgs84Text, 7.853, 45.304, 0.01},
+      {"geographic, over the top edge", kWgs84Text, 7.953, 45.476, 0.01},
+      {"geographic, over the left edge", kWgs84Text, 7.683, 45.252, 0.01},
+      {"projected, the mosaic's own", kUtm32NText, 420000, 5010000, 1000},
+  };
+  MemoryMosaicSpec spec;
+  spec.columns = kColumns;
+  spec.rows = kRows;
+  spec.pixel_type = 8;
+  spec.block_width = 16;
+  spec.block_height = 16;
+  spec.xmin = kXmin;
+  spec.ymin = kYmin;
+  spec.cell_width = spec.cell_height = kCell;
+  spec.reference = ReferenceFromText(kUtm32NText);
+  std::vector<std::vector<double>> extents;
+  for (size_t k = 0; k < items.size(); ++k) {
+    platform::MemoryRasterSpec item;
+    item.columns = kItemColumns;
+    item.rows = kItemRows;
+    item.pixel_type = 8;
+    item.block_width = 4;
+    item.block_height = 4;
+    item.xmin = items[k].xmin;
+    item.ymin = items[k].ymin;
+    item.cell_width = item.cell_height = items[k].cell;
+    item.reference = ReferenceFromText(items[k].text);
+    const int tag = static_cast<int>(k) + 1;
+    item.pixel = [tag](LONG, LONG column, LONG row) { return tag * 100.0 + row * kItemColumns + column; };
+    spec.catalog.rows.push_back(CatalogRow{tag, {}, MemoryRaster(item)});
+    extents.push_back(
+        {item.xmin, item.ymin, item.xmin + kItemColumns * items[k].cell, item.ymin + kItemRows * items[k].cell});
+  }
+  ASSERT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
+
+  const Json windows =
+      PyprojWindows(dir_.path(), kWgs84Text, kUtm32NText, {extents.begin(), extents.end() - 1}, kXmin, kYmax, kCell);
+  ASSERT_EQ(windows.size(), items.size() - 1);
+  const Json values = CatalogReference(run_.out).at("xarray").at("values");
+  ASSERT_EQ(values.size(), items.size() * kColumns * kRows);
+  for (size_t k = 0; k < items.size(); ++k) {
+    SCOPED_TRACE(items[k].label);
+    long long c0 = std::lround((items[k].xmin - kXmin) / kCell);
+    long long r0 = std::lround((kYmax - (items[k].ymin + kItemRows * items[k].cell)) / kCell);
+    if (k < windows.size()) {
+      ASSERT_GT(windows[k].at("margin").get<double>(), 0.05) << windows[k];
+      c0 = windows[k].at("c0").get<long long>();
+      r0 = windows[k].at("r0").get<long long>();
+    }
+    size_t placed = 0;
+    for (long long r = 0; r < kRows; ++r) {
+      for (long long c = 0; c < kColumns; ++c) {
+        const Json& got = values.at(k * kColumns * kRows + static_cast<size_t>(r * kColumns + c));
+        const long long row = r - r0, column = c - c0;
+        if (row >= 0 && row < kItemRows && column >= 0 && column < kItemColumns) {
+          EXPECT_EQ(got, (k + 1) * 100.0 + static_cast<double>(row * kItemColumns + column)) << r << "," << c;
+          ++placed;
+        } else {
+          EXPECT_TRUE(got.is_null()) << r << "," << c << ": " << got;
+        }
+      }
+    }
+    EXPECT_GT(placed, 0u);
+    if (k != 0) continue;
+    EXPECT_EQ(placed, static_cast<size_t>(kItemColumns * kItemRows)) << "the first item lies inside";
+  }
+  // The items' own extents stay in their own systems.
+  for (size_t k = 0; k < items.size(); ++k) {
+    ComPtr<IUnknown> raster;
+    ASSERT_EQ(QueryAs<IRasterDataset>(spec.catalog.rows[k].raster.get())->CreateDefaultRaster(raster.put()), S_OK);
+    ComPtr<IEnvelope> extent;
+    ASSERT_EQ(raster.As<IRasterProps>()->get_Extent(extent.put()), S_OK);
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    extent->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    EXPECT_EQ(std::vector<double>({xmin, ymin, xmax, ymax}), extents[k]) << items[k].label;
+  }
+  // The mosaic raster was told the last item's window: its extent within the mosaic.
+  EXPECT_EQ(spec.record->xmin, 420000);
+  EXPECT_EQ(spec.record->ymax, 5014000);
+}
+
+// Progress goes by catalog rows, a row without a raster included; a mosaic raster without a
+// block size gives chunks of 1024 x 256; the deflate level applies.
+TEST_F(MosaicExport, ProgressByRowsDefaultBlocksAndDeflate) {
+  MemoryMosaicSpec spec = Mosaic();
+  spec.columns = 1100;
+  spec.rows = 300;
+  spec.block_width = 0;
+  spec.block_height = 0;
+  spec.catalog.rows = {CatalogRow{1, {}, Tile(1, 0, 298)}, CatalogRow{2, {}, nullptr},
+                       CatalogRow{3, {}, Tile(3, 1098, 0)}};
+  ProgressLog log;
+  run_.tracker = log.tracker;
+  run_.deflate = 5;
+  ASSERT_EQ(run_.Export(MemoryMosaic(spec).get()), S_OK);
+  EXPECT_EQ(log.LastMessage(), u"Exporting rasters from mosaic dataset...");
+  EXPECT_EQ(log.Numbers(platform::ProgressEvent::kMaxRange), std::vector<LONG>{2});
+  EXPECT_EQ(log.Numbers(platform::ProgressEvent::kPosition), (std::vector<LONG>{0, 1, 2, 3}));
+  const Json ref = CatalogReference(run_.out);
+  EXPECT_EQ(ref.at("netcdf").at("chunking"), Json({1, 256, 1024}));
+  EXPECT_EQ(ref.at("netcdf").at("filters"), Json({{"zlib", true}, {"shuffle", true}, {"complevel", 5}}));
+  const Json& values = ref.at("xarray").at("values");
+  ASSERT_EQ(values.size(), 3u * 300 * 1100);
+  EXPECT_EQ(values.at(0), 100.0);                               // the first item, top left
+  EXPECT_EQ(values.at(2 * 330000 + 299 * 1100 + 1099), 303.0);  // the third, bottom right
+  EXPECT_TRUE(values.at(330000).is_null());                     // the row without a raster
+}
+
+// Items whose bands the data variable cannot hold fail the export: more than one band without a
+// band dimension, more bands than the band dimension has.
+TEST_F(MosaicExport, ItemsWithMoreBandsThanTheMosaicFail) {
+  struct Case {
+    const char* label;
+    LONG mosaic_bands;
+    std::u16string band_name;
+    LONG item_bands;
+  };
+  const std::vector<Case> cases = {
+      {"two bands, no band dimension", 1, u"", 2},
+      {"three bands into two", 2, u"band", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryMosaicSpec spec = Mosaic();
+    spec.bands = c.mosaic_bands;
+    platform::MemoryRasterSpec item;
+    item.columns = 2;
+    item.rows = 2;
+    item.bands = c.item_bands;
+    item.pixel_type = 8;
+    spec.catalog.rows = {CatalogRow{1, {}, MemoryRaster(item)}};
+    run_.dimension_names = {u"x", u"y", c.band_name};
+    EXPECT_EQ(run_.Export(MemoryMosaic(spec).get()), E_FAIL);
+  }
 }
 
 // A cancel keeps the items written and succeeds; refusals before the file leave nothing; a
@@ -308,6 +535,12 @@ TEST_F(MosaicExport, CancelAndFailures) {
   refusals.back().spec.without_raw_blocks = true;
   refusals.push_back({"a cell width of 0", Mosaic()});
   refusals.back().spec.cell_width = 0;
+  refusals.push_back({"a negative cell height", Mosaic()});
+  refusals.back().spec.cell_height = -1;
+  refusals.push_back({"a cell width of no number", Mosaic()});
+  refusals.back().spec.cell_width = std::nan("");
+  refusals.push_back({"an infinite cell height", Mosaic()});
+  refusals.back().spec.cell_height = HUGE_VAL;
   refusals.push_back({"a failing catalog search", Mosaic()});
   refusals.back().spec.catalog.search_result = E_ACCESSDENIED;
   for (const Refusal& r : refusals) {
@@ -326,6 +559,12 @@ TEST_F(MosaicExport, CancelAndFailures) {
   // copied as they are.
   EXPECT_EQ(run_.Export(MemoryMosaic(elsewhere).get()), S_OK);
   EXPECT_NE(Ncdump(run_.out, "-h").find("int grid(RecordID, y, x) ;"), std::string::npos);
+  // An item of a known system in a mosaic of none cannot be placed.
+  MemoryMosaicSpec unplaced = Mosaic();
+  platform::MemoryRasterSpec geographic;
+  geographic.reference = Geographic4326();
+  unplaced.catalog.rows = {CatalogRow{1, {}, MemoryRaster(geographic)}};
+  EXPECT_EQ(run_.Export(MemoryMosaic(unplaced).get()), E_FAIL);
 }
 
 }  // namespace
