@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/record_fixture.h"
+#include "nimbara/testing.h"
 #include "qmbase/vexo_services.h"
 
 namespace {
@@ -290,6 +291,23 @@ TEST_F(TableExport, CountsBeyond32BitsAndFailedSearchesEndTheExport) {
   VEXOConversionLog::ClearEntries();
   EXPECT_EQ(Export(Hooked(source, 2147483648LL, -1).get(), {u"POP"}, {}), static_cast<HRESULT>(0x80040959));
   EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"count 2147483648"});
+}
+
+// The defaulted record dimension's id set is read by nothing: an id beyond 32 bits is logged
+// and its collection fails, yet every record is written in the record-number layout.
+TEST_F(TableExport, AnObjectIdBeyond32BitsIsLoggedAndTheRecordsStillLieOnRecordId) {
+  const ComPtr<ITable> table = SourceTable({{u"POP", kFieldTypeInteger}}, {{V::I4(10)}, {V::I4(20)}, {V::I4(30)}},
+                                           {1, 2147483648LL, 2});
+  std::vector<double> ids;
+  EXPECT_EQ(vexo::testing::CollectRecordValues(table.get(), u"", ids), static_cast<HRESULT>(0x80040959));
+  VEXOConversionLog::ClearEntries();
+  ASSERT_EQ(Export(table.get(), {u"POP"}, {}), S_OK);
+  EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"OID 2147483648"});
+  const std::string dump = Ncdump(out_, "");
+  // Rows come in ascending id order: 1, 2, then 2^31.
+  for (const char* text : {"RecordID = 3 ;", "int POP(RecordID) ;", "POP = 10, 30, 20 ;"})
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  EXPECT_EQ(dump.find("int RecordID("), std::string::npos) << "the defaulted dimension has no coordinate variable";
 }
 
 TEST_F(TableExport, RefusalsBeforeTheFileCreateNothing) {
