@@ -66,6 +66,10 @@ TEST_F(TableExport, WithoutDimensionFieldsTheRecordsLieOnRecordIdAndTheArraysKee
                            ":Conventions = \"CF-1.0\" ;\n\t\t:Source_Software = \"Vexo Lundra\" ;"})
     EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
   EXPECT_LT(header.find(":Conventions"), header.find(":Source_Software"));
+  // Neither a fill value nor chunks nor compression: the storage the library lays out itself.
+  const std::string storage = Ncdump(out_, "-hs");
+  for (const char* absent : {"_FillValue", "_ChunkSizes", "_DeflateLevel", "_Shuffle"})
+    EXPECT_EQ(storage.find(absent), std::string::npos) << absent << "\n" << storage;
 
   const Json readers = ReadersOf(out_);
   ASSERT_TRUE(readers.is_object());
@@ -291,6 +295,37 @@ TEST_F(TableExport, CountsBeyond32BitsAndFailedSearchesEndTheExport) {
   VEXOConversionLog::ClearEntries();
   EXPECT_EQ(Export(Hooked(source, 2147483648LL, -1).get(), {u"POP"}, {}), static_cast<HRESULT>(0x80040959));
   EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"count 2147483648"});
+}
+
+// The grids and the text slots are checked against the memory budget before they are made.
+TEST_F(TableExport, GridsAndTextSlotsBeyondTheMemoryBudgetEndTheExport) {
+  const std::u16string long_text(200, u'w');
+  const ComPtr<ITable> table = SourceTable({{u"YEAR", kFieldTypeInteger}, {u"POP", kFieldTypeInteger},
+                                            {u"NAME", kFieldTypeString}},
+                                           {{V::I4(2000), V::I4(1), V::Text(long_text)},
+                                            {V::I4(2001), V::I4(2), V::Text(u"b")}});
+  struct Case {
+    const char* label;
+    std::u16string var;
+    uint64_t budget;  // two grid cells fit 256 bytes, two slots of 200 bytes do not
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {"the grid", u"POP", 16, {"int YEAR(YEAR) ;"}, {"POP"}},
+      {"the text slots", u"NAME", 256, {"int YEAR(YEAR) ;", "NAME_len = 200 ;", "char NAME(YEAR, NAME_len) ;"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    vexo::testing::SetMemoryBudget(c.budget);
+    const HRESULT result = Export(table.get(), {c.var}, {u"YEAR"});
+    vexo::testing::SetMemoryBudget(0);
+    EXPECT_EQ(result, E_FAIL);
+    const std::string header = Ncdump(out_);
+    for (const std::string& text : c.present) EXPECT_NE(header.find(text), std::string::npos) << text << "\n" << header;
+    for (const std::string& text : c.absent) EXPECT_EQ(header.find(text), std::string::npos) << text << "\n" << header;
+  }
+  const std::string dump = Ncdump(out_, "-v NAME");
+  EXPECT_NE(dump.find("NAME =\n  \"\",\n  \"\" ;"), std::string::npos) << "the slots stay unwritten\n" << dump;
 }
 
 // The defaulted record dimension's id set is read by nothing: an id beyond 32 bits is logged
