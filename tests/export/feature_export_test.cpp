@@ -400,6 +400,23 @@ TEST_F(FeatureExport, DimensionFieldsLayThePointsOnCells) {
             Json::array({"2000-01-01T00:00:00", "2000-01-02T12:00:00"}));
 }
 
+// With two record dimensions a text variable lies over both and its length dimension, slot k
+// holding cell k.
+TEST_F(FeatureExport, TextOnTwoDimensionFieldsHoldsEachCellsText) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  const ComPtr<IFeatureClass> features =
+      OpenPoints(source_, {u"t", u"label"}, u"lon", u"lat", u"", {u"time", u"lat", u"lon"});
+  ASSERT_TRUE(features);
+  ASSERT_EQ(Export(features.get(), {u"label"}, {u"px", u"py"}, {u"lon", u"time"}), S_OK);
+  const std::string header = Ncdump(out_);
+  for (const char* line : {"label_len = 3 ;", "char label(lon, time, label_len) ;"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  const Json readers = ReadersOf(out_);
+  ASSERT_TRUE(readers.is_object());
+  EXPECT_EQ(Variable(readers, "label").at("values"), Json::array({"ab", "ab", "cde", "cde", "f", "f"}));
+  EXPECT_EQ(readers.at("gdal").at("arrays").at("label").at("dimensions"), Json::array({"lon", "time", "label_len"}));
+}
+
 // lon and lat dimension fields under a geographic system write no geometry: their coordinate
 // variables already place the values.
 TEST_F(FeatureExport, LonAndLatDimensionsOfAGeographicSystemWriteNoGeometry) {
