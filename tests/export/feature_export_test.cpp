@@ -146,14 +146,68 @@ class EvenShapeless final : public platform::Object<IFeatureCursor> {
   ComPtr<IFeatureCursor> inner_;
 };
 
+// A row that hands every call to `inner` but answers its object id moved by `offset`, at 64 bits
+// (the 32-bit id of a moved row fails beyond 32 bits, as the host's rows do).
+class MovedIdRow final : public platform::Object<IRow, IRowObjectId64> {
+ public:
+  MovedIdRow(ComPtr<IRow> inner, LONGLONG offset) : inner_(std::move(inner)), offset_(offset) {}
+  HRESULT get_Value(LONG index, VARIANT* value) override { return inner_->get_Value(index, value); }
+  HRESULT put_Value(LONG index, VARIANT value) override { return inner_->put_Value(index, value); }
+  HRESULT get_Fields(IFields** fields) override { return inner_->get_Fields(fields); }
+  HRESULT get_OID(LONG* oid) override {
+    LONGLONG id = 0;
+    const HRESULT hr = get_OID64(&id);
+    *oid = 0;
+    if (FAILED(hr) || id < INT32_MIN || id > INT32_MAX) return FAILED(hr) ? hr : E_FAIL;
+    *oid = static_cast<LONG>(id);
+    return S_OK;
+  }
+  HRESULT get_Table(ITable** table) override { return inner_->get_Table(table); }
+  HRESULT get_OID64(LONGLONG* oid) override {
+    LONG id = 0;
+    const HRESULT hr = inner_->get_OID(&id);
+    *oid = id + offset_;
+    return hr;
+  }
+
+ private:
+  ComPtr<IRow> inner_;
+  LONGLONG offset_;
+};
+
+// The rows of `inner`, their object ids moved by `offset`.
+class MovedIdCursor final : public platform::Object<ICursor> {
+ public:
+  MovedIdCursor(ComPtr<ICursor> inner, LONGLONG offset) : inner_(std::move(inner)), offset_(offset) {}
+  HRESULT get_Fields(IFields** fields) override { return inner_->get_Fields(fields); }
+  HRESULT FindField(BSTR name, LONG* index) override { return inner_->FindField(name, index); }
+  HRESULT NextRow(IRow** row) override {
+    const HRESULT hr = inner_->NextRow(row);
+    if (hr != S_OK || !*row) return hr;
+    ComPtr<IRow> held = ComPtr<IRow>::Attach(*row);
+    *row = platform::MakeObject<IRow, MovedIdRow>(held, offset_).Detach();
+    return S_OK;
+  }
+  HRESULT UpdateRow(IRow* row) override { return inner_->UpdateRow(row); }
+  HRESULT DeleteRow() override { return inner_->DeleteRow(); }
+  HRESULT InsertRow(IRowBuffer* buffer, VARIANT* oid) override { return inner_->InsertRow(buffer, oid); }
+  HRESULT Flush() override { return inner_->Flush(); }
+
+ private:
+  ComPtr<ICursor> inner_;
+  LONGLONG offset_;
+};
+
 // What a hooked feature class changes: its counts report `count` (without features, -1: its
 // own), its searches of either interface fail once `searches` of them have been opened (-1:
-// never), its features of even object id have no shape, it has no spatial reference.
+// never), its features of even object id have no shape, it has no spatial reference, the rows
+// of its table searches have their object ids moved by `id_offset`.
 struct Hooks {
   LONGLONG count = -1;
   int searches = -1;
   bool even_shapeless = false;
   bool no_reference = false;
+  LONGLONG id_offset = 0;
 };
 
 // A feature class that hands every call to `inner` (also answering ITable and IGeoDataset)
@@ -204,7 +258,12 @@ class HookedFeatures final : public TableForwarder<IFeatureClass, ITable, IGeoDa
     return Counted(count) ? S_OK : table_->CountRows(filter, count);
   }
   HRESULT SearchRows(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
-    return Refused() ? E_UNEXPECTED : table_->SearchRows(filter, recycling, cursor);
+    if (Refused()) return E_UNEXPECTED;
+    const HRESULT hr = table_->SearchRows(filter, recycling, cursor);
+    if (FAILED(hr) || hooks_.id_offset == 0 || !*cursor) return hr;
+    ComPtr<ICursor> held = ComPtr<ICursor>::Attach(*cursor);
+    *cursor = platform::MakeObject<ICursor, MovedIdCursor>(held, hooks_.id_offset).Detach();
+    return hr;
   }
   HRESULT get_SpatialReference(ISpatialReference** reference) override {
     if (!hooks_.no_reference) return inner_.As<IGeoDataset>()->get_SpatialReference(reference);
@@ -513,6 +572,24 @@ TEST_F(FeatureExport, CountsSearchesAndCancelsEndTheExport) {
   const std::string header = Ncdump(out_);
   EXPECT_NE(header.find("float t(time) ;"), std::string::npos) << header;
   EXPECT_EQ(header.find(" n("), std::string::npos) << header;
+}
+
+// The defaulted record dimension's id set is read by nothing: an id beyond 32 bits is logged and
+// its collection fails, yet the file holds what it holds with the ids as they were.
+TEST_F(FeatureExport, AnObjectIdBeyond32BitsIsLoggedAndTheRecordsStillLieOnRecordId) {
+  const ComPtr<IFeatureClass> features = Points();
+  ASSERT_TRUE(features);
+  ASSERT_EQ(Export(features.get(), {u"t"}, {u"x", u"y"}, {}), S_OK);
+  const std::string plain = Ncdump(out_, "");
+  VEXOConversionLog::ClearEntries();
+  // The first id, 1, becomes 2^31.
+  const ComPtr<IFeatureClass> moved =
+      platform::MakeObject<IFeatureClass, HookedFeatures>(features, Hooks{-1, -1, false, false, (1LL << 31) - 1});
+  ASSERT_EQ(Export(moved.get(), {u"t"}, {u"x", u"y"}, {}), S_OK);
+  EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"OID 2147483648"});
+  const std::string dump = Ncdump(out_, "");
+  EXPECT_NE(dump.find("RecordID = 11 ;"), std::string::npos) << dump;
+  EXPECT_EQ(dump, plain);
 }
 
 // Features without a shape: in the record-number layout each keeps its record at the no-data
