@@ -498,9 +498,14 @@ TEST_F(FeatureExport, RefusalsAndFailures) {
   const ComPtr<IFeatureClass> features = Points();
   ASSERT_TRUE(features);
   ComPtr<IStringArray> a = Strings({});
-  EXPECT_EQ(workspace_->ExportFeatureClass(nullptr, a.get(), a.get(), a.get(), a.get(), a.get(), a.get()), E_FAIL);
-  EXPECT_EQ(workspace_->ExportFeatureClass(features.get(), a.get(), a.get(), nullptr, a.get(), a.get(), a.get()),
-            E_FAIL);
+  for (int null_at = 0; null_at < 7; ++null_at) {  // the feature class, then the six arrays
+    IStringArray* arrays[6];
+    for (int i = 0; i < 6; ++i) arrays[i] = null_at == i + 1 ? nullptr : a.get();
+    EXPECT_EQ(workspace_->ExportFeatureClass(null_at == 0 ? nullptr : features.get(), arrays[0], arrays[1], arrays[2],
+                                             arrays[3], arrays[4], arrays[5]),
+              E_FAIL)
+        << "null argument " << null_at;
+  }
   const ComPtr<ITable> table = SourceTable({{u"V", platform::kFieldTypeDouble}}, {});
   EXPECT_EQ(Export(table.get(), {u"V"}, {u"x", u"y"}, {}), E_FAIL) << "a table is no feature class";
   EXPECT_FALSE(fs::exists(out_)) << "nothing is created for a refused argument";
