@@ -747,6 +747,53 @@ TEST(FeatureExportProjected, TheGridMappingProjectsLikeTheSourcesSystem) {
   EXPECT_NE(on_axes.find("v:coordinates = \"east north\" ;"), std::string::npos) << on_axes;
 }
 
+// Dimension fields lon and lat under a projected system are the axes: x over lon and y over lat
+// hold their distinct values ascending, and the data lie on (lon, lat).
+TEST(FeatureExportProjected, LonAndLatDimensionsOfAProjectedSystemCarryTheCoordinates) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  RegisterModule();
+  TempDir dir;
+  Ncgen(R"(netcdf r {
+dimensions: lat = 2 ; lon = 3 ;
+variables:
+  double lon(lon) ; lon:units = "m" ; lon:standard_name = "projection_x_coordinate" ;
+  double lat(lat) ; lat:units = "m" ; lat:standard_name = "projection_y_coordinate" ;
+  int transverse_mercator ;
+    transverse_mercator:grid_mapping_name = "transverse_mercator" ;
+    transverse_mercator:longitude_of_central_meridian = 9. ;
+    transverse_mercator:scale_factor_at_central_meridian = 0.9996 ;
+  float v(lat, lon) ; v:grid_mapping = "transverse_mercator" ;
+data: lon = 520000, 500000, 510000 ; lat = 5010000, 5000000 ; v = 1, 2, 3, 4, 5, 6 ;
+}
+)",
+        dir / "r.nc");
+  const OpenedFile source = OpenThroughFactory(dir / "r.nc");
+  ASSERT_TRUE(source.workspace);
+  const ComPtr<IFeatureClass> features = OpenPoints(source, {u"v"}, u"lon", u"lat", u"", {u"lat", u"lon"});
+  ASSERT_TRUE(features);
+  ComPtr<ISpatialReference> reference;
+  ASSERT_EQ(QueryAs<IGeoDataset>(features.get())->get_SpatialReference(reference.put()), S_OK);
+  ASSERT_TRUE(reference.As<IProjectedCoordinateSystem>());
+
+  const fs::path out = dir / "out.nc";
+  const ComPtr<INetCDFWorkspaceImpl> workspace = ExportWorkspace(out);
+  const ComPtr<IStringArray> vars = Strings({u"v"}), none = Strings({}), units = Strings({u"", u""});
+  const ComPtr<IStringArray> coords = Strings({u"east", u"north"}), dims = Strings({u"lon", u"lat"});
+  ASSERT_EQ(workspace->ExportFeatureClass(features.get(), vars.get(), none.get(), coords.get(), none.get(), dims.get(),
+                                          units.get()),
+            S_OK);
+  const std::string header = Ncdump(out);
+  for (const char* line : {"double lon(lon) ;", "double east(lon) ;", "double north(lat) ;", "float v(lon, lat) ;",
+                           "east:standard_name = \"projection_x_coordinate\" ;", "v:coordinates = \"east north\" ;"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  const Json readers = ReadersOf(out);
+  ASSERT_TRUE(readers.is_object());
+  const Json& variables = readers.at("netcdf4").at("variables");
+  EXPECT_EQ(variables.at("east").at("values"), Json::array({500000.0, 510000.0, 520000.0}));
+  EXPECT_EQ(variables.at("north").at("values"), Json::array({5000000.0, 5010000.0}));
+  EXPECT_EQ(variables.at("v").at("values"), Json::array({5.0, 2.0, 6.0, 3.0, 4.0, 1.0}));
+}
+
 // Dimension fields x and y under a geographic system are the axes: lon over x and lat over y
 // hold their distinct values ascending, no z or m however named, and the data lie on (x, y).
 // A geometry name that a dimension's variable already has ends the export.
