@@ -747,13 +747,36 @@ TEST(FeatureExportProjected, TheGridMappingProjectsLikeTheSourcesSystem) {
   EXPECT_NE(on_axes.find("v:coordinates = \"east north\" ;"), std::string::npos) << on_axes;
 }
 
+// The points of v at (x, y), z when named, over `rows` of `file` made from `cdl`; `source` keeps
+// the file open.
+ComPtr<IFeatureClass> PointsOfCdl(const char* cdl, const fs::path& file, const std::u16string& x,
+                                  const std::u16string& y, const std::u16string& z,
+                                  const std::vector<std::u16string>& rows, OpenedFile& source) {
+  Ncgen(cdl, file);
+  source = OpenThroughFactory(file);
+  EXPECT_TRUE(source.workspace);
+  if (!source.workspace) return nullptr;
+  return OpenPoints(source, {u"v"}, x, y, z, rows);
+}
+
+// Exports v of `features` on the dimension fields `dims` (empty units) with the geometry names
+// `coords`.
+HRESULT ExportV(INetCDFWorkspaceImpl* workspace, IFeatureClass* features, const std::vector<std::u16string>& coords,
+                const std::vector<std::u16string>& dims) {
+  const ComPtr<IStringArray> vars = Strings({u"v"}), none = Strings({}), names = Strings(coords);
+  const ComPtr<IStringArray> fields = Strings(dims), units = Strings(std::vector<std::u16string>(dims.size()));
+  return workspace->ExportFeatureClass(features, vars.get(), none.get(), names.get(), none.get(), fields.get(),
+                                       units.get());
+}
+
 // Dimension fields lon and lat under a projected system are the axes: x over lon and y over lat
 // hold their distinct values ascending, and the data lie on (lon, lat).
 TEST(FeatureExportProjected, LonAndLatDimensionsOfAProjectedSystemCarryTheCoordinates) {
   NIMBARA_REQUIRE_RECORD_READERS();
   RegisterModule();
   TempDir dir;
-  Ncgen(R"(netcdf r {
+  OpenedFile source;
+  const ComPtr<IFeatureClass> features = PointsOfCdl(R"(netcdf r {
 dimensions: lat = 2 ; lon = 3 ;
 variables:
   double lon(lon) ; lon:units = "m" ; lon:standard_name = "projection_x_coordinate" ;
@@ -766,10 +789,7 @@ variables:
 data: lon = 520000, 500000, 510000 ; lat = 5010000, 5000000 ; v = 1, 2, 3, 4, 5, 6 ;
 }
 )",
-        dir / "r.nc");
-  const OpenedFile source = OpenThroughFactory(dir / "r.nc");
-  ASSERT_TRUE(source.workspace);
-  const ComPtr<IFeatureClass> features = OpenPoints(source, {u"v"}, u"lon", u"lat", u"", {u"lat", u"lon"});
+                                                     dir / "r.nc", u"lon", u"lat", u"", {u"lat", u"lon"}, source);
   ASSERT_TRUE(features);
   ComPtr<ISpatialReference> reference;
   ASSERT_EQ(QueryAs<IGeoDataset>(features.get())->get_SpatialReference(reference.put()), S_OK);
@@ -777,11 +797,7 @@ data: lon = 520000, 500000, 510000 ; lat = 5010000, 5000000 ; v = 1, 2, 3, 4, 5,
 
   const fs::path out = dir / "out.nc";
   const ComPtr<INetCDFWorkspaceImpl> workspace = ExportWorkspace(out);
-  const ComPtr<IStringArray> vars = Strings({u"v"}), none = Strings({}), units = Strings({u"", u""});
-  const ComPtr<IStringArray> coords = Strings({u"east", u"north"}), dims = Strings({u"lon", u"lat"});
-  ASSERT_EQ(workspace->ExportFeatureClass(features.get(), vars.get(), none.get(), coords.get(), none.get(), dims.get(),
-                                          units.get()),
-            S_OK);
+  ASSERT_EQ(ExportV(workspace.get(), features.get(), {u"east", u"north"}, {u"lon", u"lat"}), S_OK);
   const std::string header = Ncdump(out);
   for (const char* line : {"double lon(lon) ;", "double east(lon) ;", "double north(lat) ;", "float v(lon, lat) ;",
                            "east:standard_name = \"projection_x_coordinate\" ;", "v:coordinates = \"east north\" ;"})
@@ -801,7 +817,8 @@ TEST(FeatureExportAxes, XAndYDimensionsOfAGeographicSystemCarryTheCoordinates) {
   NIMBARA_REQUIRE_RECORD_READERS();
   RegisterModule();
   TempDir dir;
-  Ncgen(R"(netcdf g {
+  OpenedFile source;
+  const ComPtr<IFeatureClass> features = PointsOfCdl(R"(netcdf g {
 dimensions: y = 2 ; x = 3 ;
 variables:
   double x(x) ; x:units = "degrees_east" ;
@@ -810,10 +827,7 @@ variables:
 data: x = 30, 10, 20 ; y = 5, -5 ; v = 1, 2, 3, 4, 5, 6 ;
 }
 )",
-        dir / "g.nc");
-  const OpenedFile source = OpenThroughFactory(dir / "g.nc");
-  ASSERT_TRUE(source.workspace);
-  const ComPtr<IFeatureClass> features = OpenPoints(source, {u"v"}, u"x", u"y", u"y", {u"y", u"x"});
+                                                     dir / "g.nc", u"x", u"y", u"y", {u"y", u"x"}, source);
   ASSERT_TRUE(features);
   ComPtr<ISpatialReference> reference;
   ASSERT_EQ(QueryAs<IGeoDataset>(features.get())->get_SpatialReference(reference.put()), S_OK);
@@ -821,11 +835,7 @@ data: x = 30, 10, 20 ; y = 5, -5 ; v = 1, 2, 3, 4, 5, 6 ;
 
   const fs::path out = dir / "out.nc";
   const ComPtr<INetCDFWorkspaceImpl> workspace = ExportWorkspace(out);
-  const ComPtr<IStringArray> vars = Strings({u"v"}), none = Strings({}), units = Strings({u"", u""});
-  ComPtr<IStringArray> coords = Strings({u"lon", u"lat", u"height"}), dims = Strings({u"X", u"y"});
-  ASSERT_EQ(workspace->ExportFeatureClass(features.get(), vars.get(), none.get(), coords.get(), none.get(),
-                                          dims.get(), units.get()),
-            S_OK);
+  ASSERT_EQ(ExportV(workspace.get(), features.get(), {u"lon", u"lat", u"height"}, {u"X", u"y"}), S_OK);
   const std::string header = Ncdump(out);
   for (const char* line : {"double X(X) ;", "double lon(X) ;", "double lat(y) ;", "float v(X, y) ;",
                            "lon:standard_name = \"longitude\" ;", "lat:units = \"degrees_north\" ;",
@@ -839,11 +849,7 @@ data: x = 30, 10, 20 ; y = 5, -5 ; v = 1, 2, 3, 4, 5, 6 ;
   EXPECT_EQ(variables.at("lat").at("values"), Json::array({-5.0, 5.0}));
   EXPECT_EQ(variables.at("v").at("values"), Json::array({5.0, 2.0, 6.0, 3.0, 4.0, 1.0}));
 
-  coords = Strings({u"x", u"lat"});
-  dims = Strings({u"x", u"y"});
-  EXPECT_EQ(workspace->ExportFeatureClass(features.get(), vars.get(), none.get(), coords.get(), none.get(),
-                                          dims.get(), units.get()),
-            E_FAIL)
+  EXPECT_EQ(ExportV(workspace.get(), features.get(), {u"x", u"lat"}, {u"x", u"y"}), E_FAIL)
       << "x is the dimension's own variable";
   EXPECT_EQ(Ncdump(out).find(" v("), std::string::npos);
 }
