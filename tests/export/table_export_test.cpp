@@ -200,6 +200,9 @@ TEST_F(TableExport, EmptyDimensionsAreUnlimitedOfLengthZero) {
   for (const Case& c : cases) {
     const ComPtr<ITable> table = SourceTable({{u"A", kFieldTypeInteger}, {u"B", kFieldTypeInteger}}, c.rows);
     ASSERT_EQ(Export(table.get(), {u"B"}, c.dims), S_OK) << c.label;
+    const std::string header = Ncdump(out_);
+    EXPECT_NE(header.find(std::string(c.dimension) + " = UNLIMITED ; // (0 currently)"), std::string::npos)
+        << c.label << "\n" << header;
     const Json readers = ReadersOf(out_);
     ASSERT_TRUE(readers.is_object()) << c.label;
     EXPECT_EQ(readers.at("netcdf4").at("dimensions").at(c.dimension), (Json{{"size", 0}, {"unlimited", true}}))
