@@ -103,6 +103,28 @@ ComPtr<IFeatureClass> OpenPoints(const OpenedFile& file, const std::vector<std::
   return opened.As<IFeatureClass>();
 }
 
+// The points of v at (x, y), z when named, over `rows` of `file` made from `cdl`; `source` keeps
+// the file open.
+ComPtr<IFeatureClass> PointsOfCdl(const char* cdl, const fs::path& file, const std::u16string& x,
+                                  const std::u16string& y, const std::u16string& z,
+                                  const std::vector<std::u16string>& rows, OpenedFile& source) {
+  Ncgen(cdl, file);
+  source = OpenThroughFactory(file);
+  EXPECT_TRUE(source.workspace);
+  if (!source.workspace) return nullptr;
+  return OpenPoints(source, {u"v"}, x, y, z, rows);
+}
+
+// Exports v of `features` on the dimension fields `dims` (empty units) with the geometry names
+// `coords`.
+HRESULT ExportV(INetCDFWorkspaceImpl* workspace, IFeatureClass* features, const std::vector<std::u16string>& coords,
+                const std::vector<std::u16string>& dims) {
+  const ComPtr<IStringArray> vars = Strings({u"v"}), none = Strings({}), names = Strings(coords);
+  const ComPtr<IStringArray> fields = Strings(dims), units = Strings(std::vector<std::u16string>(dims.size()));
+  return workspace->ExportFeatureClass(features, vars.get(), none.get(), names.get(), none.get(), fields.get(),
+                                       units.get());
+}
+
 // A feature that hands every call to `inner` but has no shape.
 class Shapeless final : public platform::Object<IFeature> {
  public:
@@ -637,6 +659,28 @@ TEST_F(FeatureExport, FeaturesWithoutAShapeAndAClassWithoutAReference) {
   EXPECT_EQ(Variable(readers, "lon").at("attributes"), Json::array({Json::array({"missing_value", "float32", -9999.0})}));
 }
 
+// Three dimension fields of 1291 values each make 1291^3 cells, just beyond 2^31 - 1: the cell
+// layout's geometry is logged and refused before its buffers are made.
+TEST_F(FeatureExport, AGeometryBeyondTwoToThe31CellsIsLoggedAndRefusedBeforeItIsAllocated) {
+  std::string values;
+  for (int i = 0; i < 1291; ++i) values += (i ? ", " : "") + std::to_string(i);
+  std::string cdl = "netcdf big {\ndimensions: n = 1291 ;\nvariables:\n  double x(n) ; double y(n) ;\n"
+                    "  int a(n) ; int b(n) ; int v(n) ;\ndata:\n";
+  for (const char* name : {"x", "y", "a", "b", "v"}) cdl += std::string("  ") + name + " = " + values + " ;\n";
+  Ncgen(cdl + "}\n", dir_ / "big.nc");
+  const OpenedFile big = OpenThroughFactory(dir_ / "big.nc");
+  ASSERT_TRUE(big.workspace);
+  const ComPtr<IFeatureClass> features = OpenPoints(big, {u"a", u"b", u"v"}, u"x", u"y", u"", {u"n"});
+  ASSERT_TRUE(features);
+  VEXOConversionLog::ClearEntries();
+  EXPECT_EQ(Export(features.get(), {}, {u"px", u"py"}, {u"a", u"b", u"v"}), E_FAIL);
+  EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"count 2151685171"});
+  const std::string header = Ncdump(out_);
+  for (const char* line : {"a = 1291 ;", "b = 1291 ;", "v = 1291 ;", "int v(v) ;"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  EXPECT_EQ(header.find(" px("), std::string::npos) << header;
+}
+
 // A cancel while the geometry is written leaves the dimensions and their variables only.
 TEST_F(FeatureExport, ACancelDuringTheGeometryLeavesTheDimensions) {
   const ComPtr<IFeatureClass> features = Points();
@@ -745,28 +789,6 @@ TEST(FeatureExportProjected, TheGridMappingProjectsLikeTheSourcesSystem) {
   EXPECT_EQ(on_axes.find("east("), std::string::npos) << on_axes;
   EXPECT_NE(on_axes.find("float v(x, y) ;"), std::string::npos) << on_axes;
   EXPECT_NE(on_axes.find("v:coordinates = \"east north\" ;"), std::string::npos) << on_axes;
-}
-
-// The points of v at (x, y), z when named, over `rows` of `file` made from `cdl`; `source` keeps
-// the file open.
-ComPtr<IFeatureClass> PointsOfCdl(const char* cdl, const fs::path& file, const std::u16string& x,
-                                  const std::u16string& y, const std::u16string& z,
-                                  const std::vector<std::u16string>& rows, OpenedFile& source) {
-  Ncgen(cdl, file);
-  source = OpenThroughFactory(file);
-  EXPECT_TRUE(source.workspace);
-  if (!source.workspace) return nullptr;
-  return OpenPoints(source, {u"v"}, x, y, z, rows);
-}
-
-// Exports v of `features` on the dimension fields `dims` (empty units) with the geometry names
-// `coords`.
-HRESULT ExportV(INetCDFWorkspaceImpl* workspace, IFeatureClass* features, const std::vector<std::u16string>& coords,
-                const std::vector<std::u16string>& dims) {
-  const ComPtr<IStringArray> vars = Strings({u"v"}), none = Strings({}), names = Strings(coords);
-  const ComPtr<IStringArray> fields = Strings(dims), units = Strings(std::vector<std::u16string>(dims.size()));
-  return workspace->ExportFeatureClass(features, vars.get(), none.get(), names.get(), none.get(), fields.get(),
-                                       units.get());
 }
 
 // Dimension fields lon and lat under a projected system are the axes: x over lon and y over lat
