@@ -13,6 +13,7 @@
 #include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "host/names.h"
+#include "host/query_filter.h"
 #include "host/uid.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
@@ -371,6 +372,16 @@ TEST(MemoryTable, ObjectIdsAre64BitAndThoseBeyond32BitsComeOnlyAsWideIds) {
     EXPECT_EQ(ids, (std::vector<LONGLONG>{-(1LL << 31) - 1, INT32_MIN, INT32_MAX, 1LL << 31, (1LL << 31) + 1,
                                           1LL << 40}));
   }
+  // A where clause compares the ids at their full width.
+  ComPtr<IQueryFilter> filter;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_QueryFilter, filter.put()), S_OK);
+  ASSERT_EQ(filter->put_WhereClause(qm::BString(u"OID >= 2147483648").get()), S_OK);
+  ComPtr<ICursor> above;
+  ASSERT_EQ(table->SearchRows(filter.get(), VARIANT_FALSE, above.put()), S_OK);
+  std::vector<LONGLONG> ids;
+  for (ComPtr<IRow> row; above->NextRow(row.put()) == S_OK;) ids.push_back(IdsOf(row.get()).wide);
+  EXPECT_EQ(ids, (std::vector<LONGLONG>{1LL << 31, (1LL << 31) + 1, 1LL << 40}));
+
   ComPtr<IRow> row;
   EXPECT_EQ(table->GetRowByOID(1LL << 41, row.put()), kNoSuchRow);
   EXPECT_EQ(buffer->put_Value(0, qm::Variant::R8(1e19)), DISP_E_OVERFLOW) << "beyond 64 bits";
