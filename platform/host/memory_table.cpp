@@ -4,13 +4,12 @@
 // itself (INTEGER PRIMARY KEY): an object id put into a row buffer becomes the row's id and a
 // taken one is refused; without one the ids go from 1 in insertion order. Ids are 64-bit: one
 // that fits 32 bits is handed out as VT_I4 (and by IRow::get_OID), a larger one as VT_I8 (and
-// by IRowObjectId64 only). Values are
-// converted to their field's type when they are put into a row buffer and bound as
-// parameters when the row is inserted. Dates are kept as linear day numbers (whole days since
-// 1899-12-30 plus the time of day), which order as the dates do. A search's where clause is
-// translated into SQL of our own (host/where_clause.h) and prepared under an authorizer that
-// allows only reads of the one table. A buffered insert cursor is one prepared insert in
-// one transaction, committed at Flush and at the cursor's final release.
+// by IRowObjectId64 only). Values are converted to their field's type when they are put into
+// a row buffer and bound as parameters when the row is inserted. Dates are kept as linear day
+// numbers (whole days since 1899-12-30 plus the time of day), which order as the dates do. A
+// search's where clause is translated into SQL of our own (host/where_clause.h) and prepared
+// under an authorizer that allows only reads of the one table. A buffered insert cursor is one
+// prepared insert in one transaction, committed at Flush and at the cursor's final release.
 #include "host/memory_table.h"
 
 #include <sqlite3.h>
