@@ -25,15 +25,6 @@ struct IRasterCatalogItem : IUnknown {
   ~IRasterCatalogItem() = default;
 };
 
-/// A row's object id at its full width: IRow::get_OID cannot hand out an id beyond 32 bits.
-struct IRowObjectId64 : IUnknown {
-  static constexpr IID iid = make_guid("{9E27D4B0-3C61-4F8A-8B52-1D0A6C3E9F74}");
-  virtual HRESULT get_OID64(LONGLONG* oid) = 0;  // 1
-
- protected:
-  ~IRowObjectId64() = default;
-};
-
 namespace platform {
 
 /// The host's dataset type codes of a raster catalog and of a mosaic dataset.

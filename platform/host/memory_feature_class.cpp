@@ -96,8 +96,8 @@ HRESULT PutShape(const Layout& layout, IRowBuffer* row, IGeometry* shape) {
 }
 
 // The values of a feature or a feature buffer over a row or row buffer of the table.
-template <class Interface, class Inner>
-class FeatureValues : public platform::Object<Interface> {
+template <class Interface, class Inner, class... More>
+class FeatureValues : public platform::Object<Interface, More...> {
  public:
   FeatureValues(std::shared_ptr<const Layout> layout, ComPtr<Inner> inner)
       : layout_(std::move(layout)), inner_(std::move(inner)) {}
@@ -153,10 +153,17 @@ class FeatureBuffer final : public FeatureValues<IFeatureBuffer, IRowBuffer> {
   }
 };
 
-class Feature final : public FeatureValues<IFeature, IRow> {
+class Feature final : public FeatureValues<IFeature, IRow, IRowObjectId64> {
  public:
   using FeatureValues::FeatureValues;
   HRESULT get_OID(LONG* oid) override { return inner_->get_OID(oid); }
+  /// The id of the table's row the feature is.
+  HRESULT get_OID64(LONGLONG* oid) override {
+    if (oid == nullptr) return E_POINTER;
+    *oid = 0;
+    const auto wide = QueryAs<IRowObjectId64>(inner_.get());
+    return wide ? wide->get_OID64(oid) : E_NOTIMPL;
+  }
   HRESULT get_Table(ITable** table) override { return inner_->get_Table(table); }
   HRESULT get_Extent(IEnvelope** extent) override {
     if (extent == nullptr) return E_POINTER;

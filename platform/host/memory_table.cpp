@@ -2,13 +2,14 @@
 // t<N>, its fields the columns c0, c1, ... in field order, so no name given from outside
 // ever reaches SQL text; the object keeps the real names. An object-id field is the rowid
 // itself (INTEGER PRIMARY KEY): an object id put into a row buffer becomes the row's id and a
-// taken one is refused; without one the ids go from 1 in insertion order. Values are
-// converted to their field's type when they are put into a row buffer and bound as
-// parameters when the row is inserted. Dates are kept as linear day numbers (whole days since
-// 1899-12-30 plus the time of day), which order as the dates do. A search's where clause is
-// translated into SQL of our own (host/where_clause.h) and prepared under an authorizer that
-// allows only reads of the one table. A buffered insert cursor is one prepared insert in
-// one transaction, committed at Flush and at the cursor's final release.
+// taken one is refused; without one the ids go from 1 in insertion order. Ids are 64-bit: one
+// that fits 32 bits is handed out as VT_I4 (and by IRow::get_OID), a larger one as VT_I8 (and
+// by IRowObjectId64 only). Values are converted to their field's type when they are put into
+// a row buffer and bound as parameters when the row is inserted. Dates are kept as linear day
+// numbers (whole days since 1899-12-30 plus the time of day), which order as the dates do. A
+// search's where clause is translated into SQL of our own (host/where_clause.h) and prepared
+// under an authorizer that allows only reads of the one table. A buffered insert cursor is one
+// prepared insert in one transaction, committed at Flush and at the cursor's final release.
 #include "host/memory_table.h"
 
 #include <sqlite3.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "com/bstr.h"
+#include "com/guard.h"
 #include "com/object.h"
 #include "host/memory_workspace.h"
 #include "host/object_id_set.h"
@@ -53,7 +55,7 @@ constexpr ColumnKind kColumnKinds[] = {
     {kFieldTypeDouble, "REAL", VT_R8},
     {kFieldTypeString, "TEXT", VT_BSTR},
     {kFieldTypeDate, "REAL", VT_DATE},
-    {kFieldTypeObjectId, "INTEGER PRIMARY KEY", VT_I4},
+    {kFieldTypeObjectId, "INTEGER PRIMARY KEY", VT_I8},
     {kFieldTypeBigInteger, "INTEGER", VT_I8},
 };
 
@@ -77,6 +79,13 @@ struct Column {
 };
 
 std::string ColumnName(size_t index) { return "c" + std::to_string(index); }
+
+bool FitsLong(int64_t id) { return id >= std::numeric_limits<LONG>::min() && id <= std::numeric_limits<LONG>::max(); }
+
+// An object id as a field value: VT_I4 when it fits 32 bits, as the host's ids always did.
+qm::Variant ObjectIdValue(int64_t id) {
+  return FitsLong(id) ? qm::Variant::I4(static_cast<int32_t>(id)) : qm::Variant::I8(id);
+}
 
 // The description of one given field, taken once: later edits of the caller's field do not
 // change the table.
@@ -128,7 +137,7 @@ HRESULT ToColumnValue(const Column& column, const VARIANT& value, qm::Variant& o
   qm::Variant changed;
   HRESULT hr = VariantChangeTypeEx(&changed, &value, LOCALE_USER_DEFAULT, 0, column.kind->vartype);
   if (FAILED(hr)) return hr;
-  out = std::move(changed);
+  out = column.IsOid() ? ObjectIdValue(changed.llVal) : std::move(changed);
   return S_OK;
 }
 
@@ -156,6 +165,7 @@ int BindValue(sqlite::Statement& statement, int parameter, const VARIANT& value)
 // The stored value of `column` at result column `index`, as the column's VARTYPE.
 qm::Variant ReadValue(const sqlite::Statement& statement, int index, const Column& column) {
   if (statement.IsNull(index)) return qm::Variant::Null();
+  if (column.IsOid()) return ObjectIdValue(statement.Int64(index));
   switch (column.kind->vartype) {
     case VT_I2:
       return qm::Variant::I2(static_cast<int16_t>(statement.Int64(index)));
@@ -224,10 +234,7 @@ class MemoryTable final : public platform::Object<ITable, IDataset> {
     *index = -1;
     return fields_->FindField(name, index);
   }
-  HRESULT get_Fields(IFields** fields) override {
-    if (fields == nullptr) return E_POINTER;
-    return fields_.CopyTo(fields);
-  }
+  HRESULT get_Fields(IFields** fields) override { return GiveCopy(fields_, fields); }
 
   // ITable
   HRESULT get_Indexes(IIndexes** indexes) override { return NotImplemented(indexes); }
@@ -236,9 +243,7 @@ class MemoryTable final : public platform::Object<ITable, IDataset> {
   HRESULT AddIndex(IIndex*) override { return E_NOTIMPL; }
   HRESULT DeleteIndex(IIndex*) override { return E_NOTIMPL; }
   HRESULT get_HasOID(VARIANT_BOOL* has_oid) override {
-    if (has_oid == nullptr) return E_POINTER;
-    *has_oid = OidColumn() < columns_.size() ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return GiveValue<VARIANT_BOOL>(OidColumn() < columns_.size() ? VARIANT_TRUE : VARIANT_FALSE, has_oid);
   }
   /// The object-id field's name; an empty text when the table has none.
   HRESULT get_OIDFieldName(BSTR* name) override {
@@ -272,18 +277,11 @@ class MemoryTable final : public platform::Object<ITable, IDataset> {
   HRESULT get_Category(BSTR* category) override { return NotImplemented(category); }
   HRESULT get_Subsets(IEnumDataset** subsets) override { return NotImplemented(subsets); }
   /// The workspace of the table (which the table keeps alive).
-  HRESULT get_Workspace(IWorkspace** workspace) override {
-    if (workspace == nullptr) return E_POINTER;
-    return workspace_.CopyTo(workspace);
-  }
+  HRESULT get_Workspace(IWorkspace** workspace) override { return GiveCopy(workspace_, workspace); }
   HRESULT get_PropertySet(IPropertySet** properties) override { return NotImplemented(properties); }
   HRESULT CanCopy(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT Copy(BSTR, IWorkspace*, IDataset** copy) override { return NotImplemented(copy); }
-  HRESULT CanDelete(VARIANT_BOOL* can) override {
-    if (can == nullptr) return E_POINTER;
-    *can = VARIANT_TRUE;
-    return S_OK;
-  }
+  HRESULT CanDelete(VARIANT_BOOL* can) override { return GiveValue<VARIANT_BOOL>(VARIANT_TRUE, can); }
   /// Removes the table's storage and rows; later operations on it fail with E_FAIL. Insert
   /// cursors still held then refuse their rows. Deleting again changes nothing.
   HRESULT Delete() override {
@@ -335,8 +333,8 @@ class MemoryTable final : public platform::Object<ITable, IDataset> {
 };
 
 // The operations of a row buffer over RowData; a row adds its object id.
-template <class Interface>
-class RowValues : public platform::Object<Interface>, public RowData {
+template <class Interface, class... More>
+class RowValues : public platform::Object<Interface, More...>, public RowData {
  public:
   explicit RowValues(ComPtr<MemoryTable> owner) { table = std::move(owner); }
 
@@ -348,11 +346,9 @@ class RowValues : public platform::Object<Interface>, public RowData {
   }
   HRESULT put_Value(LONG index, VARIANT value) override {
     if (!HasField(index)) return E_INVALIDARG;
-    try {
+    return Guard([&] {
       return ToColumnValue(table->columns()[static_cast<size_t>(index)], value, values[static_cast<size_t>(index)]);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
   HRESULT get_Fields(IFields** fields) override { return table->get_Fields(fields); }
 
@@ -372,17 +368,21 @@ class RowBuffer final : public RowValues<IRowBuffer> {
   using RowValues::RowValues;
 };
 
-class StoredRow final : public RowValues<IRow> {
+class StoredRow final : public RowValues<IRow, IRowObjectId64> {
  public:
-  StoredRow(ComPtr<MemoryTable> owner, LONG oid) : RowValues(std::move(owner)), oid_(oid) {}
+  StoredRow(ComPtr<MemoryTable> owner, int64_t oid) : RowValues(std::move(owner)), oid_(oid) {}
   /// A recycled row takes the next row's id.
-  void set_oid(LONG oid) { oid_ = oid; }
+  void set_oid(int64_t oid) { oid_ = oid; }
 
+  /// E_FAIL (0) for an id beyond 32 bits, which only get_OID64 hands out.
   HRESULT get_OID(LONG* oid) override {
     if (oid == nullptr) return E_POINTER;
-    *oid = oid_;
+    *oid = 0;
+    if (!FitsLong(oid_)) return E_FAIL;
+    *oid = static_cast<LONG>(oid_);
     return S_OK;
   }
+  HRESULT get_OID64(LONGLONG* oid) override { return GiveValue<LONGLONG>(oid_, oid); }
   HRESULT get_Table(ITable** out) override {
     if (out == nullptr) return E_POINTER;
     *out = table.get();
@@ -391,7 +391,7 @@ class StoredRow final : public RowValues<IRow> {
   }
 
  private:
-  LONG oid_;
+  int64_t oid_;
 };
 
 class InsertCursor final : public platform::Object<ICursor> {
@@ -430,19 +430,7 @@ class InsertCursor final : public platform::Object<ICursor> {
     const int code = insert_.Step();
     insert_.Reset();
     if (code != SQLITE_DONE) return FAILED(hr = sqlite::ToHResult(code)) ? hr : E_FAIL;
-    const int64_t id = database.LastInsertRowid();
-    if (id < std::numeric_limits<LONG>::min() || id > std::numeric_limits<LONG>::max()) {
-      // An id the host cannot carry (after an explicit id of 2^31 - 1): the row is taken back.
-      sqlite::Statement take_back;
-      if (SUCCEEDED(database.Prepare("DELETE FROM " + table_->sql_name() + " WHERE rowid = ?1", take_back)) &&
-          take_back.BindInt64(1, id) == SQLITE_OK)
-        (void)take_back.Step();  // a delete of the row just made does not fail in memory
-      return kOidOutOfRange;
-    }
-    if (oid != nullptr) {
-      oid->vt = VT_I4;
-      oid->lVal = static_cast<LONG>(id);
-    }
+    if (oid != nullptr) ObjectIdValue(database.LastInsertRowid()).DetachTo(oid);
     return S_OK;
   }
 
@@ -470,20 +458,18 @@ HRESULT MemoryTable::CreateRowBuffer(IRowBuffer** buffer) {
     std::lock_guard lock(mutex());
     if (deleted_) return E_FAIL;
   }
-  try {
+  return Guard([&] {
     ComPtr<RowBuffer> made = ComPtr<RowBuffer>::Attach(new RowBuffer(ComPtr<MemoryTable>(this)));
     made->values.resize(columns_.size(), qm::Variant::Null());
     *buffer = made.Detach();
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT MemoryTable::OpenInsertCursor(VARIANT_BOOL use_buffering, ICursor** cursor) {
   if (cursor == nullptr) return E_POINTER;
   *cursor = nullptr;
-  try {
+  return Guard([&]() -> HRESULT {
     std::string names, parameters;
     for (size_t i = 0; i < columns_.size(); ++i) {
       names += (i ? ", " : "") + ColumnName(i);
@@ -497,16 +483,13 @@ HRESULT MemoryTable::OpenInsertCursor(VARIANT_BOOL use_buffering, ICursor** curs
     if (FAILED(hr)) return hr;
     *cursor = new InsertCursor(ComPtr<MemoryTable>(this), std::move(insert), use_buffering != VARIANT_FALSE);
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT MemoryTable::GetRowByOID(LONGLONG oid, IRow** row) {
   if (row == nullptr) return E_POINTER;
   *row = nullptr;
-  if (oid < std::numeric_limits<LONG>::min() || oid > std::numeric_limits<LONG>::max()) return kOidOutOfRange;
-  try {
+  return Guard([&]() -> HRESULT {
     std::string names;
     for (size_t i = 0; i < columns_.size(); ++i) names += ColumnName(i) + ", ";
     std::lock_guard lock(mutex());
@@ -518,16 +501,13 @@ HRESULT MemoryTable::GetRowByOID(LONGLONG oid, IRow** row) {
     const int code = select.Step();
     if (code == SQLITE_DONE) return kNoSuchRow;
     if (code != SQLITE_ROW) return FAILED(hr = sqlite::ToHResult(code)) ? hr : E_FAIL;
-    ComPtr<StoredRow> made =
-        ComPtr<StoredRow>::Attach(new StoredRow(ComPtr<MemoryTable>(this), static_cast<LONG>(oid)));
+    ComPtr<StoredRow> made = ComPtr<StoredRow>::Attach(new StoredRow(ComPtr<MemoryTable>(this), oid));
     made->values.reserve(columns_.size());
     for (size_t i = 0; i < columns_.size(); ++i)
       made->values.push_back(ReadValue(select, static_cast<int>(i), columns_[i]));
     *row = made.Detach();
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 // ---- searches ----
@@ -650,7 +630,7 @@ class SearchCursor final : public platform::Object<ICursor> {
   HRESULT NextRow(IRow** row) override {
     if (row == nullptr) return E_POINTER;
     *row = nullptr;
-    try {
+    return Guard([&]() -> HRESULT {
       if (rows_.empty() && !done_) {
         const HRESULT hr = Fetch();
         if (FAILED(hr)) return hr;
@@ -669,9 +649,7 @@ class SearchCursor final : public platform::Object<ICursor> {
       made->values = std::move(next.values);
       *row = made.Detach();
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
   HRESULT UpdateRow(IRow*) override { return E_NOTIMPL; }
   HRESULT DeleteRow() override { return E_NOTIMPL; }
@@ -683,7 +661,7 @@ class SearchCursor final : public platform::Object<ICursor> {
 
  private:
   struct Fetched {
-    LONG oid = 0;
+    int64_t oid = 0;
     std::vector<qm::Variant> values;
   };
 
@@ -706,7 +684,7 @@ class SearchCursor final : public platform::Object<ICursor> {
         if (code != SQLITE_ROW) return FAILED(hr = sqlite::ToHResult(code)) ? hr : E_FAIL;
         Fetched row;
         const int64_t id = statement.Int64(static_cast<int>(n));
-        row.oid = static_cast<LONG>(id);  // ids of inserted rows fit 32 bits
+        row.oid = id;
         last_ = id;
         row.values.reserve(n);
         for (size_t i = 0; i < n; ++i)
@@ -748,15 +726,13 @@ class SearchCursor final : public platform::Object<ICursor> {
 HRESULT MemoryTable::SearchRows(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
   if (cursor == nullptr) return E_POINTER;
   *cursor = nullptr;
-  try {
+  return Guard([&] {
     SearchPlan plan;
     const HRESULT hr = PlanSearch(*this, filter, plan);
     if (FAILED(hr)) return hr;
     *cursor = new SearchCursor(ComPtr<MemoryTable>(this), std::move(plan), recycling != VARIANT_FALSE);
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 /// The rows the filter lets through (all for a null filter); the search's failure, count 0.
@@ -796,7 +772,7 @@ HRESULT CreateTable(const ComPtr<IWorkspace>& workspace, const std::shared_ptr<S
   *table = nullptr;
   if (fields == nullptr) return E_POINTER;
   if (name.empty()) return E_INVALIDARG;
-  try {
+  return Guard([&]() -> HRESULT {
     LONG count = 0;
     HRESULT hr = fields->get_FieldCount(&count);
     if (FAILED(hr)) return hr;
@@ -827,14 +803,11 @@ HRESULT CreateTable(const ComPtr<IWorkspace>& workspace, const std::shared_ptr<S
       if (qm::EqualsNoCase(taken, name)) return kAlreadyExists;
     }
     std::string sql_name = "t" + std::to_string(storage->database->NextTableNumber());
+    std::u16string listed(name);
+    storage->table_names.reserve(storage->table_names.size() + 1);
     auto* made =
         new MemoryTable(workspace, storage, std::u16string(name), sql_name, std::move(columns), std::move(own_fields));
-    try {
-      storage->table_names.emplace_back(name);
-    } catch (const std::bad_alloc&) {
-      made->Abandon();
-      throw;
-    }
+    storage->table_names.push_back(std::move(listed));  // room reserved: nothing throws once the table exists
     if (FAILED(hr = storage->database->Execute("CREATE TABLE " + sql_name + " (" + declarations + ")"))) {
       storage->table_names.pop_back();
       made->Abandon();
@@ -842,9 +815,7 @@ HRESULT CreateTable(const ComPtr<IWorkspace>& workspace, const std::shared_ptr<S
     }
     *table = made;
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT IndexFields(ITable* table, LONG first, LONG second) {
@@ -852,7 +823,7 @@ HRESULT IndexFields(ITable* table, LONG first, LONG second) {
   if (own == nullptr) return E_INVALIDARG;
   const LONG count = static_cast<LONG>(own->columns().size());
   if (first < 0 || second < 0 || first >= count || second >= count) return E_INVALIDARG;
-  try {
+  return Guard([&]() -> HRESULT {
     std::lock_guard lock(own->mutex());
     if (own->deleted()) return E_FAIL;
     const std::string index = own->sql_name() + "_" + ColumnName(static_cast<size_t>(first)) + "_" +
@@ -860,16 +831,14 @@ HRESULT IndexFields(ITable* table, LONG first, LONG second) {
     return own->database().Execute("CREATE INDEX IF NOT EXISTS " + index + " ON " + own->sql_name() + " (" +
                                    ColumnName(static_cast<size_t>(first)) + ", " +
                                    ColumnName(static_cast<size_t>(second)) + ")");
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT SelectIds(ITable* table, IQueryFilter* filter, std::vector<int64_t>& ids) {
   ids.clear();
   auto* own = dynamic_cast<MemoryTable*>(table);
   if (own == nullptr) return E_INVALIDARG;
-  try {
+  return Guard([&]() -> HRESULT {
     SearchPlan plan;
     HRESULT hr = PlanSearch(*own, filter, plan);
     if (FAILED(hr)) return hr;
@@ -896,9 +865,7 @@ HRESULT SelectIds(ITable* table, IQueryFilter* filter, std::vector<int64_t>& ids
       }
       ids.push_back(id);
     }
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 }  // namespace platform::memory

@@ -18,8 +18,6 @@ namespace platform {
 inline constexpr HRESULT kAlreadyExists = static_cast<HRESULT>(0x800700B7);
 /// No row with the requested object id.
 inline constexpr HRESULT kNoSuchRow = static_cast<HRESULT>(0x80040952);
-/// An object id that does not fit 32 bits.
-inline constexpr HRESULT kOidOutOfRange = static_cast<HRESULT>(0x80040959);
 }  // namespace platform
 
 namespace platform {

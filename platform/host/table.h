@@ -30,11 +30,23 @@ struct IRowBuffer : IUnknown {
 /// A stored row.
 struct IRow : IRowBuffer {
   static constexpr IID iid = make_guid("{FCB01CB4-9F0B-11D0-BEC7-00805F7C4268}");
+  /// The row's object id; a row whose id does not fit 32 bits answers E_FAIL with 0 (its
+  /// IRowObjectId64 gives the id).
   virtual HRESULT get_OID(LONG* oid) = 0;         // 4
   virtual HRESULT get_Table(ITable** table) = 0;  // 5
 
  protected:
   ~IRow() = default;
+};
+
+/// A row's object id at its full width: IRow::get_OID cannot hand out an id beyond 32 bits
+/// (it fails for such a row). Rows of the in-memory tables and catalogs answer it.
+struct IRowObjectId64 : IUnknown {
+  static constexpr IID iid = make_guid("{9E27D4B0-3C61-4F8A-8B52-1D0A6C3E9F74}");
+  virtual HRESULT get_OID64(LONGLONG* oid) = 0;  // 1
+
+ protected:
+  ~IRowObjectId64() = default;
 };
 
 /// Rows of a search, or the way in of an insert.
@@ -45,8 +57,8 @@ struct ICursor : IUnknown {
   virtual HRESULT NextRow(IRow** row) = 0;                   // 3
   virtual HRESULT UpdateRow(IRow* row) = 0;                  // 4
   virtual HRESULT DeleteRow() = 0;                           // 5
-  /// Stores the buffer's values as a new row and gives its object id (VT_I4); a negative
-  /// result is a refused row.
+  /// Stores the buffer's values as a new row and gives its object id (VT_I4, or VT_I8 for an
+  /// id beyond 32 bits); a negative result is a refused row.
   virtual HRESULT InsertRow(IRowBuffer* buffer, VARIANT* oid) = 0;  // 6
   /// Writes what a buffered insert holds back.
   virtual HRESULT Flush() = 0;  // 7

@@ -6,9 +6,11 @@
 
 #include "com/com_ptr.h"
 #include "com/dates.h"
+#include "export/dimension_values.h"
 #include "host/arrays.h"
 #include "host/table.h"
 #include "qmbase/string.h"
+#include "qmbase/vexo_services.h"
 #include "units/value_to_date.h"
 #include "values/element_types.h"
 #include "values/narrowing.h"
@@ -53,6 +55,9 @@ std::optional<double> RecordNumber(const VARIANT& value) {
 
 namespace {
 
+// The host's code for an object id that does not fit 32 bits.
+constexpr HRESULT kObjectIdOutOfRange = static_cast<HRESULT>(0x80040959);
+
 // A recycling search over all rows without a filter; null when it fails or gives no cursor.
 ComPtr<ICursor> SearchAll(ITable* table) {
   ComPtr<ICursor> cursor;
@@ -72,9 +77,14 @@ HRESULT CollectObjectIds(IUnknown* source, ValueSet& set) {
   for (;;) {
     ComPtr<IRow> row;
     if (cursor->NextRow(row.put()) != S_OK || !row) break;
-    LONG id = 0;
-    if (HRESULT hr = row->get_OID(&id); FAILED(hr)) {
+    int64_t id = 0;
+    if (HRESULT hr = RowObjectId(row.get(), &id); FAILED(hr)) {
       result = hr;
+      break;
+    }
+    if (id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max()) {
+      VEXOConversionLog::LogOIDConversionError(id);
+      result = kObjectIdOutOfRange;
       break;
     }
     set.Add(static_cast<double>(id));

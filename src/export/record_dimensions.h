@@ -46,9 +46,10 @@ double LinearDayNumber(DATE date);
 /// VT_EMPTY, VT_NULL and every VARTYPE that holds no number.
 std::optional<double> RecordNumber(const VARIANT& value);
 
-/// Adds the object id of every row of `source` (an ITable) to `set` and finishes it. S_OK;
-/// E_FAIL for a source without ITable or a search that cannot be opened; the failing code of
-/// an id that cannot be read. The ids before a failure stay in the set.
+/// Adds the object id of every row of `source` (an ITable) to `set` and finishes it, reading
+/// each id at 64 bits. S_OK; E_FAIL for a source without ITable or a search that cannot be
+/// opened; the failing code of an id that cannot be read; 0x80040959 (the id logged) for an
+/// id beyond 32 bits. The ids before a failure stay in the set.
 [[nodiscard]] HRESULT CollectObjectIds(IUnknown* source, ValueSet& set);
 
 /// Adds the non-null numeric values of field `field` of every row of `source` to `set` and

@@ -103,6 +103,28 @@ ComPtr<IFeatureClass> OpenPoints(const OpenedFile& file, const std::vector<std::
   return opened.As<IFeatureClass>();
 }
 
+// The points of v at (x, y), z when named, over `rows` of `file` made from `cdl`; `source` keeps
+// the file open.
+ComPtr<IFeatureClass> PointsOfCdl(const char* cdl, const fs::path& file, const std::u16string& x,
+                                  const std::u16string& y, const std::u16string& z,
+                                  const std::vector<std::u16string>& rows, OpenedFile& source) {
+  Ncgen(cdl, file);
+  source = OpenThroughFactory(file);
+  EXPECT_TRUE(source.workspace);
+  if (!source.workspace) return nullptr;
+  return OpenPoints(source, {u"v"}, x, y, z, rows);
+}
+
+// Exports v of `features` on the dimension fields `dims` (empty units) with the geometry names
+// `coords`.
+HRESULT ExportV(INetCDFWorkspaceImpl* workspace, IFeatureClass* features, const std::vector<std::u16string>& coords,
+                const std::vector<std::u16string>& dims) {
+  const ComPtr<IStringArray> vars = Strings({u"v"}), none = Strings({}), names = Strings(coords);
+  const ComPtr<IStringArray> fields = Strings(dims), units = Strings(std::vector<std::u16string>(dims.size()));
+  return workspace->ExportFeatureClass(features, vars.get(), none.get(), names.get(), none.get(), fields.get(),
+                                       units.get());
+}
+
 // A feature that hands every call to `inner` but has no shape.
 class Shapeless final : public platform::Object<IFeature> {
  public:
@@ -146,14 +168,68 @@ class EvenShapeless final : public platform::Object<IFeatureCursor> {
   ComPtr<IFeatureCursor> inner_;
 };
 
+// A row that hands every call to `inner` but answers its object id moved by `offset`, at 64 bits
+// (the 32-bit id of a moved row fails beyond 32 bits, as the host's rows do).
+class MovedIdRow final : public platform::Object<IRow, IRowObjectId64> {
+ public:
+  MovedIdRow(ComPtr<IRow> inner, LONGLONG offset) : inner_(std::move(inner)), offset_(offset) {}
+  HRESULT get_Value(LONG index, VARIANT* value) override { return inner_->get_Value(index, value); }
+  HRESULT put_Value(LONG index, VARIANT value) override { return inner_->put_Value(index, value); }
+  HRESULT get_Fields(IFields** fields) override { return inner_->get_Fields(fields); }
+  HRESULT get_OID(LONG* oid) override {
+    LONGLONG id = 0;
+    const HRESULT hr = get_OID64(&id);
+    *oid = 0;
+    if (FAILED(hr) || id < INT32_MIN || id > INT32_MAX) return FAILED(hr) ? hr : E_FAIL;
+    *oid = static_cast<LONG>(id);
+    return S_OK;
+  }
+  HRESULT get_Table(ITable** table) override { return inner_->get_Table(table); }
+  HRESULT get_OID64(LONGLONG* oid) override {
+    LONG id = 0;
+    const HRESULT hr = inner_->get_OID(&id);
+    *oid = id + offset_;
+    return hr;
+  }
+
+ private:
+  ComPtr<IRow> inner_;
+  LONGLONG offset_;
+};
+
+// The rows of `inner`, their object ids moved by `offset`.
+class MovedIdCursor final : public platform::Object<ICursor> {
+ public:
+  MovedIdCursor(ComPtr<ICursor> inner, LONGLONG offset) : inner_(std::move(inner)), offset_(offset) {}
+  HRESULT get_Fields(IFields** fields) override { return inner_->get_Fields(fields); }
+  HRESULT FindField(BSTR name, LONG* index) override { return inner_->FindField(name, index); }
+  HRESULT NextRow(IRow** row) override {
+    const HRESULT hr = inner_->NextRow(row);
+    if (hr != S_OK || !*row) return hr;
+    ComPtr<IRow> held = ComPtr<IRow>::Attach(*row);
+    *row = platform::MakeObject<IRow, MovedIdRow>(held, offset_).Detach();
+    return S_OK;
+  }
+  HRESULT UpdateRow(IRow* row) override { return inner_->UpdateRow(row); }
+  HRESULT DeleteRow() override { return inner_->DeleteRow(); }
+  HRESULT InsertRow(IRowBuffer* buffer, VARIANT* oid) override { return inner_->InsertRow(buffer, oid); }
+  HRESULT Flush() override { return inner_->Flush(); }
+
+ private:
+  ComPtr<ICursor> inner_;
+  LONGLONG offset_;
+};
+
 // What a hooked feature class changes: its counts report `count` (without features, -1: its
 // own), its searches of either interface fail once `searches` of them have been opened (-1:
-// never), its features of even object id have no shape, it has no spatial reference.
+// never), its features of even object id have no shape, it has no spatial reference, the rows
+// of its table searches have their object ids moved by `id_offset`.
 struct Hooks {
   LONGLONG count = -1;
   int searches = -1;
   bool even_shapeless = false;
   bool no_reference = false;
+  LONGLONG id_offset = 0;
 };
 
 // A feature class that hands every call to `inner` (also answering ITable and IGeoDataset)
@@ -204,7 +280,12 @@ class HookedFeatures final : public TableForwarder<IFeatureClass, ITable, IGeoDa
     return Counted(count) ? S_OK : table_->CountRows(filter, count);
   }
   HRESULT SearchRows(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
-    return Refused() ? E_UNEXPECTED : table_->SearchRows(filter, recycling, cursor);
+    if (Refused()) return E_UNEXPECTED;
+    const HRESULT hr = table_->SearchRows(filter, recycling, cursor);
+    if (FAILED(hr) || hooks_.id_offset == 0 || !*cursor) return hr;
+    ComPtr<ICursor> held = ComPtr<ICursor>::Attach(*cursor);
+    *cursor = platform::MakeObject<ICursor, MovedIdCursor>(held, hooks_.id_offset).Detach();
+    return hr;
   }
   HRESULT get_SpatialReference(ISpatialReference** reference) override {
     if (!hooks_.no_reference) return inner_.As<IGeoDataset>()->get_SpatialReference(reference);
@@ -400,6 +481,23 @@ TEST_F(FeatureExport, DimensionFieldsLayThePointsOnCells) {
             Json::array({"2000-01-01T00:00:00", "2000-01-02T12:00:00"}));
 }
 
+// With two record dimensions a text variable lies over both and its length dimension, slot k
+// holding cell k.
+TEST_F(FeatureExport, TextOnTwoDimensionFieldsHoldsEachCellsText) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  const ComPtr<IFeatureClass> features =
+      OpenPoints(source_, {u"t", u"label"}, u"lon", u"lat", u"", {u"time", u"lat", u"lon"});
+  ASSERT_TRUE(features);
+  ASSERT_EQ(Export(features.get(), {u"label"}, {u"px", u"py"}, {u"lon", u"time"}), S_OK);
+  const std::string header = Ncdump(out_);
+  for (const char* line : {"label_len = 3 ;", "char label(lon, time, label_len) ;"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  const Json readers = ReadersOf(out_);
+  ASSERT_TRUE(readers.is_object());
+  EXPECT_EQ(Variable(readers, "label").at("values"), Json::array({"ab", "ab", "cde", "cde", "f", "f"}));
+  EXPECT_EQ(readers.at("gdal").at("arrays").at("label").at("dimensions"), Json::array({"lon", "time", "label_len"}));
+}
+
 // lon and lat dimension fields under a geographic system write no geometry: their coordinate
 // variables already place the values.
 TEST_F(FeatureExport, LonAndLatDimensionsOfAGeographicSystemWriteNoGeometry) {
@@ -422,9 +520,14 @@ TEST_F(FeatureExport, RefusalsAndFailures) {
   const ComPtr<IFeatureClass> features = Points();
   ASSERT_TRUE(features);
   ComPtr<IStringArray> a = Strings({});
-  EXPECT_EQ(workspace_->ExportFeatureClass(nullptr, a.get(), a.get(), a.get(), a.get(), a.get(), a.get()), E_FAIL);
-  EXPECT_EQ(workspace_->ExportFeatureClass(features.get(), a.get(), a.get(), nullptr, a.get(), a.get(), a.get()),
-            E_FAIL);
+  for (int null_at = 0; null_at < 7; ++null_at) {  // the feature class, then the six arrays
+    IStringArray* arrays[6];
+    for (int i = 0; i < 6; ++i) arrays[i] = null_at == i + 1 ? nullptr : a.get();
+    EXPECT_EQ(workspace_->ExportFeatureClass(null_at == 0 ? nullptr : features.get(), arrays[0], arrays[1], arrays[2],
+                                             arrays[3], arrays[4], arrays[5]),
+              E_FAIL)
+        << "null argument " << null_at;
+  }
   const ComPtr<ITable> table = SourceTable({{u"V", platform::kFieldTypeDouble}}, {});
   EXPECT_EQ(Export(table.get(), {u"V"}, {u"x", u"y"}, {}), E_FAIL) << "a table is no feature class";
   EXPECT_FALSE(fs::exists(out_)) << "nothing is created for a refused argument";
@@ -498,6 +601,24 @@ TEST_F(FeatureExport, CountsSearchesAndCancelsEndTheExport) {
   EXPECT_EQ(header.find(" n("), std::string::npos) << header;
 }
 
+// The defaulted record dimension's id set is read by nothing: an id beyond 32 bits is logged and
+// its collection fails, yet the file holds what it holds with the ids as they were.
+TEST_F(FeatureExport, AnObjectIdBeyond32BitsIsLoggedAndTheRecordsStillLieOnRecordId) {
+  const ComPtr<IFeatureClass> features = Points();
+  ASSERT_TRUE(features);
+  ASSERT_EQ(Export(features.get(), {u"t"}, {u"x", u"y"}, {}), S_OK);
+  const std::string plain = Ncdump(out_, "");
+  VEXOConversionLog::ClearEntries();
+  // The first id, 1, becomes 2^31.
+  const ComPtr<IFeatureClass> moved =
+      platform::MakeObject<IFeatureClass, HookedFeatures>(features, Hooks{-1, -1, false, false, (1LL << 31) - 1});
+  ASSERT_EQ(Export(moved.get(), {u"t"}, {u"x", u"y"}, {}), S_OK);
+  EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"OID 2147483648"});
+  const std::string dump = Ncdump(out_, "");
+  EXPECT_NE(dump.find("RecordID = 11 ;"), std::string::npos) << dump;
+  EXPECT_EQ(dump, plain);
+}
+
 // Features without a shape: in the record-number layout each keeps its record at the no-data
 // value, the next feature taking the next record; in the cell layout it places nothing. Without
 // a spatial reference the variables carry missing_value only.
@@ -536,6 +657,28 @@ TEST_F(FeatureExport, FeaturesWithoutAShapeAndAClassWithoutAReference) {
   ASSERT_TRUE(readers.is_object());
   EXPECT_EQ(Variable(readers, "x").at("values"), cells);
   EXPECT_EQ(Variable(readers, "lon").at("attributes"), Json::array({Json::array({"missing_value", "float32", -9999.0})}));
+}
+
+// Three dimension fields of 1291 values each make 1291^3 cells, just beyond 2^31 - 1: the cell
+// layout's geometry is logged and refused before its buffers are made.
+TEST_F(FeatureExport, AGeometryBeyondTwoToThe31CellsIsLoggedAndRefusedBeforeItIsAllocated) {
+  std::string values;
+  for (int i = 0; i < 1291; ++i) values += (i ? ", " : "") + std::to_string(i);
+  std::string cdl = "netcdf big {\ndimensions: n = 1291 ;\nvariables:\n  double x(n) ; double y(n) ;\n"
+                    "  int a(n) ; int b(n) ; int v(n) ;\ndata:\n";
+  for (const char* name : {"x", "y", "a", "b", "v"}) cdl += std::string("  ") + name + " = " + values + " ;\n";
+  Ncgen(cdl + "}\n", dir_ / "big.nc");
+  const OpenedFile big = OpenThroughFactory(dir_ / "big.nc");
+  ASSERT_TRUE(big.workspace);
+  const ComPtr<IFeatureClass> features = OpenPoints(big, {u"a", u"b", u"v"}, u"x", u"y", u"", {u"n"});
+  ASSERT_TRUE(features);
+  VEXOConversionLog::ClearEntries();
+  EXPECT_EQ(Export(features.get(), {}, {u"px", u"py"}, {u"a", u"b", u"v"}), E_FAIL);
+  EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"count 2151685171"});
+  const std::string header = Ncdump(out_);
+  for (const char* line : {"a = 1291 ;", "b = 1291 ;", "v = 1291 ;", "int v(v) ;"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  EXPECT_EQ(header.find(" px("), std::string::npos) << header;
 }
 
 // A cancel while the geometry is written leaves the dimensions and their variables only.
@@ -648,6 +791,47 @@ TEST(FeatureExportProjected, TheGridMappingProjectsLikeTheSourcesSystem) {
   EXPECT_NE(on_axes.find("v:coordinates = \"east north\" ;"), std::string::npos) << on_axes;
 }
 
+// Dimension fields lon and lat under a projected system are the axes: x over lon and y over lat
+// hold their distinct values ascending, and the data lie on (lon, lat).
+TEST(FeatureExportProjected, LonAndLatDimensionsOfAProjectedSystemCarryTheCoordinates) {
+  NIMBARA_REQUIRE_RECORD_READERS();
+  RegisterModule();
+  TempDir dir;
+  OpenedFile source;
+  const ComPtr<IFeatureClass> features = PointsOfCdl(R"(netcdf r {
+dimensions: lat = 2 ; lon = 3 ;
+variables:
+  double lon(lon) ; lon:units = "m" ; lon:standard_name = "projection_x_coordinate" ;
+  double lat(lat) ; lat:units = "m" ; lat:standard_name = "projection_y_coordinate" ;
+  int transverse_mercator ;
+    transverse_mercator:grid_mapping_name = "transverse_mercator" ;
+    transverse_mercator:longitude_of_central_meridian = 9. ;
+    transverse_mercator:scale_factor_at_central_meridian = 0.9996 ;
+  float v(lat, lon) ; v:grid_mapping = "transverse_mercator" ;
+data: lon = 520000, 500000, 510000 ; lat = 5010000, 5000000 ; v = 1, 2, 3, 4, 5, 6 ;
+}
+)",
+                                                     dir / "r.nc", u"lon", u"lat", u"", {u"lat", u"lon"}, source);
+  ASSERT_TRUE(features);
+  ComPtr<ISpatialReference> reference;
+  ASSERT_EQ(QueryAs<IGeoDataset>(features.get())->get_SpatialReference(reference.put()), S_OK);
+  ASSERT_TRUE(reference.As<IProjectedCoordinateSystem>());
+
+  const fs::path out = dir / "out.nc";
+  const ComPtr<INetCDFWorkspaceImpl> workspace = ExportWorkspace(out);
+  ASSERT_EQ(ExportV(workspace.get(), features.get(), {u"east", u"north"}, {u"lon", u"lat"}), S_OK);
+  const std::string header = Ncdump(out);
+  for (const char* line : {"double lon(lon) ;", "double east(lon) ;", "double north(lat) ;", "float v(lon, lat) ;",
+                           "east:standard_name = \"projection_x_coordinate\" ;", "v:coordinates = \"east north\" ;"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  const Json readers = ReadersOf(out);
+  ASSERT_TRUE(readers.is_object());
+  const Json& variables = readers.at("netcdf4").at("variables");
+  EXPECT_EQ(variables.at("east").at("values"), Json::array({500000.0, 510000.0, 520000.0}));
+  EXPECT_EQ(variables.at("north").at("values"), Json::array({5000000.0, 5010000.0}));
+  EXPECT_EQ(variables.at("v").at("values"), Json::array({5.0, 2.0, 6.0, 3.0, 4.0, 1.0}));
+}
+
 // Dimension fields x and y under a geographic system are the axes: lon over x and lat over y
 // hold their distinct values ascending, no z or m however named, and the data lie on (x, y).
 // A geometry name that a dimension's variable already has ends the export.
@@ -655,7 +839,8 @@ TEST(FeatureExportAxes, XAndYDimensionsOfAGeographicSystemCarryTheCoordinates) {
   NIMBARA_REQUIRE_RECORD_READERS();
   RegisterModule();
   TempDir dir;
-  Ncgen(R"(netcdf g {
+  OpenedFile source;
+  const ComPtr<IFeatureClass> features = PointsOfCdl(R"(netcdf g {
 dimensions: y = 2 ; x = 3 ;
 variables:
   double x(x) ; x:units = "degrees_east" ;
@@ -664,10 +849,7 @@ variables:
 data: x = 30, 10, 20 ; y = 5, -5 ; v = 1, 2, 3, 4, 5, 6 ;
 }
 )",
-        dir / "g.nc");
-  const OpenedFile source = OpenThroughFactory(dir / "g.nc");
-  ASSERT_TRUE(source.workspace);
-  const ComPtr<IFeatureClass> features = OpenPoints(source, {u"v"}, u"x", u"y", u"y", {u"y", u"x"});
+                                                     dir / "g.nc", u"x", u"y", u"y", {u"y", u"x"}, source);
   ASSERT_TRUE(features);
   ComPtr<ISpatialReference> reference;
   ASSERT_EQ(QueryAs<IGeoDataset>(features.get())->get_SpatialReference(reference.put()), S_OK);
@@ -675,11 +857,7 @@ data: x = 30, 10, 20 ; y = 5, -5 ; v = 1, 2, 3, 4, 5, 6 ;
 
   const fs::path out = dir / "out.nc";
   const ComPtr<INetCDFWorkspaceImpl> workspace = ExportWorkspace(out);
-  const ComPtr<IStringArray> vars = Strings({u"v"}), none = Strings({}), units = Strings({u"", u""});
-  ComPtr<IStringArray> coords = Strings({u"lon", u"lat", u"height"}), dims = Strings({u"X", u"y"});
-  ASSERT_EQ(workspace->ExportFeatureClass(features.get(), vars.get(), none.get(), coords.get(), none.get(),
-                                          dims.get(), units.get()),
-            S_OK);
+  ASSERT_EQ(ExportV(workspace.get(), features.get(), {u"lon", u"lat", u"height"}, {u"X", u"y"}), S_OK);
   const std::string header = Ncdump(out);
   for (const char* line : {"double X(X) ;", "double lon(X) ;", "double lat(y) ;", "float v(X, y) ;",
                            "lon:standard_name = \"longitude\" ;", "lat:units = \"degrees_north\" ;",
@@ -693,11 +871,7 @@ data: x = 30, 10, 20 ; y = 5, -5 ; v = 1, 2, 3, 4, 5, 6 ;
   EXPECT_EQ(variables.at("lat").at("values"), Json::array({-5.0, 5.0}));
   EXPECT_EQ(variables.at("v").at("values"), Json::array({5.0, 2.0, 6.0, 3.0, 4.0, 1.0}));
 
-  coords = Strings({u"x", u"lat"});
-  dims = Strings({u"x", u"y"});
-  EXPECT_EQ(workspace->ExportFeatureClass(features.get(), vars.get(), none.get(), coords.get(), none.get(),
-                                          dims.get(), units.get()),
-            E_FAIL)
+  EXPECT_EQ(ExportV(workspace.get(), features.get(), {u"x", u"lat"}, {u"x", u"y"}), E_FAIL)
       << "x is the dimension's own variable";
   EXPECT_EQ(Ncdump(out).find(" v("), std::string::npos);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@ namespace nimbara::test {
 
 using Row = std::vector<qm::Variant>;
 
-/// A table of the fields (after OBJECTID) holding `rows` (one value per field after OBJECTID).
-inline ComPtr<ITable> SourceTable(std::initializer_list<FieldSpec> fields, const std::vector<Row>& rows) {
+/// A table of the fields (after OBJECTID) holding `rows` (one value per field after OBJECTID);
+/// `ids` gives the rows' object ids (any 64-bit value), else they go from 1.
+inline ComPtr<ITable> SourceTable(std::initializer_list<FieldSpec> fields, const std::vector<Row>& rows,
+                                  const std::vector<int64_t>& ids = {}) {
   std::vector<FieldSpec> all{{u"OBJECTID", platform::kFieldTypeObjectId, false}};
   all.insert(all.end(), fields.begin(), fields.end());
   ComPtr<IFieldsEdit> edit;
@@ -38,7 +41,11 @@ inline ComPtr<ITable> SourceTable(std::initializer_list<FieldSpec> fields, const
       NewTable(workspace.get(), u"source" + qm::Utf8ToUtf16(std::to_string(++tables)), edit.As<IFields>().get());
   ComPtr<ICursor> cursor = InsertCursor(table.get(), false);
   ComPtr<IRowBuffer> buffer = RowBuffer(table.get());
-  for (const Row& row : rows) {
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    if (r < ids.size()) {
+      EXPECT_EQ(buffer->put_Value(0, qm::Variant::I8(ids[r])), S_OK);
+    }
     for (size_t i = 0; i < row.size(); ++i) EXPECT_EQ(buffer->put_Value(static_cast<LONG>(i + 1), row[i]), S_OK);
     qm::Variant id;
     EXPECT_EQ(cursor->InsertRow(buffer.get(), &id), S_OK);

@@ -81,6 +81,30 @@ TEST_F(RecordWriters, ValueSetsRefuseASourceWithoutTableAndAnEmptyName) {
   EXPECT_EQ(vexo::testing::CollectRecordValues(nullptr, u"", set), E_FAIL);
 }
 
+TEST_F(RecordWriters, ObjectIdsAreReadAt64BitsAndOneBeyond32BitsIsLoggedAndEndsTheCollection) {
+  struct Case {
+    const char* label;
+    std::vector<int64_t> ids;  // the search hands the rows out in ascending id order
+    HRESULT result;
+    std::vector<double> expected;
+    std::vector<std::u16string> logged;
+  };
+  const std::vector<Case> cases = {
+      {"the 32-bit edges", {INT32_MAX, INT32_MIN, 7}, S_OK, {INT32_MIN, 7, INT32_MAX}, {}},
+      {"2^31 after two ids", {5, 2147483648LL, 6}, static_cast<HRESULT>(0x80040959), {5, 6}, {u"OID 2147483648"}},
+      {"below -2^31, first", {-2147483649LL, 3}, static_cast<HRESULT>(0x80040959), {}, {u"OID -2147483649"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ComPtr<ITable> table = SourceTable({{u"F", kFieldTypeInteger}}, std::vector<Row>(c.ids.size(), Row{}), c.ids);
+    VEXOConversionLog::ClearEntries();
+    std::vector<double> set;
+    EXPECT_EQ(vexo::testing::CollectRecordValues(table.get(), u"", set), c.result);
+    EXPECT_EQ(set, c.expected);
+    EXPECT_EQ(VEXOConversionLog::Entries(), c.logged);
+  }
+}
+
 TEST_F(RecordWriters, GridsPlaceEveryRecordByTheRanksOfItsDimensionValues) {
   const auto i4 = [](int v) { return qm::Variant::I4(v); };
   struct Case {

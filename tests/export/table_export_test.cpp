@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/record_fixture.h"
+#include "nimbara/testing.h"
 #include "qmbase/vexo_services.h"
 
 namespace {
@@ -65,6 +66,10 @@ TEST_F(TableExport, WithoutDimensionFieldsTheRecordsLieOnRecordIdAndTheArraysKee
                            ":Conventions = \"CF-1.0\" ;\n\t\t:Source_Software = \"Vexo Lundra\" ;"})
     EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
   EXPECT_LT(header.find(":Conventions"), header.find(":Source_Software"));
+  // Neither a fill value nor chunks nor compression: the storage the library lays out itself.
+  const std::string storage = Ncdump(out_, "-hs");
+  for (const char* absent : {"_FillValue", "_ChunkSizes", "_DeflateLevel", "_Shuffle"})
+    EXPECT_EQ(storage.find(absent), std::string::npos) << absent << "\n" << storage;
 
   const Json readers = ReadersOf(out_);
   ASSERT_TRUE(readers.is_object());
@@ -195,6 +200,9 @@ TEST_F(TableExport, EmptyDimensionsAreUnlimitedOfLengthZero) {
   for (const Case& c : cases) {
     const ComPtr<ITable> table = SourceTable({{u"A", kFieldTypeInteger}, {u"B", kFieldTypeInteger}}, c.rows);
     ASSERT_EQ(Export(table.get(), {u"B"}, c.dims), S_OK) << c.label;
+    const std::string header = Ncdump(out_);
+    EXPECT_NE(header.find(std::string(c.dimension) + " = UNLIMITED ; // (0 currently)"), std::string::npos)
+        << c.label << "\n" << header;
     const Json readers = ReadersOf(out_);
     ASSERT_TRUE(readers.is_object()) << c.label;
     EXPECT_EQ(readers.at("netcdf4").at("dimensions").at(c.dimension), (Json{{"size", 0}, {"unlimited", true}}))
@@ -290,6 +298,54 @@ TEST_F(TableExport, CountsBeyond32BitsAndFailedSearchesEndTheExport) {
   VEXOConversionLog::ClearEntries();
   EXPECT_EQ(Export(Hooked(source, 2147483648LL, -1).get(), {u"POP"}, {}), static_cast<HRESULT>(0x80040959));
   EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"count 2147483648"});
+}
+
+// The grids and the text slots are checked against the memory budget before they are made.
+TEST_F(TableExport, GridsAndTextSlotsBeyondTheMemoryBudgetEndTheExport) {
+  const std::u16string long_text(200, u'w');
+  const ComPtr<ITable> table = SourceTable({{u"YEAR", kFieldTypeInteger}, {u"POP", kFieldTypeInteger},
+                                            {u"NAME", kFieldTypeString}},
+                                           {{V::I4(2000), V::I4(1), V::Text(long_text)},
+                                            {V::I4(2001), V::I4(2), V::Text(u"b")}});
+  struct Case {
+    const char* label;
+    std::u16string var;
+    uint64_t budget;  // two grid cells fit 256 bytes, two slots of 200 bytes do not
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {"the grid", u"POP", 16, {"int YEAR(YEAR) ;"}, {"POP"}},
+      {"the text slots", u"NAME", 256, {"int YEAR(YEAR) ;", "NAME_len = 200 ;", "char NAME(YEAR, NAME_len) ;"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    vexo::testing::SetMemoryBudget(c.budget);
+    const HRESULT result = Export(table.get(), {c.var}, {u"YEAR"});
+    vexo::testing::SetMemoryBudget(0);
+    EXPECT_EQ(result, E_FAIL);
+    const std::string header = Ncdump(out_);
+    for (const std::string& text : c.present) EXPECT_NE(header.find(text), std::string::npos) << text << "\n" << header;
+    for (const std::string& text : c.absent) EXPECT_EQ(header.find(text), std::string::npos) << text << "\n" << header;
+  }
+  const std::string dump = Ncdump(out_, "-v NAME");
+  EXPECT_NE(dump.find("NAME =\n  \"\",\n  \"\" ;"), std::string::npos) << "the slots stay unwritten\n" << dump;
+}
+
+// The defaulted record dimension's id set is read by nothing: an id beyond 32 bits is logged
+// and its collection fails, yet every record is written in the record-number layout.
+TEST_F(TableExport, AnObjectIdBeyond32BitsIsLoggedAndTheRecordsStillLieOnRecordId) {
+  const ComPtr<ITable> table = SourceTable({{u"POP", kFieldTypeInteger}}, {{V::I4(10)}, {V::I4(20)}, {V::I4(30)}},
+                                           {1, 2147483648LL, 2});
+  std::vector<double> ids;
+  EXPECT_EQ(vexo::testing::CollectRecordValues(table.get(), u"", ids), static_cast<HRESULT>(0x80040959));
+  VEXOConversionLog::ClearEntries();
+  ASSERT_EQ(Export(table.get(), {u"POP"}, {}), S_OK);
+  EXPECT_EQ(VEXOConversionLog::Entries(), std::vector<std::u16string>{u"OID 2147483648"});
+  const std::string dump = Ncdump(out_, "");
+  // Rows come in ascending id order: 1, 2, then 2^31.
+  for (const char* text : {"RecordID = 3 ;", "int POP(RecordID) ;", "POP = 10, 30, 20 ;"})
+    EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
+  EXPECT_EQ(dump.find("int RecordID("), std::string::npos) << "the defaulted dimension has no coordinate variable";
 }
 
 TEST_F(TableExport, RefusalsBeforeTheFileCreateNothing) {

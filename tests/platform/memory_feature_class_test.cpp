@@ -130,6 +130,42 @@ TEST(MemoryFeatureClass, KeepsShapesBesideTheFieldsAndSearchesThem) {
   EXPECT_EQ(points->Search(filter.get(), VARIANT_FALSE, cursor.put()), E_FAIL);
 }
 
+TEST(MemoryFeatureClass, FeaturesHandOutTheirRowsWideObjectIds) {
+  const ComPtr<IFeatureWorkspace> workspace = NewWorkspace();
+  const ComPtr<IFeatureClass> points = NewPoints(workspace.get(), PointFields().get());
+  ASSERT_TRUE(points);
+  const std::vector<LONGLONG> given = {7, 1LL << 31};
+  {
+    ComPtr<IFeatureCursor> insert;
+    ComPtr<IFeatureBuffer> buffer;
+    ASSERT_EQ(points->Insert(VARIANT_FALSE, insert.put()), S_OK);
+    ASSERT_EQ(points->CreateFeatureBuffer(buffer.put()), S_OK);
+    for (LONGLONG id : given) {
+      ASSERT_EQ(buffer->put_Value(0, qm::Variant::I8(id)), S_OK);
+      qm::Variant oid;
+      ASSERT_EQ(insert->InsertFeature(buffer.get(), &oid), S_OK);
+      EXPECT_EQ(oid.vt, id == 7 ? VT_I4 : VT_I8);
+    }
+  }
+  ComPtr<IFeatureCursor> cursor;
+  ASSERT_EQ(points->Search(nullptr, VARIANT_FALSE, cursor.put()), S_OK);
+  std::vector<LONGLONG> wide;
+  for (ComPtr<IFeature> feature; cursor->NextFeature(feature.put()) == S_OK;) {
+    LONGLONG id = -1;
+    ASSERT_EQ(feature.As<IRowObjectId64>()->get_OID64(&id), S_OK);
+    wide.push_back(id);
+    LONG narrow = -1;
+    EXPECT_EQ(feature->get_OID(&narrow), id == 7 ? S_OK : E_FAIL);
+    EXPECT_EQ(narrow, id == 7 ? 7 : 0);
+  }
+  EXPECT_EQ(wide, given);
+  ComPtr<IFeature> feature;
+  ASSERT_EQ(points->GetFeature(1LL << 31, feature.put()), S_OK);
+  LONGLONG id = -1;
+  EXPECT_EQ(feature.As<IRowObjectId64>()->get_OID64(&id), S_OK);
+  EXPECT_EQ(id, 1LL << 31);
+}
+
 TEST(MemoryFeatureClass, RefusesFieldsWithoutTheirShapeField) {
   const ComPtr<IFeatureWorkspace> workspace = NewWorkspace();
   const ComPtr<IFields> no_geometry =

@@ -13,6 +13,7 @@
 #include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "host/names.h"
+#include "host/query_filter.h"
 #include "host/uid.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
@@ -22,7 +23,6 @@ namespace {
 using namespace nimbara::test;
 using platform::kAlreadyExists;
 using platform::kNoSuchRow;
-using platform::kOidOutOfRange;
 
 // The attribute table of a band: object id, value and count, none of them nullable.
 ComPtr<IFields> AttributeFields() {
@@ -296,21 +296,95 @@ TEST(MemoryTable, KeepsGivenObjectIdsAndRefusesDuplicates) {
         << "the refused row left no trace";
   }
   EXPECT_EQ(CountRows(table.get()), 4);
-
-  // The largest id the host carries, then no further automatic one.
-  ComPtr<ICursor> cursor = InsertCursor(table.get(), false);
-  ComPtr<IRowBuffer> buffer = RowBuffer(table.get());
-  ASSERT_EQ(Insert(cursor.get(), buffer.get(), {qm::Variant::I4(INT32_MAX), qm::Variant::I4(0), qm::Variant::I4(0)}),
-            S_OK);
-  EXPECT_EQ(Insert(cursor.get(), buffer.get(), {qm::Variant::Null(), qm::Variant::I4(0), qm::Variant::I4(0)}),
-            kOidOutOfRange);
-  EXPECT_EQ(buffer->put_Value(0, qm::Variant::I8(1LL << 40)), DISP_E_OVERFLOW);
-  EXPECT_EQ(CountRows(table.get()), 5);
-
   ComPtr<IRow> row;
   EXPECT_EQ(table->GetRowByOID(7, row.put()), kNoSuchRow);
-  EXPECT_EQ(table->GetRowByOID(1LL << 31, row.put()), kOidOutOfRange);
   EXPECT_FALSE(row);
+}
+
+// A row's 64-bit id: what each way of reading it hands out (get_OID fails beyond 32 bits).
+struct WideId {
+  HRESULT narrow_result;
+  LONG narrow;
+  LONGLONG wide;
+  VARTYPE field_type;
+  LONGLONG field;
+};
+WideId IdsOf(IRow* row) {
+  WideId out{E_UNEXPECTED, -1, -1, VT_EMPTY, -1};
+  out.narrow_result = row->get_OID(&out.narrow);
+  const ComPtr<IRowObjectId64> wide = QueryAs<IRowObjectId64>(row);
+  EXPECT_TRUE(wide);
+  if (wide) {
+    EXPECT_EQ(wide->get_OID64(&out.wide), S_OK);
+  }
+  qm::Variant value;
+  EXPECT_EQ(row->get_Value(0, &value), S_OK);
+  out.field_type = value.vt;
+  out.field = value.vt == VT_I4 ? value.lVal : value.vt == VT_I8 ? value.llVal : -1;
+  return out;
+}
+
+TEST(MemoryTable, ObjectIdsAre64BitAndThoseBeyond32BitsComeOnlyAsWideIds) {
+  ComPtr<IFeatureWorkspace> workspace = NewWorkspace();
+  ASSERT_TRUE(workspace);
+  ComPtr<ITable> table = NewTable(workspace.get(), u"wide", AttributeFields().get());
+  ASSERT_TRUE(table);
+  ComPtr<ICursor> cursor = InsertCursor(table.get(), false);
+  ComPtr<IRowBuffer> buffer = RowBuffer(table.get());
+  const qm::Variant zero = qm::Variant::I4(0);
+  struct Case {
+    const char* label;
+    qm::Variant given;  // the id put into the buffer; null for the next automatic one
+    LONGLONG id;
+  };
+  const std::vector<Case> cases = {
+      {"the largest 32-bit id", qm::Variant::I4(INT32_MAX), INT32_MAX},
+      {"the automatic id after it", qm::Variant::Null(), 1LL << 31},
+      {"a given id of 2^40", qm::Variant::I8(1LL << 40), 1LL << 40},
+      {"the smallest 32-bit id", qm::Variant::I4(INT32_MIN), INT32_MIN},
+      {"below it", qm::Variant::I8(-(1LL << 31) - 1), -(1LL << 31) - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(Insert(cursor.get(), buffer.get(), {c.given, zero, zero}), S_OK);
+    qm::Variant given_back;
+    ASSERT_EQ(buffer->put_Value(0, c.given), S_OK);
+    EXPECT_EQ(cursor->InsertRow(buffer.get(), &given_back), c.given.vt == VT_NULL ? S_OK : kAlreadyExists);
+    const bool fits = c.id >= INT32_MIN && c.id <= INT32_MAX;
+    ComPtr<IRow> row;
+    ASSERT_EQ(table->GetRowByOID(c.id, row.put()), S_OK);
+    const WideId ids = IdsOf(row.get());
+    EXPECT_EQ(ids.narrow_result, fits ? S_OK : E_FAIL);
+    EXPECT_EQ(ids.narrow, fits ? static_cast<LONG>(c.id) : 0);
+    EXPECT_EQ(ids.wide, c.id);
+    EXPECT_EQ(ids.field_type, fits ? VT_I4 : VT_I8);
+    EXPECT_EQ(ids.field, c.id);
+  }
+  // The second automatic row took 2^31 + 1; the given ids were refused the second time.
+  EXPECT_EQ(CountRows(table.get()), 6);
+
+  // A search hands out the same ids, in ascending order, through a recycled row too.
+  for (VARIANT_BOOL recycling : {VARIANT_FALSE, VARIANT_TRUE}) {
+    ComPtr<ICursor> rows;
+    ASSERT_EQ(table->SearchRows(nullptr, recycling, rows.put()), S_OK);
+    std::vector<LONGLONG> ids;
+    for (ComPtr<IRow> row; rows->NextRow(row.put()) == S_OK;) ids.push_back(IdsOf(row.get()).wide);
+    EXPECT_EQ(ids, (std::vector<LONGLONG>{-(1LL << 31) - 1, INT32_MIN, INT32_MAX, 1LL << 31, (1LL << 31) + 1,
+                                          1LL << 40}));
+  }
+  // A where clause compares the ids at their full width.
+  ComPtr<IQueryFilter> filter;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_QueryFilter, filter.put()), S_OK);
+  ASSERT_EQ(filter->put_WhereClause(qm::BString(u"OID >= 2147483648").get()), S_OK);
+  ComPtr<ICursor> above;
+  ASSERT_EQ(table->SearchRows(filter.get(), VARIANT_FALSE, above.put()), S_OK);
+  std::vector<LONGLONG> ids;
+  for (ComPtr<IRow> row; above->NextRow(row.put()) == S_OK;) ids.push_back(IdsOf(row.get()).wide);
+  EXPECT_EQ(ids, (std::vector<LONGLONG>{1LL << 31, (1LL << 31) + 1, 1LL << 40}));
+
+  ComPtr<IRow> row;
+  EXPECT_EQ(table->GetRowByOID(1LL << 41, row.put()), kNoSuchRow);
+  EXPECT_EQ(buffer->put_Value(0, qm::Variant::R8(1e19)), DISP_E_OVERFLOW) << "beyond 64 bits";
 }
 
 TEST(MemoryTable, ConvertsValuesToTheFieldTypesWhenTheyArePut) {
