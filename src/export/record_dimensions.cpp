@@ -67,6 +67,14 @@ ComPtr<ICursor> SearchAll(ITable* table) {
 
 }  // namespace
 
+bool FitsIntegerVariable(const VARIANT& value) {
+  if (value.vt != VT_I8) return true;
+  if (value.llVal >= std::numeric_limits<int32_t>::min() && value.llVal <= std::numeric_limits<int32_t>::max())
+    return true;
+  VEXOConversionLog::LogOIDConversionError(value.llVal);
+  return false;
+}
+
 HRESULT CollectObjectIds(IUnknown* source, ValueSet& set) {
   const ComPtr<ITable> table = QueryAs<ITable>(source);
   if (!table) return E_FAIL;
@@ -106,6 +114,11 @@ HRESULT CollectFieldValues(IUnknown* source, std::u16string_view field, ValueSet
     if (cursor->NextRow(row.put()) != S_OK || !row) break;
     value.Clear();
     if (FAILED(row->get_Value(index, &value))) continue;
+    // The set becomes an integer coordinate variable, where a wider id would wrap.
+    if (!FitsIntegerVariable(value)) {
+      set.Finish();
+      return kObjectIdOutOfRange;
+    }
     if (const std::optional<double> number = RecordNumber(value)) set.Add(*number);
   }
   set.Finish();

@@ -46,6 +46,10 @@ double LinearDayNumber(DATE date);
 /// VT_EMPTY, VT_NULL and every VARTYPE that holds no number.
 std::optional<double> RecordNumber(const VARIANT& value);
 
+/// False, after logging the id, for a 64-bit integer value beyond 32 bits: an object id from
+/// 2^31 on, which the file's 32-bit integer variables cannot hold. True for every other value.
+[[nodiscard]] bool FitsIntegerVariable(const VARIANT& value);
+
 /// Adds the object id of every row of `source` (an ITable) to `set` and finishes it, reading
 /// each id at 64 bits. S_OK; E_FAIL for a source without ITable or a search that cannot be
 /// opened; the failing code of an id that cannot be read; 0x80040959 (the id logged) for an
@@ -54,7 +58,7 @@ std::optional<double> RecordNumber(const VARIANT& value);
 
 /// Adds the non-null numeric values of field `field` of every row of `source` to `set` and
 /// finishes it. S_OK; E_FAIL for a source without ITable, an empty field name or a search that
-/// cannot be opened.
+/// cannot be opened; 0x80040959 for a value FitsIntegerVariable refuses.
 [[nodiscard]] HRESULT CollectFieldValues(IUnknown* source, std::u16string_view field, ValueSet& set);
 
 /// Writes the whole set into the one-dimensional `variable` of netCDF type `type_id`, each value

@@ -153,6 +153,8 @@ HRESULT UpdateVariableValues(NetCDFWorkspace& workspace, IUnknown* source, IStri
     ++rows_taken;
     value.Clear();
     (void)row->get_Value(value_index, &value);  // a failed read leaves the value empty
+    // An integer variable keeps the low 32 bits of what it is given: a wider id would wrap.
+    if (type_id == NC_INT && !FitsIntegerVariable(value)) return kRecordCountOutOfRange;
     if (text_width != nullptr && value.vt == VT_BSTR) {
       const size_t bytes = Utf8Length(BstrView(value.bstrVal));
       *text_width = static_cast<int32_t>(std::max<size_t>(static_cast<size_t>(*text_width),

@@ -2,6 +2,7 @@
 // by ncdump, netCDF4, xarray and GDAL's multidimensional API.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,29 @@ TEST_F(TableExport, AnObjectIdBeyond32BitsIsLoggedAndTheRecordsStillLieOnRecordI
   for (const char* text : {"RecordID = 3 ;", "int POP(RecordID) ;", "POP = 10, 30, 20 ;"})
     EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
   EXPECT_EQ(dump.find("int RecordID("), std::string::npos) << "the defaulted dimension has no coordinate variable";
+}
+
+// The file's object-id variables are 32-bit: an id from 2^31 on, named as a field, would wrap.
+TEST_F(TableExport, AnObjectIdBeyond32BitsNamedAsAFieldEndsTheExport) {
+  const ComPtr<ITable> table = SourceTable({{u"POP", kFieldTypeInteger}}, {{V::I4(10)}, {V::I4(20)}, {V::I4(30)}},
+                                           {1, 2147483648LL, 2});
+  const struct {
+    const char* name;
+    std::vector<std::u16string> vars, dims;
+  } cases[] = {
+      {"the object ids as a variable field", {u"POP", u"OBJECTID"}, {}},
+      {"the object ids as the dimension field", {u"POP"}, {u"OBJECTID"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VEXOConversionLog::ClearEntries();
+    EXPECT_EQ(Export(table.get(), c.vars, c.dims), E_FAIL);
+    const std::vector<std::u16string> log = VEXOConversionLog::Entries();
+    EXPECT_NE(std::find(log.begin(), log.end(), u"OID 2147483648"), log.end());
+    if (fs::exists(out_)) {
+      EXPECT_EQ(Ncdump(out_, "").find("-2147483648"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(TableExport, RefusalsBeforeTheFileCreateNothing) {

@@ -41,4 +41,8 @@ std::string Number(float value);
 /// Whether `texts` holds `text`.
 bool Contains(const std::vector<std::string>& texts, const std::string& text);
 
+/// Whether two paths name one file, also when one of them does not exist yet: an export
+/// replaces its output before the view reads its source.
+bool SameFile(const std::string& a, const std::string& b);
+
 }  // namespace nchost

@@ -1,5 +1,5 @@
 // What the export commands share: Ctrl-C turned into a cancel at the next continue query, the
-// check that OUT does not name the source, and the view's names and units.
+// view's names and units.
 #pragma once
 
 #include <csignal>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "com/object.h"
+#include "command_support.h"
 #include "host/arrays.h"
 #include "host/md_views.h"
 #include "host/names.h"
@@ -58,16 +59,6 @@ class InterruptibleTracker final : public platform::Object<ITrackCancel, IStepPr
   ComPtr<ITrackCancel> cancel_;
   ComPtr<IStepProgressor> progressor_;
 };
-
-// Whether OUT names the source: the export replaces its file before the view reads its pixels.
-inline bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
-  const auto ca = std::filesystem::weakly_canonical(a, ec);
-  if (ec) return false;
-  const auto cb = std::filesystem::weakly_canonical(b, ec);
-  return !ec && ca == cb;
-}
 
 inline std::u16string ViewText(IDataset* dataset, HRESULT (IMDRasterDatasetView::*get)(BSTR*)) {
   ComPtr<IName> name;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "com/com_ptr.h"
+#include "command_support.h"
 #include "host/arrays.h"
 #include "host/progress.h"
 #include "host/property_set.h"
@@ -56,13 +57,6 @@ std::vector<std::string> FieldsButObjectId(ITable* table, const std::vector<std:
     if (kept) names.push_back(name.ToUtf8());
   }
   return names;
-}
-
-// The same file, also when one of the two does not exist yet.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
-  return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
 }
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -129,7 +123,7 @@ int ParseRecordOptions(const std::vector<std::string>& args, const std::string& 
   }
   if (o.view_args.empty()) return Fail("export " + kind + " needs a file", 2);
   if (o.out.empty()) return Fail("export needs --out OUT.nc", 2);
-  if (SameFile(o.out, o.view_args[0])) return Fail("--out names the file being exported: " + o.out, 2);
+  if (nchost::SameFile(o.out, o.view_args[0])) return Fail("--out names the file being exported: " + o.out, 2);
   if (kind == "points" && !o.coords.empty() && (o.coords.size() < 2 || o.coords.size() > 4))
     return Fail("--coords wants X,Y[,Z[,M]]", 2);
   return 0;
