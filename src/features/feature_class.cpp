@@ -36,34 +36,14 @@ constexpr HRESULT kNoMetadata = static_cast<HRESULT>(0x80040203);
 constexpr IID kDrawObjectIid = make_guid("{A802BA73-D947-11D1-8484-0000F875B9C6}");
 constexpr LONG kShapeFieldIndex = 1;
 
-// Two spatial references are one when they are the same object, or of the same kind with the
-// same text and the same recorded settings.
+// Two spatial references are one when they are the same object or the clone interface's
+// equality test says so.
 bool SameReference(ISpatialReference* a, ISpatialReference* b) {
   if (a == b) return true;
-  if (a == nullptr || b == nullptr) return false;
-  auto text = [](ISpatialReference* r, std::u16string& out) {
-    const auto exported = QueryAs<IProjectionTextExport>(r);
-    qm::BString t;
-    if (!exported || FAILED(exported->ExportToText(t.put(), nullptr))) return false;
-    out = std::u16string(t.view());
-    return true;
-  };
-  std::u16string ta, tb;
-  if (!text(a, ta) || !text(b, tb) || ta != tb) return false;
-  if (static_cast<bool>(QueryAs<IGeographicCoordinateSystem>(a)) != static_cast<bool>(QueryAs<IGeographicCoordinateSystem>(b)) ||
-      static_cast<bool>(QueryAs<IProjectedCoordinateSystem>(a)) != static_cast<bool>(QueryAs<IProjectedCoordinateSystem>(b)))
-    return false;
-  double da[4], db[4];
-  const HRESULT ha = a->GetDomain(&da[0], &da[1], &da[2], &da[3]);
-  const HRESULT hb = b->GetDomain(&db[0], &db[1], &db[2], &db[3]);
-  if (ha != hb || (ha == S_OK && !std::equal(da, da + 4, db))) return false;
-  double pa[2], pb[2];
-  for (auto get : {&ISpatialReference::GetSettingPair1, &ISpatialReference::GetSettingPair2}) {
-    const HRESULT ga = (a->*get)(&pa[0], &pa[1]);
-    const HRESULT gb = (b->*get)(&pb[0], &pb[1]);
-    if (ga != gb || (ga == S_OK && (pa[0] != pb[0] || pa[1] != pb[1]))) return false;
-  }
-  return true;
+  const auto clone = QueryAs<IClone>(a);
+  const auto other = QueryAs<IClone>(b);
+  VARIANT_BOOL equal = VARIANT_FALSE;
+  return clone && other && SUCCEEDED(clone->Equals(other.get(), &equal)) && equal != VARIANT_FALSE;
 }
 
 template <class T>
@@ -638,11 +618,15 @@ HRESULT NetCDFFeatureClass::AlterSpatialReference(ISpatialReference* reference) 
     ISpatialReference* held = view_.spatial_reference.get();
     if (held && SameReference(held, reference)) return S_OK;
     if (held) {
-      double a = 0, b = 0;
-      HRESULT hr = reference->GetSettingPair1(&a, &b);
-      if (hr == S_OK && FAILED(hr = held->SetSettingPair1(a, b))) return hr;
-      hr = reference->GetSettingPair2(&a, &b);
-      if (hr == S_OK && FAILED(hr = held->SetSettingPair2(a, b))) return hr;
+      // The given reference's XY origin, M and Z settings, where it has them, go to the held one.
+      double x = 0, y = 0, third = 0;
+      HRESULT hr = reference->GetXYOrigin(&x, &y, &third);
+      if (FAILED(hr)) return hr;
+      if (hr == S_OK && FAILED(hr = held->SetXYOrigin(x, y, third))) return hr;
+      if (FAILED(hr = reference->GetMSettings(&x, &y))) return hr;
+      if (hr == S_OK && FAILED(hr = held->SetMSettings(x, y))) return hr;
+      if (FAILED(hr = reference->GetZSettings(&x, &y))) return hr;
+      if (hr == S_OK && FAILED(hr = held->SetZSettings(x, y))) return hr;
     }
     return SetSpatialReference(reference);
   });
