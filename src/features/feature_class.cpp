@@ -23,6 +23,7 @@
 #include "server/locks.h"
 #include "server/out_answers.h"
 #include "server/string_resources.h"
+#include "storekit/cursor_util.h"
 #include "workspace/netcdf_workspace.h"
 
 namespace vexo {
@@ -57,22 +58,6 @@ template <class T>
 HRESULT NotImplemented(T** out) {
   if (out) *out = nullptr;
   return E_NOTIMPL;
-}
-
-// Whether a filter restricts the rows: a where clause, an object-id set or a geometry.
-bool IsRestrictive(IQueryFilter* filter) {
-  if (filter == nullptr) return false;
-  qm::BString where;
-  if (SUCCEEDED(filter->get_WhereClause(where.put())) && !where.view().empty()) return true;
-  if (const auto spatial = QueryAs<ISpatialFilter>(filter)) {
-    LONG restriction = 0;
-    if (SUCCEEDED(spatial->get_SpatialRestriction(&restriction)) && restriction != 0) return true;
-  }
-  if (const auto geometry = QueryAs<ISpatialFilterGeometry>(filter)) {
-    ComPtr<IUnknown> held;
-    if (SUCCEEDED(geometry->get_Geometry(held.put())) && held) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -311,7 +296,7 @@ HRESULT NetCDFFeatureClass::CountRows(IQueryFilter* filter, LONGLONG* count) {
   return Boundary([&]() -> HRESULT {
     if (count == nullptr) return E_POINTER;
     *count = 0;
-    if (!IsRestrictive(filter)) {
+    if (!storekit::IsFilterRestrictive(filter)) {
       *count = feature_count_.load();
       return S_OK;
     }
@@ -319,11 +304,8 @@ HRESULT NetCDFFeatureClass::CountRows(IQueryFilter* filter, LONGLONG* count) {
     ComPtr<IQueryFilter> counting(filter);
     qm::BString sub_fields;
     if (SUCCEEDED(filter->get_SubFields(sub_fields.put())) && !qm::EqualsNoCase(sub_fields.view(), view_.oid_field_name)) {
-      const auto clone = QueryAs<IClone>(filter);
-      ComPtr<IClone> copy;
-      if (!clone || FAILED(clone->Clone(copy.put())) || !copy) return E_FAIL;
-      counting = copy.As<IQueryFilter>();
-      if (!counting) return E_FAIL;
+      counting.reset();
+      if (FAILED(storekit::CursorUtil::CloneFilter(filter, counting.put())) || !counting) return E_FAIL;
       ThrowIfFailed(counting->put_SubFields(qm::BString(view_.oid_field_name).get()));
     }
     ComPtr<ICursor> cursor;
@@ -368,7 +350,16 @@ HRESULT NetCDFFeatureClass::get_ObjectClassID(LONG* id) {
   *id = -1;
   return S_OK;
 }
-HRESULT NetCDFFeatureClass::get_RelationshipClasses(LONG, IEnumRelationshipClass** classes) { return NotImplemented(classes); }
+/// A new empty enumerator; S_FALSE.
+HRESULT NetCDFFeatureClass::get_RelationshipClasses(LONG, IEnumRelationshipClass** classes) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(classes);
+    auto empty = MakeInternal<EmptyEnum<IEnumRelationshipClass, IRelationshipClass>>();
+    ThrowIfFailed(
+        empty->NonDelegatingUnknown()->QueryInterface(IEnumRelationshipClass::iid, reinterpret_cast<void**>(classes)));
+    return S_FALSE;
+  });
+}
 HRESULT NetCDFFeatureClass::get_AliasName(BSTR* name) { return get_Name(name); }
 
 // ---- IFeatureClass ----------------------------------------------------------------------------
@@ -603,8 +594,16 @@ HRESULT NetCDFFeatureClass::get_Metadata(IPropertySet** metadata) {
 HRESULT NetCDFFeatureClass::put_Metadata(IPropertySet* metadata) { return metadata ? kNoMetadata : E_POINTER; }
 HRESULT NetCDFFeatureClass::Synchronize(LONG, LONG) { return kNoMetadata; }
 HRESULT NetCDFFeatureClass::get_CanEditMetadata(VARIANT_BOOL* can) { return GiveBool(false, can); }
-/// The workspace offers no native types: null.
-HRESULT NetCDFFeatureClass::get_NativeType(INativeType** type) { return GiveNull(type); }
+/// What the workspace's native types answer for a feature class of this name; null with S_OK
+/// when the workspace has none.
+HRESULT NetCDFFeatureClass::get_NativeType(INativeType** type) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(type);
+    const auto types = QueryAs<IWorkspaceNativeTypes>(view_.workspace.get());
+    if (!types) return S_OK;
+    return types->GetNativeType(kFeatureClassType, qm::BString(name_).get(), type);
+  });
+}
 
 // ---- IGeoDatasetSchemaEdit, IClassImpl --------------------------------------------------------
 

@@ -17,6 +17,8 @@
 #include "host/spatial_reference_settings.h"
 #include "host/features.h"
 #include "host/metadata.h"
+#include "host/native_type.h"
+#include "host/enumerators.h"
 #include "host/query_filter.h"
 #include "host/raster_dataset.h"
 #include "nimbara/testing.h"
@@ -266,6 +268,16 @@ TEST_F(FeatureClassTest, FixedAnswers) {
   ComPtr<IEnumDataset> subsets;
   EXPECT_EQ(dataset->get_Subsets(subsets.put()), S_FALSE);
   EXPECT_TRUE(subsets);
+  ComPtr<IEnumRelationshipClass> relationships;
+  EXPECT_EQ(features_->get_RelationshipClasses(0, relationships.put()), S_FALSE);
+  ASSERT_TRUE(relationships);
+  IRelationshipClass* relationship = reinterpret_cast<IRelationshipClass*>(&relationships);
+  EXPECT_EQ(relationships->Next(&relationship), S_FALSE);
+  EXPECT_EQ(relationship, nullptr) << "an empty enumerator";
+  // The netCDF workspace keeps no native types of its datasets.
+  INativeType* native = reinterpret_cast<INativeType*>(&relationships);
+  EXPECT_EQ(QueryAs<INativeTypeInfo>(features_.get())->get_NativeType(&native), S_OK);
+  EXPECT_EQ(native, nullptr);
   for (const IID& iid : {ITableCapabilities::iid, ITableUtil::iid, IFeatureClassUtil::iid,
                          IFeatureClassDrawImpl::iid, IMetadataEdit::iid, IClassImpl::iid}) {
     ComPtr<IUnknown> answered;

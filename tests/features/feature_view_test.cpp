@@ -220,6 +220,16 @@ TEST_F(FeatureView, CountRowsWithoutFilterBuildsNothingAndAWhereClauseBuilds) {
   filter->put_WhereClause(Bstr(u"w > 4").get());
   EXPECT_EQ(features.As<ITable>()->CountRows(filter.get(), &count), S_OK);
   EXPECT_EQ(count, 4);
+  // Whatever fields the caller's filter fetches, the count fetches the ids only, and the
+  // caller's filter keeps its own.
+  for (const char16_t* fields : {u"w", u"fid", u"FID", u"*"}) {
+    filter->put_SubFields(Bstr(fields).get());
+    EXPECT_EQ(features.As<ITable>()->CountRows(filter.get(), &count), S_OK);
+    EXPECT_EQ(count, 4);
+    qm::BString kept;
+    filter->get_SubFields(kept.put());
+    EXPECT_EQ(kept.view(), std::u16string_view(fields));
+  }
 }
 
 TEST_F(FeatureView, EnvelopeSearchesEqualABruteForceFilter) {
