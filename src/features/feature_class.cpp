@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/coordinate_systems.h"
+#include "host/indexes.h"
 #include "host/md_views.h"
 #include "host/names.h"
 #include "host/object_id_set.h"
@@ -61,6 +62,10 @@ HRESULT NotImplemented(T** out) {
 }
 
 }  // namespace
+
+NetCDFFeatureClass::NetCDFFeatureClass(IUnknown* outer) : ConnectionPointContainer(outer) {
+  indexes_ = NewHostArray<IIndexes>(CLSID_Indexes);
+}
 
 NetCDFFeatureClass::~NetCDFFeatureClass() {
   // The cache entry goes first, so that no cache hit meets the object being taken apart.
@@ -237,9 +242,23 @@ HRESULT NetCDFFeatureClass::get_Fields(IFields** fields) {
   if (fields == nullptr) return E_POINTER;
   return view_.fields.CopyTo(fields);
 }
-HRESULT NetCDFFeatureClass::get_Indexes(IIndexes** indexes) { return NotImplemented(indexes); }
-HRESULT NetCDFFeatureClass::AddField(IField* field) { return field ? E_NOTIMPL : E_POINTER; }
-HRESULT NetCDFFeatureClass::DeleteField(IField* field) { return field ? E_NOTIMPL : E_POINTER; }
+/// The class's index collection, which stays empty.
+HRESULT NetCDFFeatureClass::get_Indexes(IIndexes** indexes) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(indexes);
+    return indexes_->QueryInterface(IIndexes::iid, reinterpret_cast<void**>(indexes));
+  });
+}
+/// Adds the field to the class's fields (the points are not changed); S_OK.
+HRESULT NetCDFFeatureClass::AddField(IField* field) {
+  return Boundary([&]() -> HRESULT {
+    if (field == nullptr) return E_POINTER;
+    if (const auto edit = view_.fields.As<IFieldsEdit>()) (void)edit->AddField(field);
+    return S_OK;
+  });
+}
+/// The host's field collection has no delete: the fields stay as they are; S_OK.
+HRESULT NetCDFFeatureClass::DeleteField(IField* field) { return field ? S_OK : E_POINTER; }
 HRESULT NetCDFFeatureClass::AddIndex(IIndex* index) { return index ? E_NOTIMPL : E_POINTER; }
 HRESULT NetCDFFeatureClass::DeleteIndex(IIndex* index) { return index ? E_NOTIMPL : E_POINTER; }
 HRESULT NetCDFFeatureClass::get_HasOID(VARIANT_BOOL* has_oid) { return GiveBool(true, has_oid); }

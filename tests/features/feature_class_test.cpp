@@ -16,6 +16,7 @@
 #include "host/coordinate_systems.h"
 #include "host/spatial_reference_settings.h"
 #include "host/features.h"
+#include "host/indexes.h"
 #include "host/metadata.h"
 #include "host/native_type.h"
 #include "host/enumerators.h"
@@ -274,6 +275,25 @@ TEST_F(FeatureClassTest, FixedAnswers) {
   IRelationshipClass* relationship = reinterpret_cast<IRelationshipClass*>(&relationships);
   EXPECT_EQ(relationships->Next(&relationship), S_FALSE);
   EXPECT_EQ(relationship, nullptr) << "an empty enumerator";
+  ComPtr<IIndexes> indexes;
+  ASSERT_EQ(features_->get_Indexes(indexes.put()), S_OK);
+  LONG index_count = -1;
+  EXPECT_EQ(indexes->get_IndexCount(&index_count), S_OK);
+  EXPECT_EQ(index_count, 0);
+  ComPtr<IFieldEdit> added;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_Field, added.put()), S_OK);
+  added->put_Name(Bstr(u"note").get());
+  added->put_Type(4);
+  EXPECT_EQ(features_->AddField(added.As<IField>().get()), S_OK);
+  EXPECT_EQ(features_->FindField(Bstr(u"note").get(), &index), S_OK);
+  EXPECT_EQ(index, 5) << "after FID, Shape, lat, lon and t";
+  EXPECT_EQ(features_->DeleteField(added.As<IField>().get()), S_OK);
+  EXPECT_EQ(features_->AddField(nullptr), E_POINTER);
+  EXPECT_EQ(features_->DeleteField(nullptr), E_POINTER);
+  LONGLONG points = 0;
+  EXPECT_EQ(features_->FeatureCount(nullptr, &points), S_OK);
+  ComPtr<IFeature> feature;
+  ASSERT_EQ(features_->GetFeature(1, feature.put()), S_OK) << "the points are built as before";
   // The netCDF workspace keeps no native types of its datasets.
   INativeType* native = reinterpret_cast<INativeType*>(&relationships);
   EXPECT_EQ(QueryAs<INativeTypeInfo>(features_.get())->get_NativeType(&native), S_OK);
