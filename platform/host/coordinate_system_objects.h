@@ -2,6 +2,7 @@
 // other's objects, the rules every definition meets, and the WKT1 writer and reader.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "com/object.h"
 #include "host/coordinate_systems.h"
 #include "host/out_values.h"
+#include "host/property_set.h"
 #include "host/spatial_reference_settings.h"
 #include "host/transformation_query.h"
 
@@ -103,47 +106,124 @@ std::optional<Wkt1Definition> ReadWkt1(std::u16string_view text);
 /// The text of a BSTR that may be null.
 inline std::u16string TextOf(BSTR text) { return std::u16string(BstrView(text)); }
 
-/// The settings calls a system received, in order (see RecordedSettings).
-class SettingsRecorder {
+/// What every system of the stand-in holds besides its definition: the settings and the
+/// settings calls it received, in order (see RecordedSettings).
+class ReferenceRecord {
  public:
   std::vector<std::string> Calls() {
-    std::lock_guard lock(calls_mutex_);
+    std::lock_guard lock(mutex_);
     return calls_;
   }
 
+  /// The settings as one value, for the equality of two systems.
+  struct Settings {
+    std::optional<std::array<double, 4>> domain;
+    std::optional<std::array<double, 2>> pair1, pair2;
+    std::array<double, 3> xy_origin{0.0, 0.0, 1.0};
+    std::array<double, 2> z{0.0, 1.0}, m{0.0, 1.0};
+    bool operator==(const Settings&) const = default;
+  };
+  Settings Snapshot() {
+    std::lock_guard lock(mutex_);
+    return settings_;
+  }
+
+  /// The projection text; nothing while the system cannot be written.
+  virtual std::optional<std::u16string> Text() = 0;
+
  protected:
-  virtual ~SettingsRecorder() = default;
-  HRESULT Note(std::string call, std::initializer_list<double> values = {}) {
+  virtual ~ReferenceRecord() = default;
+
+  /// Notes a call with its arguments and, through `apply`, changes the settings in the same step.
+  template <class Apply>
+  HRESULT Note(std::string call, std::initializer_list<double> values, Apply&& apply) {
     for (double value : values) {
       char buffer[32];
       std::snprintf(buffer, sizeof(buffer), " %.17g", value);
       call += buffer;
     }
-    std::lock_guard lock(calls_mutex_);
+    std::lock_guard lock(mutex_);
     calls_.push_back(std::move(call));
+    apply(settings_);
+    return S_OK;
+  }
+  HRESULT Note(std::string call, std::initializer_list<double> values = {}) {
+    return Note(std::move(call), values, [](Settings&) {});
+  }
+  template <size_t N>
+  HRESULT Give(const std::optional<std::array<double, N>> Settings::*member, std::array<double*, N> out) {
+    for (double* o : out)
+      if (o == nullptr) return E_POINTER;
+    std::lock_guard lock(mutex_);
+    const auto& held = settings_.*member;
+    for (size_t i = 0; i < N; ++i) *out[i] = held ? (*held)[i] : std::numeric_limits<double>::quiet_NaN();
+    return held ? S_OK : S_FALSE;
+  }
+  template <size_t N>
+  HRESULT Give(const std::array<double, N> Settings::*member, std::array<double*, N> out) {
+    for (double* o : out)
+      if (o == nullptr) return E_POINTER;
+    std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < N; ++i) *out[i] = (settings_.*member)[i];
     return S_OK;
   }
 
  private:
-  std::mutex calls_mutex_;
+  std::mutex mutex_;
   std::vector<std::string> calls_;
+  Settings settings_;
 };
 
-/// The part every coordinate system shares: the recorded domain and two settings, the
-/// recorded settings calls, the projection-text export of the text the subclass writes, and
-/// the transformation query.
+/// The part every coordinate system shares: the settings and their recorded calls, equality
+/// (same kind, text and settings), the projection-text export of the text the subclass
+/// writes, and the transformation query.
 template <class... Extra>
 class SpatialReferenceObject
     : public platform::Object<ISpatialReference, IProjectionTextExport, ISpatialReferenceSwitches,
-                              ISpatialReferenceXYDefaults, ISpatialReferenceZMDefaults, ITransformationQuery, Extra...>,
-      public SettingsRecorder {
+                              ISpatialReferenceXYDefaults, ISpatialReferenceZMDefaults, IClone, ITransformationQuery,
+                              Extra...>,
+      public ReferenceRecord {
  public:
-  HRESULT SetDomain(double xmin, double xmax, double ymin, double ymax) override {
-    (void)Note("domain", {xmin, xmax, ymin, ymax});
-    std::lock_guard lock(mutex_);
-    domain_ = {xmin, xmax, ymin, ymax};
-    return S_OK;
+  using Settings = ReferenceRecord::Settings;
+
+  HRESULT GetDomain(double* xmin, double* xmax, double* ymin, double* ymax) override {
+    return Give(&Settings::domain, std::array<double*, 4>{xmin, xmax, ymin, ymax});
   }
+  HRESULT SetSettingPair1(double first, double second) override {
+    return Note("pair1", {first, second}, [&](Settings& s) { s.pair1 = {first, second}; });
+  }
+  HRESULT SetSettingPair2(double first, double second) override {
+    return Note("pair2", {first, second}, [&](Settings& s) { s.pair2 = {first, second}; });
+  }
+  HRESULT GetSettingPair1(double* first, double* second) override {
+    return Give(&Settings::pair1, std::array<double*, 2>{first, second});
+  }
+  HRESULT GetSettingPair2(double* first, double* second) override {
+    return Give(&Settings::pair2, std::array<double*, 2>{first, second});
+  }
+  HRESULT GetXYOrigin(double* x_origin, double* y_origin, double* third) override {
+    return Give(&Settings::xy_origin, std::array<double*, 3>{x_origin, y_origin, third});
+  }
+  HRESULT SetXYOrigin(double x_origin, double y_origin, double third) override {
+    return Note("xyorigin", {x_origin, y_origin, third},
+                [&](Settings& s) { s.xy_origin = {x_origin, y_origin, third}; });
+  }
+  HRESULT GetZSettings(double* first, double* second) override {
+    return Give(&Settings::z, std::array<double*, 2>{first, second});
+  }
+  HRESULT SetZSettings(double first, double second) override {
+    return Note("zsettings", {first, second}, [&](Settings& s) { s.z = {first, second}; });
+  }
+  HRESULT GetMSettings(double* first, double* second) override {
+    return Give(&Settings::m, std::array<double*, 2>{first, second});
+  }
+  HRESULT SetMSettings(double first, double second) override {
+    return Note("msettings", {first, second}, [&](Settings& s) { s.m = {first, second}; });
+  }
+  HRESULT SetDomain(double xmin, double xmax, double ymin, double ymax) override {
+    return Note("domain", {xmin, xmax, ymin, ymax}, [&](Settings& s) { s.domain = {xmin, xmax, ymin, ymax}; });
+  }
+
   HRESULT ReservedSwitch1() override { return E_NOTIMPL; }
   HRESULT SetSwitch2(VARIANT_BOOL value) override { return Note("switch2", {static_cast<double>(value)}); }
   HRESULT ReservedSwitch3() override { return E_NOTIMPL; }
@@ -158,20 +238,28 @@ class SpatialReferenceObject
   HRESULT ReservedDefaults7() override { return E_NOTIMPL; }
   HRESULT ReservedDefaults8() override { return E_NOTIMPL; }
   HRESULT SetMDefaults() override { return Note("m"); }
-  HRESULT SetSettingPair1(double first, double second) override { return Record(pair1_, first, second); }
-  HRESULT SetSettingPair2(double first, double second) override { return Record(pair2_, first, second); }
-  HRESULT GetDomain(double* xmin, double* xmax, double* ymin, double* ymax) override {
-    if (!xmin || !xmax || !ymin || !ymax) return E_POINTER;
-    std::lock_guard lock(mutex_);
-    const Domain d = domain_.value_or(Domain{kNaN, kNaN, kNaN, kNaN});
-    *xmin = d.xmin;
-    *xmax = d.xmax;
-    *ymin = d.ymin;
-    *ymax = d.ymax;
-    return domain_ ? S_OK : S_FALSE;
+
+  // IClone: equal when of the same kind (the same class of the stand-in), with the same
+  // projection text and the same settings. Nothing copies a spatial reference.
+  HRESULT Clone(IClone** copy) override {
+    if (copy) *copy = nullptr;
+    return E_NOTIMPL;
   }
-  HRESULT GetSettingPair1(double* first, double* second) override { return Recorded(pair1_, first, second); }
-  HRESULT GetSettingPair2(double* first, double* second) override { return Recorded(pair2_, first, second); }
+  HRESULT Equals(IClone* other, VARIANT_BOOL* equal) override {
+    if (equal == nullptr) return E_POINTER;
+    *equal = VARIANT_FALSE;
+    return platform::Guard([&] {
+      auto* record = dynamic_cast<ReferenceRecord*>(other);
+      if (record == static_cast<ReferenceRecord*>(this)) {
+        *equal = VARIANT_TRUE;
+        return S_OK;
+      }
+      if (record == nullptr || typeid(*record) != typeid(*this)) return S_OK;
+      const std::optional<std::u16string> mine = Text(), theirs = record->Text();
+      if (mine && theirs && *mine == *theirs && Snapshot() == record->Snapshot()) *equal = VARIANT_TRUE;
+      return S_OK;
+    });
+  }
   HRESULT QueryTransformationKind(IEnvelope*, ISpatialReference* other, LONG* kind) override {
     return TransformationKind(static_cast<ISpatialReference*>(this), other, kind);
   }
@@ -183,39 +271,11 @@ class SpatialReferenceObject
     return platform::Guard([&]() -> HRESULT {
       const std::optional<std::u16string> written = Text();
       if (!written) return E_FAIL;
-      const HRESULT hr = GiveText(*written, text);
+      const HRESULT hr = platform::GiveText(*written, text);
       if (SUCCEEDED(hr) && length) *length = static_cast<LONG>(written->size());
       return hr;
     });
   }
-
- protected:
-  /// The projection text; nothing while the system cannot be written.
-  virtual std::optional<std::u16string> Text() = 0;
-
- private:
-  static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  struct Domain {
-    double xmin, xmax, ymin, ymax;
-  };
-  using Pair = std::optional<std::pair<double, double>>;
-  HRESULT Record(Pair& pair, double first, double second) {
-    std::lock_guard lock(mutex_);
-    pair = std::make_pair(first, second);
-    return S_OK;
-  }
-  HRESULT Recorded(const Pair& pair, double* first, double* second) {
-    if (!first || !second) return E_POINTER;
-    std::lock_guard lock(mutex_);
-    *first = pair ? pair->first : kNaN;
-    *second = pair ? pair->second : kNaN;
-    return pair ? S_OK : S_FALSE;
-  }
-
-  std::mutex mutex_;
-  std::optional<Domain> domain_;
-  Pair pair1_;
-  Pair pair2_;
 };
 
 }  // namespace platform::crs

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "com/bstr.h"
+#include "com/guard.h"
 #include "com/object.h"
 #include "com/safearray.h"
 #include "host/object_id_set.h"
@@ -26,6 +27,7 @@
 #include "host/workspace.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
+#include "storekit/cursor_util.h"
 
 namespace platform::memory {
 namespace {
@@ -577,13 +579,8 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
   }
 
   static HRESULT Copy(IQueryFilter* filter, ComPtr<IQueryFilter>& out) {
-    const auto clone = QueryAs<IClone>(filter);
-    if (!clone) return E_FAIL;
-    ComPtr<IClone> copy;
-    const HRESULT hr = clone->Clone(copy.put());
-    if (FAILED(hr)) return hr;
-    out = copy.As<IQueryFilter>();
-    return out ? S_OK : E_FAIL;
+    out.reset();
+    return storekit::CursorUtil::CloneFilter(filter, out.put());
   }
 
   // The (x, y) index, for a class whose points came in before it (made once).
@@ -620,7 +617,7 @@ HRESULT CreateFeatureClass(const ComPtr<IWorkspace>& workspace, const std::share
                            IFeatureClass** feature_class) {
   if (feature_class == nullptr || fields == nullptr) return E_POINTER;
   *feature_class = nullptr;
-  try {
+  return platform::Guard([&]() -> HRESULT {
     auto layout = std::make_shared<Layout>();
     layout->fields = ComPtr<IFields>(fields);
     qm::BString shape_text(shape_field);
@@ -673,9 +670,7 @@ HRESULT CreateFeatureClass(const ComPtr<IWorkspace>& workspace, const std::share
     if (!made) return E_OUTOFMEMORY;
     *feature_class = made.Detach();
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 }  // namespace platform::memory

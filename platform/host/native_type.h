@@ -12,3 +12,12 @@ struct INativeTypeInfo : IUnknown {
  protected:
   ~INativeTypeInfo() = default;
 };
+
+/// A workspace's native types of its datasets, by dataset type and name.
+struct IWorkspaceNativeTypes : IUnknown {
+  static constexpr IID iid = make_guid("{284ACC00-8EDF-4E95-8130-CF9D00B5ADAE}");
+  virtual HRESULT GetNativeType(LONG dataset_type, BSTR name, INativeType** type) = 0;  // 1
+
+ protected:
+  ~IWorkspaceNativeTypes() = default;
+};

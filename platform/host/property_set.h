@@ -26,6 +26,15 @@ struct IPropertySet : IUnknown {
 struct IClone : IUnknown {
   static constexpr IID iid = make_guid("{9BFF8AEB-E415-11D0-943C-080009EEBECB}");
   virtual HRESULT Clone(IClone** copy) = 0;  // 1
+  /// Whether `other` equals this object by what its class compares (the spatial references:
+  /// kind, projection text and settings). Given a body here because most classes compare
+  /// nothing: they answer E_NOTIMPL with VARIANT_FALSE.
+  virtual HRESULT Equals(IClone* other, VARIANT_BOOL* equal) {  // 2
+    (void)other;
+    if (equal == nullptr) return E_POINTER;
+    *equal = VARIANT_FALSE;
+    return E_NOTIMPL;
+  }
 
  protected:
   ~IClone() = default;

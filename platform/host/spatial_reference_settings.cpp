@@ -5,7 +5,7 @@
 namespace platform {
 
 std::vector<std::string> RecordedSettings(ISpatialReference* reference) {
-  auto* recorder = dynamic_cast<crs::SettingsRecorder*>(reference);
+  auto* recorder = dynamic_cast<crs::ReferenceRecord*>(reference);
   return recorder ? recorder->Calls() : std::vector<std::string>{};
 }
 

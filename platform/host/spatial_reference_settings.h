@@ -96,8 +96,9 @@ struct ISpatialReferenceZMDefaults : IUnknown {
 };
 
 namespace platform {
-/// The settings calls a spatial reference of the stand-in received, in order: "switch2 0",
-/// "switch4 -1", "extent XMIN YMIN XMAX YMAX", "domain XMIN XMAX YMIN YMAX", "xy", "all", "m",
-/// "z". Empty for another object.
+/// The settings calls a spatial reference of the stand-in received, in order, each with its
+/// arguments: "switch2 0", "switch4 -1", "extent XMIN YMIN XMAX YMAX", "domain XMIN XMAX YMIN
+/// YMAX", "xy", "all", "m", "z", "pair1 A B", "pair2 A B", "xyorigin X Y T", "zsettings A B",
+/// "msettings A B". Empty for another object.
 NIMBARA_PLATFORM_API std::vector<std::string> RecordedSettings(ISpatialReference* reference);
 }  // namespace platform

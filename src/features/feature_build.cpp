@@ -295,8 +295,9 @@ ComPtr<T> NewObject(REFCLSID clsid) {
 }
 
 // The fields: object id, shape (a point, with Z and M as the view has them), one per row
-// dimension and one per variable; a repeated name keeps its first field.
-HRESULT BuildFeatureFields(FeatureView& view) {
+// dimension and one per variable; a repeated name keeps its first field. The spatial
+// reference's XY origin moves to the extent's lower left corner before the shape takes it.
+HRESULT BuildFeatureFields(FeatureView& view, double x_minimum, double y_minimum) {
   if (!view.workspace) return E_FAIL;
   const auto impl = view.workspace.As<INetCDFWorkspaceImpl>();
   if (!impl) return E_FAIL;
@@ -321,6 +322,9 @@ HRESULT BuildFeatureFields(FeatureView& view) {
   ThrowIfFailed(definition->put_HasM(view.has_m ? VARIANT_TRUE : VARIANT_FALSE));
   ThrowIfFailed(definition->put_HasZ(view.has_z ? VARIANT_TRUE : VARIANT_FALSE));
   ThrowIfFailed(definition->put_GridCount(1));
+  double x_origin = 0, y_origin = 0, third = 0;
+  if (view.spatial_reference && SUCCEEDED(view.spatial_reference->GetXYOrigin(&x_origin, &y_origin, &third)))
+    (void)view.spatial_reference->SetXYOrigin(x_minimum, y_minimum, third);  // a setting, not enforced
   ThrowIfFailed(definition->putref_SpatialReference(view.spatial_reference.get()));
 
   view.extent = NewObject<IEnvelope>(CLSID_Envelope);
@@ -618,7 +622,7 @@ HRESULT InitializeFeatureView(FeatureView& view) {
       return ComputeValueRange(plan, column, range[axis][0], range[axis][1]) ? S_OK : E_FAIL;
     };
     if (FAILED(hr = axis_range(0)) || FAILED(hr = axis_range(1))) return hr;
-    if (FAILED(hr = BuildFeatureFields(view))) return hr;
+    if (FAILED(hr = BuildFeatureFields(view, range[0][0], range[1][0]))) return hr;
     if (view.has_z && FAILED(hr = axis_range(2))) return hr;
     if (view.has_m && FAILED(hr = axis_range(3))) return hr;
     ThrowIfFailed(view.extent->PutCoords(range[0][0], range[1][0], range[0][1], range[1][1]));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/coordinate_systems.h"
+#include "host/indexes.h"
 #include "host/md_views.h"
 #include "host/names.h"
 #include "host/object_id_set.h"
@@ -23,6 +24,7 @@
 #include "server/locks.h"
 #include "server/out_answers.h"
 #include "server/string_resources.h"
+#include "storekit/cursor_util.h"
 #include "workspace/netcdf_workspace.h"
 
 namespace vexo {
@@ -36,34 +38,14 @@ constexpr HRESULT kNoMetadata = static_cast<HRESULT>(0x80040203);
 constexpr IID kDrawObjectIid = make_guid("{A802BA73-D947-11D1-8484-0000F875B9C6}");
 constexpr LONG kShapeFieldIndex = 1;
 
-// Two spatial references are one when they are the same object, or of the same kind with the
-// same text and the same recorded settings.
+// Two spatial references are one when they are the same object or the clone interface's
+// equality test says so.
 bool SameReference(ISpatialReference* a, ISpatialReference* b) {
   if (a == b) return true;
-  if (a == nullptr || b == nullptr) return false;
-  auto text = [](ISpatialReference* r, std::u16string& out) {
-    const auto exported = QueryAs<IProjectionTextExport>(r);
-    qm::BString t;
-    if (!exported || FAILED(exported->ExportToText(t.put(), nullptr))) return false;
-    out = std::u16string(t.view());
-    return true;
-  };
-  std::u16string ta, tb;
-  if (!text(a, ta) || !text(b, tb) || ta != tb) return false;
-  if (static_cast<bool>(QueryAs<IGeographicCoordinateSystem>(a)) != static_cast<bool>(QueryAs<IGeographicCoordinateSystem>(b)) ||
-      static_cast<bool>(QueryAs<IProjectedCoordinateSystem>(a)) != static_cast<bool>(QueryAs<IProjectedCoordinateSystem>(b)))
-    return false;
-  double da[4], db[4];
-  const HRESULT ha = a->GetDomain(&da[0], &da[1], &da[2], &da[3]);
-  const HRESULT hb = b->GetDomain(&db[0], &db[1], &db[2], &db[3]);
-  if (ha != hb || (ha == S_OK && !std::equal(da, da + 4, db))) return false;
-  double pa[2], pb[2];
-  for (auto get : {&ISpatialReference::GetSettingPair1, &ISpatialReference::GetSettingPair2}) {
-    const HRESULT ga = (a->*get)(&pa[0], &pa[1]);
-    const HRESULT gb = (b->*get)(&pb[0], &pb[1]);
-    if (ga != gb || (ga == S_OK && (pa[0] != pb[0] || pa[1] != pb[1]))) return false;
-  }
-  return true;
+  const auto clone = QueryAs<IClone>(a);
+  const auto other = QueryAs<IClone>(b);
+  VARIANT_BOOL equal = VARIANT_FALSE;
+  return clone && other && SUCCEEDED(clone->Equals(other.get(), &equal)) && equal != VARIANT_FALSE;
 }
 
 template <class T>
@@ -79,23 +61,11 @@ HRESULT NotImplemented(T** out) {
   return E_NOTIMPL;
 }
 
-// Whether a filter restricts the rows: a where clause, an object-id set or a geometry.
-bool IsRestrictive(IQueryFilter* filter) {
-  if (filter == nullptr) return false;
-  qm::BString where;
-  if (SUCCEEDED(filter->get_WhereClause(where.put())) && !where.view().empty()) return true;
-  if (const auto spatial = QueryAs<ISpatialFilter>(filter)) {
-    LONG restriction = 0;
-    if (SUCCEEDED(spatial->get_SpatialRestriction(&restriction)) && restriction != 0) return true;
-  }
-  if (const auto geometry = QueryAs<ISpatialFilterGeometry>(filter)) {
-    ComPtr<IUnknown> held;
-    if (SUCCEEDED(geometry->get_Geometry(held.put())) && held) return true;
-  }
-  return false;
-}
-
 }  // namespace
+
+NetCDFFeatureClass::NetCDFFeatureClass(IUnknown* outer) : ConnectionPointContainer(outer) {
+  indexes_ = NewHostArray<IIndexes>(CLSID_Indexes);
+}
 
 NetCDFFeatureClass::~NetCDFFeatureClass() {
   // The cache entry goes first, so that no cache hit meets the object being taken apart.
@@ -272,9 +242,23 @@ HRESULT NetCDFFeatureClass::get_Fields(IFields** fields) {
   if (fields == nullptr) return E_POINTER;
   return view_.fields.CopyTo(fields);
 }
-HRESULT NetCDFFeatureClass::get_Indexes(IIndexes** indexes) { return NotImplemented(indexes); }
-HRESULT NetCDFFeatureClass::AddField(IField* field) { return field ? E_NOTIMPL : E_POINTER; }
-HRESULT NetCDFFeatureClass::DeleteField(IField* field) { return field ? E_NOTIMPL : E_POINTER; }
+/// The class's index collection, which stays empty.
+HRESULT NetCDFFeatureClass::get_Indexes(IIndexes** indexes) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(indexes);
+    return indexes_->QueryInterface(IIndexes::iid, reinterpret_cast<void**>(indexes));
+  });
+}
+/// Adds the field to the class's fields (the points are not changed); S_OK.
+HRESULT NetCDFFeatureClass::AddField(IField* field) {
+  return Boundary([&]() -> HRESULT {
+    if (field == nullptr) return E_POINTER;
+    if (const auto edit = view_.fields.As<IFieldsEdit>()) (void)edit->AddField(field);
+    return S_OK;
+  });
+}
+/// The host's field collection has no delete: the fields stay as they are; S_OK.
+HRESULT NetCDFFeatureClass::DeleteField(IField* field) { return field ? S_OK : E_POINTER; }
 HRESULT NetCDFFeatureClass::AddIndex(IIndex* index) { return index ? E_NOTIMPL : E_POINTER; }
 HRESULT NetCDFFeatureClass::DeleteIndex(IIndex* index) { return index ? E_NOTIMPL : E_POINTER; }
 HRESULT NetCDFFeatureClass::get_HasOID(VARIANT_BOOL* has_oid) { return GiveBool(true, has_oid); }
@@ -331,7 +315,7 @@ HRESULT NetCDFFeatureClass::CountRows(IQueryFilter* filter, LONGLONG* count) {
   return Boundary([&]() -> HRESULT {
     if (count == nullptr) return E_POINTER;
     *count = 0;
-    if (!IsRestrictive(filter)) {
+    if (!storekit::IsFilterRestrictive(filter)) {
       *count = feature_count_.load();
       return S_OK;
     }
@@ -339,11 +323,8 @@ HRESULT NetCDFFeatureClass::CountRows(IQueryFilter* filter, LONGLONG* count) {
     ComPtr<IQueryFilter> counting(filter);
     qm::BString sub_fields;
     if (SUCCEEDED(filter->get_SubFields(sub_fields.put())) && !qm::EqualsNoCase(sub_fields.view(), view_.oid_field_name)) {
-      const auto clone = QueryAs<IClone>(filter);
-      ComPtr<IClone> copy;
-      if (!clone || FAILED(clone->Clone(copy.put())) || !copy) return E_FAIL;
-      counting = copy.As<IQueryFilter>();
-      if (!counting) return E_FAIL;
+      counting.reset();
+      if (FAILED(storekit::CursorUtil::CloneFilter(filter, counting.put())) || !counting) return E_FAIL;
       ThrowIfFailed(counting->put_SubFields(qm::BString(view_.oid_field_name).get()));
     }
     ComPtr<ICursor> cursor;
@@ -388,7 +369,16 @@ HRESULT NetCDFFeatureClass::get_ObjectClassID(LONG* id) {
   *id = -1;
   return S_OK;
 }
-HRESULT NetCDFFeatureClass::get_RelationshipClasses(LONG, IEnumRelationshipClass** classes) { return NotImplemented(classes); }
+/// A new empty enumerator; S_FALSE.
+HRESULT NetCDFFeatureClass::get_RelationshipClasses(LONG, IEnumRelationshipClass** classes) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(classes);
+    auto empty = MakeInternal<EmptyEnum<IEnumRelationshipClass, IRelationshipClass>>();
+    ThrowIfFailed(
+        empty->NonDelegatingUnknown()->QueryInterface(IEnumRelationshipClass::iid, reinterpret_cast<void**>(classes)));
+    return S_FALSE;
+  });
+}
 HRESULT NetCDFFeatureClass::get_AliasName(BSTR* name) { return get_Name(name); }
 
 // ---- IFeatureClass ----------------------------------------------------------------------------
@@ -623,8 +613,16 @@ HRESULT NetCDFFeatureClass::get_Metadata(IPropertySet** metadata) {
 HRESULT NetCDFFeatureClass::put_Metadata(IPropertySet* metadata) { return metadata ? kNoMetadata : E_POINTER; }
 HRESULT NetCDFFeatureClass::Synchronize(LONG, LONG) { return kNoMetadata; }
 HRESULT NetCDFFeatureClass::get_CanEditMetadata(VARIANT_BOOL* can) { return GiveBool(false, can); }
-/// The workspace offers no native types: null.
-HRESULT NetCDFFeatureClass::get_NativeType(INativeType** type) { return GiveNull(type); }
+/// What the workspace's native types answer for a feature class of this name; null with S_OK
+/// when the workspace has none.
+HRESULT NetCDFFeatureClass::get_NativeType(INativeType** type) {
+  return Boundary([&]() -> HRESULT {
+    InitOut(type);
+    const auto types = QueryAs<IWorkspaceNativeTypes>(view_.workspace.get());
+    if (!types) return S_OK;
+    return types->GetNativeType(kFeatureClassType, qm::BString(name_).get(), type);
+  });
+}
 
 // ---- IGeoDatasetSchemaEdit, IClassImpl --------------------------------------------------------
 
@@ -638,11 +636,15 @@ HRESULT NetCDFFeatureClass::AlterSpatialReference(ISpatialReference* reference) 
     ISpatialReference* held = view_.spatial_reference.get();
     if (held && SameReference(held, reference)) return S_OK;
     if (held) {
-      double a = 0, b = 0;
-      HRESULT hr = reference->GetSettingPair1(&a, &b);
-      if (hr == S_OK && FAILED(hr = held->SetSettingPair1(a, b))) return hr;
-      hr = reference->GetSettingPair2(&a, &b);
-      if (hr == S_OK && FAILED(hr = held->SetSettingPair2(a, b))) return hr;
+      // The given reference's XY origin, M and Z settings, where it has them, go to the held one.
+      double x = 0, y = 0, third = 0;
+      HRESULT hr = reference->GetXYOrigin(&x, &y, &third);
+      if (FAILED(hr)) return hr;
+      if (hr == S_OK && FAILED(hr = held->SetXYOrigin(x, y, third))) return hr;
+      if (FAILED(hr = reference->GetMSettings(&x, &y))) return hr;
+      if (hr == S_OK && FAILED(hr = held->SetMSettings(x, y))) return hr;
+      if (FAILED(hr = reference->GetZSettings(&x, &y))) return hr;
+      if (hr == S_OK && FAILED(hr = held->SetZSettings(x, y))) return hr;
     }
     return SetSpatialReference(reference);
   });

@@ -32,7 +32,7 @@ class NetCDFFeatureClass final : public ConnectionPointContainer,
                                  public Exposed<NetCDFFeatureClass, IGeoDatasetSchemaEdit>,
                                  public Exposed<NetCDFFeatureClass, IClassImpl> {
  public:
-  explicit NetCDFFeatureClass(IUnknown* outer) : ConnectionPointContainer(outer) {}
+  explicit NetCDFFeatureClass(IUnknown* outer);
 
   HRESULT InternalQueryInterface(REFIID iid, void** ppv) override;
   const char16_t* GetClassName() const override { return u"NetCDFFeatureClass"; }
@@ -173,6 +173,7 @@ class NetCDFFeatureClass final : public ConnectionPointContainer,
   std::atomic<int32_t> feature_count_{0};
   std::atomic<bool> loaded_{false};
   ComPtr<IUnknown> draw_object_;
+  ComPtr<IIndexes> indexes_;  // never filled
 };
 
 }  // namespace vexo

@@ -51,6 +51,12 @@ class WithoutText final : public platform::Object<ISpatialReference, IProjectedC
   HRESULT GetDomain(double* a, double* b, double* c, double* d) override { return inner_->GetDomain(a, b, c, d); }
   HRESULT GetSettingPair1(double* a, double* b) override { return inner_->GetSettingPair1(a, b); }
   HRESULT GetSettingPair2(double* a, double* b) override { return inner_->GetSettingPair2(a, b); }
+  HRESULT GetXYOrigin(double* a, double* b, double* c) override { return inner_->GetXYOrigin(a, b, c); }
+  HRESULT SetXYOrigin(double a, double b, double c) override { return inner_->SetXYOrigin(a, b, c); }
+  HRESULT GetZSettings(double* a, double* b) override { return inner_->GetZSettings(a, b); }
+  HRESULT SetZSettings(double a, double b) override { return inner_->SetZSettings(a, b); }
+  HRESULT GetMSettings(double* a, double* b) override { return inner_->GetMSettings(a, b); }
+  HRESULT SetMSettings(double a, double b) override { return inner_->SetMSettings(a, b); }
   HRESULT get_Name(BSTR* name) override { return projected_->get_Name(name); }
   HRESULT get_Projection(IProjection** projection) override { return projected_->get_Projection(projection); }
   HRESULT GetParameters(IProjectionParameter** slots) override { return projected_->GetParameters(slots); }

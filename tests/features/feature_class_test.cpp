@@ -16,7 +16,10 @@
 #include "host/coordinate_systems.h"
 #include "host/spatial_reference_settings.h"
 #include "host/features.h"
+#include "host/indexes.h"
 #include "host/metadata.h"
+#include "host/native_type.h"
+#include "host/enumerators.h"
 #include "host/query_filter.h"
 #include "host/raster_dataset.h"
 #include "nimbara/testing.h"
@@ -153,6 +156,8 @@ TEST_F(FeatureClassTest, AlterSpatialReferenceKeepsAnEqualOneAndTakesAnother) {
   if (held->GetSettingPair1(&a, &b) == S_OK) same->SetSettingPair1(a, b);
   if (held->GetSettingPair2(&a, &b) == S_OK) same->SetSettingPair2(a, b);
   if (held->GetDomain(&a, &b, &c, &d) == S_OK) same->SetDomain(a, b, c, d);
+  ASSERT_EQ(held->GetXYOrigin(&a, &b, &c), S_OK);
+  same->SetXYOrigin(a, b, c);
   const auto alter = QueryAs<IGeoDatasetSchemaEdit>(features_.get());
   EXPECT_EQ(alter->AlterSpatialReference(nullptr), E_POINTER);
   EXPECT_EQ(alter->AlterSpatialReference(same.get()), S_OK);
@@ -160,13 +165,26 @@ TEST_F(FeatureClassTest, AlterSpatialReferenceKeepsAnEqualOneAndTakesAnother) {
   features_.As<IGeoDataset>()->get_SpatialReference(after.put());
   EXPECT_EQ(after.get(), held.get()) << "an equal reference changes nothing";
 
+  const std::vector<std::string> calls_before = platform::RecordedSettings(held.get());
+  same->SetMSettings(0.5, 2);
+  EXPECT_EQ(alter->AlterSpatialReference(same.get()), S_OK);
+  EXPECT_EQ(platform::RecordedSettings(held.get()).size(), calls_before.size() + 3)
+      << "a reference that differs in one setting only is another one: XY origin, M and Z are copied";
+  features_.As<IGeoDataset>()->get_SpatialReference(after.put());
+  EXPECT_EQ(after.get(), same.get());
+
   ComPtr<ISpatialReference> other;
   ASSERT_EQ(qm::QmCreateInstance(CLSID_UnknownCoordinateSystem, other.put()), S_OK);
-  other->SetSettingPair1(0.5, 2);
+  other->SetXYOrigin(7, 8, 0.25);
+  other->SetMSettings(0.5, 2);
+  other->SetZSettings(-3, 4);
+  other->SetSettingPair1(9, 9);
   EXPECT_EQ(alter->AlterSpatialReference(other.get()), S_OK);
-  double first = 0, second = 0;
-  EXPECT_EQ(held->GetSettingPair1(&first, &second), S_OK) << "the held reference took the settings";
-  EXPECT_EQ(std::vector<double>({first, second}), std::vector<double>({0.5, 2}));
+  std::vector<std::string> calls = platform::RecordedSettings(same.get());
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+            std::vector<std::string>({"xyorigin 7 8 0.25", "msettings 0.5 2", "zsettings -3 4"}))
+      << "the held reference took the settings, the two-value pairs excepted";
   after.reset();
   features_.As<IGeoDataset>()->get_SpatialReference(after.put());
   EXPECT_EQ(after.get(), other.get());
@@ -251,6 +269,35 @@ TEST_F(FeatureClassTest, FixedAnswers) {
   ComPtr<IEnumDataset> subsets;
   EXPECT_EQ(dataset->get_Subsets(subsets.put()), S_FALSE);
   EXPECT_TRUE(subsets);
+  ComPtr<IEnumRelationshipClass> relationships;
+  EXPECT_EQ(features_->get_RelationshipClasses(0, relationships.put()), S_FALSE);
+  ASSERT_TRUE(relationships);
+  IRelationshipClass* relationship = reinterpret_cast<IRelationshipClass*>(&relationships);
+  EXPECT_EQ(relationships->Next(&relationship), S_FALSE);
+  EXPECT_EQ(relationship, nullptr) << "an empty enumerator";
+  ComPtr<IIndexes> indexes;
+  ASSERT_EQ(features_->get_Indexes(indexes.put()), S_OK);
+  LONG index_count = -1;
+  EXPECT_EQ(indexes->get_IndexCount(&index_count), S_OK);
+  EXPECT_EQ(index_count, 0);
+  ComPtr<IFieldEdit> added;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_Field, added.put()), S_OK);
+  added->put_Name(Bstr(u"note").get());
+  added->put_Type(4);
+  EXPECT_EQ(features_->AddField(added.As<IField>().get()), S_OK);
+  EXPECT_EQ(features_->FindField(Bstr(u"note").get(), &index), S_OK);
+  EXPECT_EQ(index, 5) << "after FID, Shape, lat, lon and t";
+  EXPECT_EQ(features_->DeleteField(added.As<IField>().get()), S_OK);
+  EXPECT_EQ(features_->AddField(nullptr), E_POINTER);
+  EXPECT_EQ(features_->DeleteField(nullptr), E_POINTER);
+  LONGLONG points = 0;
+  EXPECT_EQ(features_->FeatureCount(nullptr, &points), S_OK);
+  ComPtr<IFeature> feature;
+  ASSERT_EQ(features_->GetFeature(1, feature.put()), S_OK) << "the points are built as before";
+  // The netCDF workspace keeps no native types of its datasets.
+  INativeType* native = reinterpret_cast<INativeType*>(&relationships);
+  EXPECT_EQ(QueryAs<INativeTypeInfo>(features_.get())->get_NativeType(&native), S_OK);
+  EXPECT_EQ(native, nullptr);
   for (const IID& iid : {ITableCapabilities::iid, ITableUtil::iid, IFeatureClassUtil::iid,
                          IFeatureClassDrawImpl::iid, IMetadataEdit::iid, IClassImpl::iid}) {
     ComPtr<IUnknown> answered;
@@ -493,7 +540,8 @@ data:
 namespace {
 
 // The spatial reference fitted to a view's extent, as the calls the reference received after
-// the view's first one: a geographic extent past -180 or 180 is told to the system; a system
+// the view's first one: the set-up moves its XY origin to the extent's lower left corner
+// (keeping the third value); a geographic extent past -180 or 180 is told to the system; a system
 // of no known kind takes the grown domain; any other its default steps, with M and Z as the
 // view has them.
 TEST(FeatureSetUp, TheSpatialReferenceIsFittedToTheExtent) {
@@ -531,12 +579,14 @@ data: lat = 10, 30 ; lon = @LON@ ; h = 1, 2 ; t = 5, 6 ; v = 1, 2, 3, 4 ;
     bool z_and_m;
     std::vector<std::string> calls;
   } rows[] = {
-      {"geographic 0 to 360", geographic, "0, 360", false, {"extent 0 10 360 30", "switch4 -1", "xy", "all"}},
-      {"geographic -180 to 180", geographic, "-180, 180", false, {"switch4 -1", "xy", "all"}},
-      {"geographic zero width inside", geographic, "10, 10", false, {"switch4 -1", "xy", "all"}},
-      {"geographic zero width past 180", geographic, "200, 200", false, {"extent 200 10 200 30", "switch4 -1", "xy", "all"}},
-      {"unknown", unknown, "0, 10", false, {"switch4 -1", "domain -20 30 -30 70"}},
-      {"projected with Z and M", projected, "0, 10", true, {"switch4 -1", "xy", "all", "m", "z"}},
+      {"geographic 0 to 360", geographic, "0, 360", false,
+       {"xyorigin 0 10 1", "extent 0 10 360 30", "switch4 -1", "xy", "all"}},
+      {"geographic -180 to 180", geographic, "-180, 180", false, {"xyorigin -180 10 1", "switch4 -1", "xy", "all"}},
+      {"geographic zero width inside", geographic, "10, 10", false, {"xyorigin 10 10 1", "switch4 -1", "xy", "all"}},
+      {"geographic zero width past 180", geographic, "200, 200", false,
+       {"xyorigin 200 10 1", "extent 200 10 200 30", "switch4 -1", "xy", "all"}},
+      {"unknown", unknown, "0, 10", false, {"xyorigin 0 10 1", "switch4 -1", "domain -20 30 -30 70"}},
+      {"projected with Z and M", projected, "0, 10", true, {"xyorigin 0 10 1", "switch4 -1", "xy", "all", "m", "z"}},
   };
   int file = 0;
   for (const auto& row : rows) {

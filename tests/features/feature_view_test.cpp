@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "com/stream.h"
 #include "host/features.h"
+#include "host/persist.h"
 #include "nimbara/testing.h"
 #include "host/progress.h"
 #include "host/query_filter.h"
@@ -204,6 +206,28 @@ TEST_F(FeatureView, CountAndExtentAreThoseOfTheSetUp) {
   // lon unpacked (its fill left out), lat without its NaN.
   EXPECT_EQ(std::vector<double>({xmin, ymin, xmax, ymax, zmin, zmax}),
             std::vector<double>({100, 10, 111, 15.5, 1.5, 3.5}));
+
+  // The same figures from numpy: the first variable's stored cells that are neither of its
+  // no-data values (NaN counts), and each axis's unpacked range without no-data and NaN.
+  NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
+  const fs::path script = dir_.path() / "figures.py";
+  std::ofstream(script) << "import sys, numpy, netCDF4\n"
+                           "ds = netCDF4.Dataset(sys.argv[1]); ds.set_auto_maskandscale(False)\n"
+                           "v = ds['v'][...]\n"
+                           "nodata = [getattr(ds['v'], a) for a in ('missing_value', '_FillValue') if a in ds['v'].ncattrs()]\n"
+                           "print(int(numpy.sum(~numpy.isin(v, nodata))))\n"
+                           "ds.set_auto_maskandscale(True)\n"
+                           "for name in ('lon', 'lat', 'depth'):\n"
+                           "  a = numpy.ma.masked_invalid(ds[name][...].astype('f8'))\n"
+                           "  print('%.17g %.17g' % (a.min(), a.max()))\n";
+  const std::vector<std::string> figures =
+      Lines(RunCommand(Python3() + " " + Quoted(script.string()) + " " + Quoted(file_.string())));
+  char line[4][80];
+  std::snprintf(line[0], sizeof(line[0]), "%lld", static_cast<long long>(count));
+  std::snprintf(line[1], sizeof(line[1]), "%.17g %.17g", xmin, xmax);
+  std::snprintf(line[2], sizeof(line[2]), "%.17g %.17g", ymin, ymax);
+  std::snprintf(line[3], sizeof(line[3]), "%.17g %.17g", zmin, zmax);
+  EXPECT_EQ(figures, std::vector<std::string>(line, line + 4));
 }
 
 TEST_F(FeatureView, CountRowsWithoutFilterBuildsNothingAndAWhereClauseBuilds) {
@@ -220,6 +244,16 @@ TEST_F(FeatureView, CountRowsWithoutFilterBuildsNothingAndAWhereClauseBuilds) {
   filter->put_WhereClause(Bstr(u"w > 4").get());
   EXPECT_EQ(features.As<ITable>()->CountRows(filter.get(), &count), S_OK);
   EXPECT_EQ(count, 4);
+  // Whatever fields the caller's filter fetches, the count fetches the ids only, and the
+  // caller's filter keeps its own.
+  for (const char16_t* fields : {u"w", u"fid", u"FID", u"*"}) {
+    filter->put_SubFields(Bstr(fields).get());
+    EXPECT_EQ(features.As<ITable>()->CountRows(filter.get(), &count), S_OK);
+    EXPECT_EQ(count, 4);
+    qm::BString kept;
+    filter->get_SubFields(kept.put());
+    EXPECT_EQ(kept.view(), std::u16string_view(fields));
+  }
 }
 
 TEST_F(FeatureView, EnvelopeSearchesEqualABruteForceFilter) {
@@ -302,6 +336,26 @@ TEST_F(FeatureView, OpeningTwiceGivesTheCachedObjectAndTheFullNameReopensIt) {
   ComPtr<IUnknown> again;
   ASSERT_EQ(full->OpenDataset(again.put()), S_OK);
   EXPECT_EQ(again.As<IFeatureClass>().get(), first.get());
+
+  // The name saved and loaded into a new name object opens the cached object too, and the
+  // object it opens names itself as before, so that a name saved again opens the same entry.
+  auto saved = platform::CreateMemoryStream({}, {});
+  ASSERT_EQ(QueryAs<IPersistStream>(full.get())->Save(saved.get(), TRUE), S_OK);
+  ComPtr<IName> loaded;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_NetCDFFeatureClassName, loaded.put()), S_OK);
+  ASSERT_EQ(QueryAs<IPersistStream>(loaded.get())
+                ->Load(platform::CreateMemoryStream(platform::MemoryStreamBytes(saved.get()), {}).get()),
+            S_OK);
+  ComPtr<IUnknown> from_stream;
+  ASSERT_EQ(loaded->OpenDataset(from_stream.put()), S_OK);
+  EXPECT_EQ(from_stream.As<IFeatureClass>().get(), first.get());
+  ComPtr<IName> full_again;
+  ASSERT_EQ(from_stream.As<IDataset>()->get_FullName(full_again.put()), S_OK);
+  qm::BString name, name_again;
+  full.As<IDatasetName>()->get_Name(name.put());
+  full_again.As<IDatasetName>()->get_Name(name_again.put());
+  EXPECT_EQ(name_again.view(), name.view());
+  EXPECT_EQ(name.view(), u"points");
 }
 
 TEST_F(FeatureView, AnAxisThatIsNeitherVariableNorDimensionFailsTheOpen) {

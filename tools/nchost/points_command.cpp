@@ -7,8 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "com/com_ptr.h"
 #include "command_support.h"
@@ -52,7 +55,7 @@ struct Options {
   std::string where;
   bool has_box = false;
   double box[4] = {};
-  long head = -1;
+  long head = 10;  // as the help says
 };
 
 std::vector<std::string> Split(const std::string& text) {
@@ -299,11 +302,13 @@ int Points(const std::vector<std::string>& args) {
   ComPtr<IFeatureCursor> cursor;
   HRESULT hr = S_OK;
   {
-    nchost::TerminalProgress progress(tracker.get());
+    // A bar redrawn with carriage returns only where it is seen; in a file or a pipe it is noise.
+    std::optional<nchost::TerminalProgress> progress;
+    if (::isatty(::fileno(stderr))) progress.emplace(tracker.get());
     hr = features->Search(filter.get(), VARIANT_TRUE, cursor.put());
   }
   impl->putref_ProgressTracker(nullptr);
-  if (FAILED(hr) || !cursor) return Fail("the search fails (a where clause the store does not take?)");
+  if (FAILED(hr) || !cursor) return Fail("the search fails (a variable the file lacks, or a where clause the store does not take?)");
 
   ComPtr<IFields> fields;
   features->get_Fields(fields.put());
@@ -319,7 +324,7 @@ int Points(const std::vector<std::string>& args) {
   std::printf("\n");
   long printed = 0;
   for (;;) {
-    if (options.head >= 0 && printed >= options.head) break;
+    if (printed >= options.head) break;
     ComPtr<IFeature> feature;
     if (cursor->NextFeature(feature.put()) != S_OK || !feature) break;
     LONG oid = 0;
