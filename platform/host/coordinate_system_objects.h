@@ -22,6 +22,7 @@
 #include "host/coordinate_systems.h"
 #include "host/out_values.h"
 #include "host/property_set.h"
+#include "host/spatial_reference_comparison.h"
 #include "host/spatial_reference_settings.h"
 #include "host/transformation_query.h"
 
@@ -131,6 +132,16 @@ class ReferenceRecord {
   /// The projection text; nothing while the system cannot be written.
   virtual std::optional<std::u16string> Text() = 0;
 
+  /// Whether `other` is a system of the stand-in of the same kind (class) and projection text;
+  /// the settings are left out.
+  bool SameKindAndText(IUnknown* other) {
+    auto* record = dynamic_cast<ReferenceRecord*>(other);
+    if (record == this) return true;
+    if (record == nullptr || typeid(*record) != typeid(*this)) return false;
+    const std::optional<std::u16string> mine = Text(), theirs = record->Text();
+    return mine && theirs && *mine == *theirs;
+  }
+
  protected:
   virtual ~ReferenceRecord() = default;
 
@@ -181,7 +192,7 @@ template <class... Extra>
 class SpatialReferenceObject
     : public platform::Object<ISpatialReference, IProjectionTextExport, ISpatialReferenceSwitches,
                               ISpatialReferenceXYDefaults, ISpatialReferenceZMDefaults, IClone, ITransformationQuery,
-                              Extra...>,
+                              ISpatialReferenceComparison, Extra...>,
       public ReferenceRecord {
  public:
   using Settings = ReferenceRecord::Settings;
@@ -248,15 +259,18 @@ class SpatialReferenceObject
   HRESULT Equals(IClone* other, VARIANT_BOOL* equal) override {
     if (equal == nullptr) return E_POINTER;
     *equal = VARIANT_FALSE;
-    return platform::Guard([&] {
-      auto* record = dynamic_cast<ReferenceRecord*>(other);
-      if (record == static_cast<ReferenceRecord*>(this)) {
+    return platform::Guard([&]() -> HRESULT {
+      if (SameKindAndText(other) && Snapshot() == dynamic_cast<ReferenceRecord*>(other)->Snapshot())
         *equal = VARIANT_TRUE;
-        return S_OK;
-      }
-      if (record == nullptr || typeid(*record) != typeid(*this)) return S_OK;
-      const std::optional<std::u16string> mine = Text(), theirs = record->Text();
-      if (mine && theirs && *mine == *theirs && Snapshot() == record->Snapshot()) *equal = VARIANT_TRUE;
+      return S_OK;
+    });
+  }
+  // ISpatialReferenceComparison: the same kind and projection text, whatever the settings.
+  HRESULT IsSameSystem(ISpatialReference* other, LONG, VARIANT_BOOL* same) override {
+    if (same == nullptr) return E_POINTER;
+    *same = VARIANT_FALSE;
+    return platform::Guard([&]() -> HRESULT {
+      if (SameKindAndText(other)) *same = VARIANT_TRUE;
       return S_OK;
     });
   }

@@ -53,10 +53,21 @@ std::optional<std::vector<ParameterData>> ParametersOf(IProjectionParameter** sl
 
 class ProjectedCs final
     : public SpatialReferenceObject<IProjectedCoordinateSystem, IProjectedCoordinateSystemEdit,
-                                    IProjectedCoordinateSystemParameters, IProjectedCoordinateSystemHeight> {
+                                    IProjectedCoordinateSystemParameters, IProjectedCoordinateSystemHeight,
+                                    IProjectedComparison> {
  public:
   ProjectedCs() = default;
   explicit ProjectedCs(Definition definition) : definition_(std::move(definition)) {}
+
+  // ---- IProjectedComparison: a projected system of the same projection text ----
+  HRESULT IsSameProjectedSystem(ISpatialReference* other, VARIANT_BOOL* same) override {
+    if (!same) return E_POINTER;
+    *same = VARIANT_FALSE;
+    return platform::Guard([&]() -> HRESULT {
+      if (SameKindAndText(other)) *same = VARIANT_TRUE;
+      return S_OK;
+    });
+  }
 
   // ---- IProjectedCoordinateSystem ----
   HRESULT get_Name(BSTR* name) override {

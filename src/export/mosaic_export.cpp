@@ -21,8 +21,10 @@
 #include "host/geometry.h"
 #include "host/memory_catalog.h"
 #include "host/memory_mosaic.h"
+#include "host/property_set.h"
 #include "host/raster_dataset.h"
 #include "host/raster_info.h"
+#include "host/spatial_reference_comparison.h"
 #include "host/statistics.h"
 #include "host/transformation_query.h"
 #include "qmbase/create_instance.h"
@@ -404,14 +406,18 @@ HRESULT FillVariableWithNoData(const netCDF::NcVar& data, int pixel_type, const 
 bool SpatialReferencesEqual(ISpatialReference* a, ISpatialReference* b) {
   if (IsUnknownReference(a)) return IsUnknownReference(b);
   if (IsUnknownReference(b)) return false;
-  if (a == b) return true;
-  const auto text_a = QueryAs<IProjectionTextExport>(a);
-  const auto text_b = QueryAs<IProjectionTextExport>(b);
-  if (!text_a || !text_b) return false;
-  qm::BString wkt_a, wkt_b;
-  if (FAILED(text_a->ExportToText(wkt_a.put(), nullptr)) || FAILED(text_b->ExportToText(wkt_b.put(), nullptr)))
-    return false;
-  return wkt_a.get() != nullptr && wkt_b.get() != nullptr && wkt_a.view() == wkt_b.view();
+  VARIANT_BOOL equal = VARIANT_FALSE;
+  HRESULT hr = E_FAIL;
+  if (const auto projected = QueryAs<IProjectedComparison>(b); projected && QueryAs<IProjectedCoordinateSystem>(a)) {
+    hr = projected->IsSameProjectedSystem(a, &equal);
+  } else if (const auto comparison = QueryAs<ISpatialReferenceComparison>(a)) {
+    hr = comparison->IsSameSystem(b, 0, &equal);
+  } else {
+    const auto clone = QueryAs<IClone>(a);
+    const auto other = QueryAs<IClone>(b);
+    if (clone && other) hr = clone->Equals(other.get(), &equal);
+  }
+  return SUCCEEDED(hr) && equal == VARIANT_TRUE;
 }
 
 HRESULT ExportMosaicDataset(NetCDFWorkspace& workspace, IDataset* dataset, IStringArray* variable_info,

@@ -44,7 +44,9 @@ HRESULT FillVariableWithNoData(const netCDF::NcVar& data, int pixel_type, const 
                                bool has_band_dimension, std::vector<size_t>& count);
 
 /// Whether two spatial references are the same: both unknown (null or the unknown system);
-/// else the same object or the same projection text.
+/// for two known ones the first host test that applies: b's projected comparison when a is
+/// projected, a's comparison (option 0), else a's general equality (IClone), which a
+/// reference without it fails.
 [[nodiscard]] bool SpatialReferencesEqual(ISpatialReference* a, ISpatialReference* b);
 
 }  // namespace vexo

@@ -7,14 +7,17 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <netcdf>
 #include <string>
 #include <vector>
 
+#include "com/object.h"
 #include "com/safearray.h"
 #include "export/catalog_fixture.h"
 #include "gridkit/raster_interfaces.h"
 #include "host/memory_mosaic.h"
+#include "host/property_set.h"
 #include "host/workspace.h"
 #include "nimbara/testing.h"
 #include "qmbase/create_instance.h"
@@ -304,6 +307,37 @@ TEST(FillVariableWithNoData, TilesEveryBandOfTheFirstSlice) {
   EXPECT_EQ(untouched.front(), NC_FILL_SHORT);  // no pixel type, nothing written
 }
 
+// A system of another maker: it answers neither comparison, only the general equality test,
+// with `answer` (E_NOTIMPL, as the host's default body, when it has none).
+class OtherMakersReference final : public platform::Object<ISpatialReference, IClone> {
+ public:
+  explicit OtherMakersReference(std::optional<bool> answer) : answer_(answer) {}
+  HRESULT GetDomain(double*, double*, double*, double*) override { return E_NOTIMPL; }
+  HRESULT SetSettingPair1(double, double) override { return E_NOTIMPL; }
+  HRESULT SetSettingPair2(double, double) override { return E_NOTIMPL; }
+  HRESULT GetSettingPair1(double*, double*) override { return E_NOTIMPL; }
+  HRESULT GetSettingPair2(double*, double*) override { return E_NOTIMPL; }
+  HRESULT GetXYOrigin(double*, double*, double*) override { return E_NOTIMPL; }
+  HRESULT SetXYOrigin(double, double, double) override { return E_NOTIMPL; }
+  HRESULT GetZSettings(double*, double*) override { return E_NOTIMPL; }
+  HRESULT SetZSettings(double, double) override { return E_NOTIMPL; }
+  HRESULT GetMSettings(double*, double*) override { return E_NOTIMPL; }
+  HRESULT SetMSettings(double, double) override { return E_NOTIMPL; }
+  HRESULT SetDomain(double, double, double, double) override { return E_NOTIMPL; }
+  HRESULT Clone(IClone** copy) override {
+    *copy = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT Equals(IClone* other, VARIANT_BOOL* equal) override {
+    if (!answer_) return IClone::Equals(other, equal);
+    *equal = *answer_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+
+ private:
+  std::optional<bool> answer_;
+};
+
 TEST(SpatialReferencesEqual, UnknownNullAndKnown) {
   ComPtr<IUnknownCoordinateSystem> unknown;
   ASSERT_EQ(qm::QmCreateInstance(CLSID_UnknownCoordinateSystem, unknown.put()), S_OK);
@@ -312,6 +346,15 @@ TEST(SpatialReferencesEqual, UnknownNullAndKnown) {
   const auto b = Geographic4326();  // another object of the same system
   const auto utm = ReferenceFromText(kUtm32NText);
   const auto utm_again = ReferenceFromText(kUtm32NText);
+  // The comparisons leave the settings out.
+  const auto utm_settings = ReferenceFromText(kUtm32NText);
+  ASSERT_EQ(utm_settings->SetXYOrigin(-5, -5, 10), S_OK);
+  const auto a_settings = Geographic4326();
+  ASSERT_EQ(a_settings->SetMSettings(1, 2), S_OK);
+  const ComPtr<ISpatialReference> equal_other = ComPtr<ISpatialReference>::Attach(new OtherMakersReference(true));
+  const ComPtr<ISpatialReference> unequal_other = ComPtr<ISpatialReference>::Attach(new OtherMakersReference(false));
+  const ComPtr<ISpatialReference> untested_other =
+      ComPtr<ISpatialReference>::Attach(new OtherMakersReference(std::nullopt));
   struct Case {
     const char* label;
     ISpatialReference *a, *b;
@@ -328,6 +371,12 @@ TEST(SpatialReferencesEqual, UnknownNullAndKnown) {
       {"projected and unknown", utm.get(), none.get(), false},
       {"the same projected system twice", utm.get(), utm_again.get(), true},
       {"geographic and projected", a.get(), utm.get(), false},
+      {"the same projected system with other settings", utm.get(), utm_settings.get(), true},
+      {"the same geographic system with other settings", a.get(), a_settings.get(), true},
+      {"another maker's, equal by its general test", equal_other.get(), a.get(), true},
+      {"another maker's, not equal by its general test", unequal_other.get(), a.get(), false},
+      {"another maker's without the general test", untested_other.get(), a.get(), false},
+      {"the module's and another maker's", a.get(), equal_other.get(), false},
   };
   for (const Case& c : cases) EXPECT_EQ(vexo::testing::SpatialReferencesEqual(c.a, c.b), c.equal) << c.label;
 }

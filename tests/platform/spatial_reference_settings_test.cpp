@@ -13,6 +13,7 @@
 #include "host/coordinate_systems.h"
 #include "host/geometry.h"
 #include "host/property_set.h"
+#include "host/spatial_reference_comparison.h"
 #include "host/spatial_reference_settings.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
@@ -164,6 +165,43 @@ TEST(SpatialReferenceSettings, EqualityIsKindTextAndEverySetting) {
   EXPECT_EQ(QueryAs<IClone>(geographic.get())->Equals(nullptr, &equal), S_OK);
   EXPECT_EQ(equal, VARIANT_FALSE);
   EXPECT_EQ(QueryAs<IClone>(geographic.get())->Equals(nullptr, nullptr), E_POINTER);
+}
+
+// The comparisons look at what the systems are, not at their settings.
+TEST(SpatialReferenceComparison, KindAndTextWhateverTheSettings) {
+  ComPtr<ISpatialReferenceFactory> factory;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_SpatialReferenceFactory, factory.put()), S_OK);
+  const ComPtr<ISpatialReference> geographic = Geographic(), other_settings = Geographic(), unknown = Unknown();
+  ASSERT_EQ(other_settings->SetXYOrigin(5, 5, 10), S_OK);
+  qm::BString geographic_text;
+  ASSERT_EQ(QueryAs<IProjectionTextExport>(geographic.get())->ExportToText(geographic_text.put(), nullptr), S_OK);
+  const std::u16string utm_text = u"PROJCS[\"T\"," + std::u16string(geographic_text.view()) +
+                                  u",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"Central_Meridian\",9],"
+                                  u"UNIT[\"Meter\",1]]";
+  ComPtr<ISpatialReference> utm, utm_other_settings;
+  ASSERT_EQ(factory->CreateFromText(qm::BString(utm_text).get(), utm.put(), nullptr), S_OK);
+  ASSERT_EQ(factory->CreateFromText(qm::BString(utm_text).get(), utm_other_settings.put(), nullptr), S_OK);
+  ASSERT_EQ(utm_other_settings->SetZSettings(1, 2), S_OK);
+
+  auto same = [](ISpatialReference* a, ISpatialReference* b) {
+    VARIANT_BOOL answer = VARIANT_TRUE;
+    EXPECT_EQ(QueryAs<ISpatialReferenceComparison>(a)->IsSameSystem(b, 0, &answer), S_OK);
+    return answer == VARIANT_TRUE;
+  };
+  auto same_projected = [](ISpatialReference* a, ISpatialReference* b) {
+    VARIANT_BOOL answer = VARIANT_TRUE;
+    EXPECT_EQ(QueryAs<IProjectedComparison>(a)->IsSameProjectedSystem(b, &answer), S_OK);
+    return answer == VARIANT_TRUE;
+  };
+  EXPECT_TRUE(same(geographic.get(), other_settings.get()));
+  EXPECT_TRUE(same(utm.get(), utm_other_settings.get()));
+  EXPECT_TRUE(same_projected(utm.get(), utm_other_settings.get()));
+  EXPECT_FALSE(same(geographic.get(), utm.get()));
+  EXPECT_FALSE(same(geographic.get(), unknown.get()));
+  EXPECT_FALSE(same(geographic.get(), nullptr));
+  EXPECT_FALSE(same_projected(utm.get(), geographic.get()));
+  EXPECT_FALSE(QueryAs<IProjectedComparison>(geographic.get())) << "only projected systems compare as projected";
+  EXPECT_EQ(QueryAs<ISpatialReferenceComparison>(geographic.get())->IsSameSystem(utm.get(), 0, nullptr), E_POINTER);
 }
 
 }  // namespace
