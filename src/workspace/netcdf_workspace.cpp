@@ -1,6 +1,7 @@
 #include "workspace/netcdf_workspace.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "server/boundary.h"
@@ -30,6 +31,8 @@ NetCDFWorkspace::NetCDFWorkspace(IUnknown* outer) : Unknown(outer) {
 }
 
 NetCDFWorkspace::~NetCDFWorkspace() {
+  ClearDimensionValueLists();
+  dimension_values_.reset();
   {
     CriticalSectionLock lock(NetCDFAccessLock);
     CloseFiles();
@@ -85,6 +88,12 @@ NetCDFWorkspace* AsNetCDFWorkspace(IUnknown* unknown) {
   auto* workspace = static_cast<NetCDFWorkspace*>(static_cast<Exposed<NetCDFWorkspace, IMDWorkspaceImpl>*>(marker));
   marker->Release();
   return workspace;
+}
+
+NetCDFWorkspace& WorkspaceOrThrow(IUnknown* unknown) {
+  NetCDFWorkspace* workspace = AsNetCDFWorkspace(unknown);
+  if (workspace == nullptr) throw std::invalid_argument("not a workspace of this module");
+  return *workspace;
 }
 
 qm::BString UnitsAttributeName(INetCDFWorkspace* workspace) {

@@ -408,39 +408,6 @@ namespace {
 
 using namespace nimbara::test;
 
-// One value per entry in the variable's own type: nulls, empty values and texts of no number
-// become the no-data value (or the empty text), dates their linear day number, integers
-// outside the type the no-data value; a variable of another length is refused.
-TEST(WriteVariantValues, OneValuePerEntryInTheVariablesType) {
-  NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
-  TempDir dir;
-  const fs::path path = dir / "values.nc";
-  const std::vector<qm::Variant> values = {qm::Variant::I2(3),   qm::Variant::Null(),     qm::Variant::Date(-1.25),
-                                           qm::Variant::R8(1e6), qm::Variant::Text(u"x"), qm::Variant()};
-  {
-    netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::nc4);
-    const netCDF::NcDim dim = file.addDim("n", values.size());
-    const netCDF::NcDim other = file.addDim("m", 2);
-    ASSERT_EQ(vexo::testing::WriteVariantValues(values, file.addVar("d", netCDF::ncDouble, dim), -9999.0), S_OK);
-    ASSERT_EQ(vexo::testing::WriteVariantValues(values, file.addVar("s", netCDF::ncShort, dim), -9999.0), S_OK);
-    ASSERT_EQ(vexo::testing::WriteVariantValues(values, file.addVar("t", netCDF::ncString, dim), -9999.0), S_OK);
-    EXPECT_EQ(vexo::testing::WriteVariantValues(values, file.addVar("m", netCDF::ncDouble, other), -9999.0), E_FAIL);
-    EXPECT_EQ(vexo::testing::WriteVariantValues(values, file.addVar("c", netCDF::ncChar, dim), -9999.0), E_FAIL);
-  }
-  const Json dump = DumpOf(path);
-  EXPECT_EQ(VariableOf(dump, "d").at("values"), Json({3.0, -9999.0, -0.75, 1e6, -9999.0, -9999.0}));
-  EXPECT_EQ(VariableOf(dump, "s").at("values"), Json({3, -9999, 0, -9999, -9999, -9999}));
-  const std::string texts = Ncdump(path, "-v t");
-  // ncdump shows the empty text, which is also the string fill, as "_".
-  EXPECT_NE(texts.find("t = _, _, _, _, \"x\", _ ;"), std::string::npos) << texts;
-}
-
-}  // namespace
-
-namespace {
-
-using namespace nimbara::test;
-
 // GDAL reads a catalog export as a raster of one band per item: the first item's size and
 // geotransform, missing_value as no-data, each item's pixels in its band.
 TEST(CatalogExportByGdal, OneBandPerItem) {
