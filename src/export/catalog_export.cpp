@@ -193,8 +193,9 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
 /// Every block of the item's raster into its slice.
 HRESULT WriteItem(const Layout& layout, const Item& item, const std::vector<size_t>& slice) {
   if (!layout.has_band_dimension && item.bands > 1) return E_FAIL;  // no band dimension to hold them
-  ComPtr<IRasterCursor> cursor;
-  if (FAILED(OpenRasterCursor(item.raster.get(), layout.block_width, layout.block_height, cursor))) return E_FAIL;
+  ComPtr<IPixelBlockCursor> cursor;
+  if (FAILED(OpenPixelBlockCursor(item.raster.get(), layout.block_width, layout.block_height, cursor)))
+    return E_FAIL;
 
   const size_t n = slice.size();
   const size_t d = n + (layout.has_band_dimension ? 3 : 2);

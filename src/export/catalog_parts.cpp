@@ -122,15 +122,31 @@ HRESULT CurrentBlock(IRasterCursor* cursor, CursorBlock& block) {
   return block.planes ? S_OK : E_FAIL;
 }
 
-HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height, ComPtr<IRasterCursor>& cursor) {
-  ComPtr<IRasterCursorInit> init;
-  if (FAILED(qm::QmCreateInstance(CLSID_RasterCursor, init.put())) || !init) return E_FAIL;
+namespace {
+
+/// A cursor of the class `clsid` set up over `raster` by blocks of that size.
+template <class Cursor, class Init>
+HRESULT OpenCursor(REFCLSID clsid, IUnknown* raster, LONG block_width, LONG block_height, ComPtr<Cursor>& cursor) {
+  ComPtr<Init> init;
+  if (FAILED(qm::QmCreateInstance(clsid, init.put())) || !init) return E_FAIL;
   ComPtr<IPnt> block_size;
   if (FAILED(qm::QmCreateInstance(CLSID_Pnt, block_size.put())) || !block_size) return E_FAIL;
   (void)block_size->SetCoords(block_width, block_height);
   if (FAILED(init->InitByRaster(raster, block_size.get()))) return E_FAIL;
-  cursor = init.As<IRasterCursor>();
+  cursor = init.template As<Cursor>();
   return cursor ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
+HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height, ComPtr<IRasterCursor>& cursor) {
+  return OpenCursor<IRasterCursor, IRasterCursorInit>(CLSID_RasterCursor, raster, block_width, block_height, cursor);
+}
+
+HRESULT OpenPixelBlockCursor(IUnknown* raster, LONG block_width, LONG block_height,
+                             ComPtr<IPixelBlockCursor>& cursor) {
+  return OpenCursor<IPixelBlockCursor, IPixelBlockCursorInit>(CLSID_PixelBlockCursor, raster, block_width,
+                                                              block_height, cursor);
 }
 
 }  // namespace vexo

@@ -10,6 +10,7 @@
 #include "export/dimension_values.h"
 #include "host/arrays.h"
 #include "host/pixel_block.h"
+#include "host/pixel_block_cursor.h"
 #include "host/raster_cursor.h"
 #include "host/table.h"
 #include "host/table_sort.h"
@@ -80,5 +81,9 @@ struct CursorBlock {
 /// A raster cursor over `raster` by blocks of that size. E_FAIL when it cannot be made.
 [[nodiscard]] HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height,
                                        ComPtr<IRasterCursor>& cursor);
+/// A pixel-block cursor over `raster` by blocks of that size, the first block read. E_FAIL
+/// when it cannot be made or set up over the raster.
+[[nodiscard]] HRESULT OpenPixelBlockCursor(IUnknown* raster, LONG block_width, LONG block_height,
+                                           ComPtr<IPixelBlockCursor>& cursor);
 
 }  // namespace vexo

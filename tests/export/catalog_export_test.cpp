@@ -377,11 +377,16 @@ TEST_F(CatalogExport, Failures) {
   larger.rows = 3;
   MemoryCatalogSpec large = CatalogOf({}, {{{}, 1}});
   large.rows.push_back(CatalogRow{2, {}, MemoryRaster(larger)});
+  platform::MemoryRasterSpec cell_less = ItemSpec(3);
+  cell_less.columns = 0;
+  MemoryCatalogSpec no_cells = CatalogOf({}, {{{}, 1}});
+  no_cells.rows.push_back(CatalogRow{2, {}, MemoryRaster(cell_less)});
   MemoryCatalogSpec failing = CatalogOf({}, {{{}, 1}});
   failing.search_result = E_UNEXPECTED;
   const std::vector<Case> cases = {
       {"a row without a raster", no_raster, {}},
       {"an item larger than the first", large, {}},
+      {"an item raster the pixel-block cursor cannot walk", no_cells, {}},
       {"a field the catalog lacks", CatalogOf({}, {{{}, 1}}), {u"nope"}},
       {"a failing search", failing, {}},
   };
