@@ -2,59 +2,14 @@
 // through the module keep their geometry, extent, spatial reference and pixels.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
-#include "export/export_fixture.h"
-#include "host/coordinate_systems.h"
-#include "raster/raster_fixture.h"
+#include "export/round_trip_fixture.h"
 
 namespace {
 
 using namespace nimbara::test;
-
-std::string ReferenceText(IDataset* dataset) {
-  ComPtr<ISpatialReference> reference;
-  EXPECT_EQ(QueryAs<IGeoDataset>(dataset)->get_SpatialReference(reference.put()), S_OK);
-  const auto text = QueryAs<IProjectionTextExport>(reference.get());
-  if (!text) return "(none)";
-  qm::BString out;
-  LONG length = 0;
-  EXPECT_EQ(text->ExportToText(out.put(), &length), S_OK);
-  return out.ToUtf8();
-}
-
-struct Band {
-  std::vector<double> pixels;
-  std::vector<uint8_t> mask;
-};
-
-std::vector<Band> BandsOf(IDataset* dataset) {
-  const GeometryFigures g = GeometryOf(dataset);
-  LONG count = 0;
-  QueryAs<IRasterBandCollection>(dataset)->get_Count(&count);
-  std::vector<Band> out;
-  for (LONG b = 0; b < count; ++b) {
-    const auto block = NewBlock(1, g.columns, g.rows, PixelTypeOf(dataset));
-    EXPECT_EQ(ReadBand(dataset, b, 0, 0, block.get()), S_OK);
-    out.push_back({PlaneValues(block.get(), 0), PlaneMask(block.get(), 0)});
-  }
-  return out;
-}
-
-/// tests/export/crs_reference.py on an exported file: its grid mapping against its projection text.
-Json CrsReference(const fs::path& file, const std::u16string& variable, const std::u16string& x,
-                  const std::u16string& y) {
-  const char* sources = std::getenv("NIMBARA_TEST_SOURCE_DIR");
-  const fs::path script = fs::path(sources ? sources : ".") / "export" / "crs_reference.py";
-  int code = -1;
-  std::string command = Python3() + " " + ShellQuote(script.string()) + " " + ShellQuote(file.string());
-  for (const auto* name : {&variable, &x, &y}) command += " " + ShellQuote(qm::Utf16ToUtf8(*name));
-  const std::string output = RunCommand(command, &code);
-  EXPECT_EQ(code, 0) << output;
-  return code == 0 ? Json::parse(output) : Json();
-}
 
 TEST(RasterRoundTrip, ProjectionFilesThroughTheModule) {
   NIMBARA_REQUIRE_PYTHON_MODULE("pyproj");
@@ -83,16 +38,12 @@ TEST(RasterRoundTrip, ProjectionFilesThroughTheModule) {
     TempDir dir;
     const fs::path out = dir / "exported.nc";
     const ViewRequest request(c.variable, c.x, c.y, c.band);
-    GeometryFigures before;
-    std::string reference_before;
-    std::vector<Band> bands_before;
+    RasterFigures before;
     {
       const OpenedFile source = OpenThroughFactory(file);
       const auto dataset = OpenRaster(source, request);
       ASSERT_TRUE(dataset);
-      before = GeometryOf(dataset.get());
-      reference_before = ReferenceText(dataset.get());
-      bands_before = BandsOf(dataset.get());
+      before = FiguresOf(dataset.get());
       ExportRun run;
       run.out = out;
       run.variable_info = {c.variable, u""};
@@ -100,36 +51,11 @@ TEST(RasterRoundTrip, ProjectionFilesThroughTheModule) {
       ASSERT_EQ(run.Export(dataset.get()), S_OK);
     }
     // pyproj carries points of the source's projection text into the written grid mapping.
-    const Json crs = CrsReference(out, c.variable, c.x, c.y);
-    if (crs.is_object() && crs.at("grid_mapping") == true && crs.at("text") == true) {
-      EXPECT_LT(crs.at("moved").get<double>(), 1e-3);
-      ++mappings;
-    }
+    if (ExpectGridMappingOfText(out, c.variable, c.x, c.y)) ++mappings;
     const OpenedFile exported = OpenThroughFactory(out);
     const auto reopened = OpenRaster(exported, request);
     ASSERT_TRUE(reopened);
-    const GeometryFigures after = GeometryOf(reopened.get());
-    EXPECT_EQ(after.columns, before.columns);
-    EXPECT_EQ(after.rows, before.rows);
-    const double tolerance = 1e-9 * std::max(std::fabs(before.xmax - before.xmin), std::fabs(before.ymax - before.ymin));
-    EXPECT_NEAR(after.xmin, before.xmin, tolerance);
-    EXPECT_NEAR(after.ymin, before.ymin, tolerance);
-    EXPECT_NEAR(after.xmax, before.xmax, tolerance);
-    EXPECT_NEAR(after.ymax, before.ymax, tolerance);
-    EXPECT_EQ(ReferenceText(reopened.get()), reference_before);
-    const std::vector<Band> bands_after = BandsOf(reopened.get());
-    ASSERT_EQ(bands_after.size(), bands_before.size());
-    ASSERT_FALSE(bands_before.empty());
-    size_t valid = 0;
-    for (size_t b = 0; b < bands_before.size(); ++b) {
-      EXPECT_EQ(bands_after[b].mask, bands_before[b].mask) << b;
-      ASSERT_EQ(bands_after[b].pixels.size(), bands_before[b].pixels.size());
-      for (size_t i = 0; i < bands_before[b].pixels.size(); ++i) {
-        if (bands_before[b].mask[i] == 0) continue;
-        ++valid;
-        ASSERT_EQ(bands_after[b].pixels[i], bands_before[b].pixels[i]) << "band " << b << " cell " << i;
-      }
-    }
+    const size_t valid = ExpectSameRaster(before, FiguresOf(reopened.get()));
     compared += valid;
   }
   EXPECT_GT(compared, 80000u);
