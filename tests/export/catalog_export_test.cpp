@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "com/safearray.h"
 #include "export/catalog_fixture.h"
 #include "host/workspace.h"
 #include "nimbara/testing.h"
@@ -222,6 +223,61 @@ TEST_F(CatalogExport, MaskedCellsAndTheFillAreMissing) {
   EXPECT_TRUE(masked.at(0).is_null());
   EXPECT_TRUE(masked.at(8).is_null());
   EXPECT_EQ(masked.at(7), 201.0);
+}
+
+// The first item's no-data value types the data variable, its missing_value and its
+// _FillValue; an array stands for its element 0; a value of no netCDF type writes neither and
+// keeps the pixels' own range by their pixel type.
+TEST_F(CatalogExport, FirstItemsNoDataValueTypesTheVariable) {
+  VARIANT raw;
+  VariantInit(&raw);
+  raw.vt = VT_ARRAY | VT_R8;
+  raw.parray = SafeArrayCreateVector(VT_R8, 0, 2);
+  for (LONG i = 0; i < 2; ++i) {
+    double value = i == 0 ? -1.5 : 7.0;
+    SafeArrayPutElement(raw.parray, &i, &value);
+  }
+  const qm::Variant array(raw);
+  VariantClear(&raw);
+  struct Case {
+    const char* label;
+    qm::Variant no_data;
+    LONG pixel_type;
+    std::string type;
+    Json missing;  // null: neither attribute
+  };
+  const std::vector<Case> cases = {
+      {"none, signed 32-bit pixels", qm::Variant(), 8, "int", Json()},
+      {"none, unsigned 16-bit pixels", qm::Variant(), 5, "int", Json()},
+      {"none, unsigned 32-bit pixels", qm::Variant(), 7, "uint", Json()},
+      {"a text, float pixels", qm::Variant::Text(u"x"), 9, "float", Json()},
+      {"none, double pixels", qm::Variant(), 10, "double", Json()},
+      {"a 64-bit value beyond 32 bits", qm::Variant::I8(5'000'000'000LL), 8, "int64", 5'000'000'000LL},
+      {"an unsigned 8-bit value", qm::Variant::UI1(255), 3, "ubyte", 255},
+      {"a float for 8-bit pixels", qm::Variant::R4(-9999.0f), 3, "float", -9999.0},
+      {"an array: its element 0", array, 9, "double", -1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::MemoryRasterSpec item = ItemSpec(1);
+    item.pixel_type = c.pixel_type;
+    item.computed_no_data = c.no_data;
+    MemoryCatalogSpec spec;
+    spec.rows = {CatalogRow{1, {}, MemoryRaster(item)}};
+    ASSERT_EQ(run_.Export(MemoryCatalog(spec).get()), S_OK);
+    const Json grid = VariableOf(DumpOf(run_.out), "grid");
+    EXPECT_EQ(grid.at("type"), c.type);
+    EXPECT_EQ(grid.at("values"), Json(ItemPixels(1)));
+    for (const char* name : {"missing_value", "_FillValue"}) {
+      const Json attribute = AttributeOf(grid, name);
+      if (c.missing.is_null()) {
+        EXPECT_TRUE(attribute.is_null()) << name << ": " << attribute;
+      } else {
+        EXPECT_EQ(attribute.at("type"), c.type) << name;
+        EXPECT_EQ(attribute.at("values"), Json({c.missing})) << name;
+      }
+    }
+  }
 }
 
 // A band dimension for a band name or items of several bands ("Band" without a name); an
