@@ -14,6 +14,7 @@
 #include "qmbase/utf.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/vexo_services.h"
+#include "values/narrowing.h"
 #include "workspace/netcdf_workspace.h"
 
 namespace vexo {
@@ -48,8 +49,7 @@ bool EqualityKey(const VARIANT& v, std::u16string* key) {
     }
     case VT_BSTR: {
       key->assign(1, static_cast<char16_t>(VT_BSTR));
-      for (const char16_t c : BstrView(v.bstrVal))
-        key->push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c);
+      key->append(qm::ToLowerAscii(BstrView(v.bstrVal)));  // as the framework's case-blind compare
       return true;
     }
     default:
@@ -126,15 +126,27 @@ bool NumberOf(const VARIANT& v, double* out) {
   }
 }
 
+/// The no-data value in an integer type as the writers narrow it (truncated, low bits kept), so
+/// that it agrees with a missing_value of that type.
+template <class T>
+T NoDataAs(double no_data) {
+  if constexpr (sizeof(T) == 8) {
+    return static_cast<T>(NarrowTo<int64_t>(no_data));
+  } else {
+    return NarrowTo<T>(no_data);
+  }
+}
+
 template <class T>
 void PutIntegers(const std::vector<qm::Variant>& values, const netCDF::NcVar& variable, double no_data) {
   std::vector<T> out(values.size());
-  const T fallback = static_cast<T>(std::trunc(no_data));
+  const T fallback = NoDataAs<T>(no_data);
+  // max + 1 is exact for the narrower types and rounds to 2^63 for 64 bits: the first value beyond.
+  const double low = static_cast<double>(std::numeric_limits<T>::min());
+  const double beyond = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
   for (size_t i = 0; i < values.size(); ++i) {
     double d = 0.0;
-    const bool fits = NumberOf(values[i], &d) && std::isfinite(d) &&
-                      std::trunc(d) >= static_cast<double>(std::numeric_limits<T>::min()) &&
-                      std::trunc(d) <= static_cast<double>(std::numeric_limits<T>::max());
+    const bool fits = NumberOf(values[i], &d) && std::isfinite(d) && std::trunc(d) >= low && std::trunc(d) < beyond;
     out[i] = fits ? static_cast<T>(std::trunc(d)) : fallback;
   }
   variable.putVar(out.data());
@@ -145,7 +157,7 @@ void PutFloating(const std::vector<qm::Variant>& values, const netCDF::NcVar& va
   std::vector<T> out(values.size());
   for (size_t i = 0; i < values.size(); ++i) {
     double d = 0.0;
-    out[i] = static_cast<T>(NumberOf(values[i], &d) ? d : no_data);
+    out[i] = NarrowTo<T>(NumberOf(values[i], &d) ? d : no_data);  // beyond the float range: infinity
   }
   variable.putVar(out.data());
 }
@@ -298,7 +310,7 @@ HRESULT GetDimensionValues(const NetCDFWorkspace& workspace, LONG index, IUnknow
   for (const qm::Variant& value : store->Values(static_cast<size_t>(index))) {
     if (FAILED(hr = array->Add(value))) return hr;
   }
-  return array->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(values));
+  return array->QueryInterface(IVariantArray::iid, reinterpret_cast<void**>(values));
 }
 
 void ClearDimensionValues(NetCDFWorkspace& workspace) noexcept {

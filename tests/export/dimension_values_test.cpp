@@ -216,8 +216,8 @@ TEST(DimensionValues, KeptByTheWorkspaceUntilTheNextCollection) {
 }
 
 // One value per entry in the variable's own type: nulls, empty values and texts of no number
-// become the no-data value (or the empty text), dates their linear day number, integers
-// outside the type the no-data value; null arguments and a variable of another length are
+// become the no-data value in that type (or the empty text), dates their linear day number,
+// integers outside the type the no-data value; null arguments and a variable of another length are
 // refused.
 TEST(DimensionValues, WrittenOneValuePerEntryInTheVariablesType) {
   NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
@@ -238,6 +238,7 @@ TEST(DimensionValues, WrittenOneValuePerEntryInTheVariablesType) {
     };
     ASSERT_EQ(write(values.get(), "d", netCDF::ncDouble, dim), S_OK);
     ASSERT_EQ(write(values.get(), "s", netCDF::ncShort, dim), S_OK);
+    ASSERT_EQ(write(values.get(), "b", netCDF::ncByte, dim), S_OK);
     ASSERT_EQ(write(values.get(), "t", netCDF::ncString, dim), S_OK);
     EXPECT_EQ(write(values.get(), "m", netCDF::ncDouble, other), E_FAIL);
     EXPECT_EQ(write(values.get(), "c", netCDF::ncChar, dim), E_FAIL);
@@ -247,6 +248,8 @@ TEST(DimensionValues, WrittenOneValuePerEntryInTheVariablesType) {
   const Json dump = DumpOf(path);
   EXPECT_EQ(VariableOf(dump, "d").at("values"), Json({3.0, -9999.0, -0.75, 1e6, -9999.0, -9999.0}));
   EXPECT_EQ(VariableOf(dump, "s").at("values"), Json({3, -9999, 0, -9999, -9999, -9999}));
+  // In a byte the no-data value is narrowed as the writers narrow missing_value: -9999 is -15.
+  EXPECT_EQ(VariableOf(dump, "b").at("values"), Json({3, -15, 0, -15, -15, -15}));
   const std::string texts = Ncdump(path, "-v t");
   // ncdump shows the empty text, which is also the string fill, as "_".
   EXPECT_NE(texts.find("t = _, _, _, _, \"x\", _ ;"), std::string::npos) << texts;
