@@ -288,6 +288,52 @@ TEST_F(CatalogExport, FirstItemsNoDataValueTypesTheVariable) {
   }
 }
 
+// Items of every pixel type, each in its own slice of a double variable, keep their values: a
+// block is read by its own pixel type, whatever the first item's; pixel type 11 has no writer.
+TEST_F(CatalogExport, ItemsOfEveryPixelType) {
+  // Values each pixel type holds exactly: 1-, 2- and 4-bit ranges, signed, large and fractional.
+  const auto value = [](LONG type, LONG k) -> double {
+    switch (type) {
+      case 0: return k % 2;
+      case 1: return k % 4;
+      case 2: return 15 - k;
+      case 4: return -128 + k;
+      case 5: return 65535 - k;
+      case 6: return -32768 + k;
+      case 7: return 4294967295.0 - k;
+      case 8: return -2147483648.0 + k;
+      case 9: return 0.25 * k - 1e6;
+      case 10: return 1e300 / (k + 1);
+      default: return 200 + k;
+    }
+  };
+  MemoryCatalogSpec spec;
+  spec.fields = {{u"type", platform::kFieldTypeInteger}};
+  std::vector<double> expected;
+  for (LONG type = 0; type <= 10; ++type) {
+    platform::MemoryRasterSpec item = ItemSpec(1);
+    item.pixel_type = type;
+    item.computed_no_data = qm::Variant::R8(-9999.0);
+    item.pixel = [=](LONG, LONG column, LONG row) { return value(type, row * 3 + column); };
+    // Stored last type first: the slices follow the field values.
+    spec.rows.insert(spec.rows.begin(), CatalogRow{11 - type, {qm::Variant::I4(type)}, MemoryRaster(item)});
+    for (LONG k = 0; k < 6; ++k) expected.push_back(value(type, k));
+  }
+  // The first item in sort order is of type 0: the variable's type comes from its no-data value.
+  run_.fields = {u"type"};
+  run_.units = {u""};
+  ASSERT_EQ(run_.Export(MemoryCatalog(spec).get()), S_OK);
+  const Json grid = VariableOf(DumpOf(run_.out), "grid");
+  EXPECT_EQ(grid.at("type"), "double");
+  EXPECT_EQ(grid.at("values"), Json(expected));
+
+  platform::MemoryRasterSpec beyond = ItemSpec(2);
+  beyond.pixel_type = 11;
+  spec.rows = {CatalogRow{1, {qm::Variant::I4(1)}, MemoryRaster(ItemSpec(1))},
+               CatalogRow{2, {qm::Variant::I4(2)}, MemoryRaster(beyond)}};
+  EXPECT_EQ(run_.Export(MemoryCatalog(spec).get()), E_FAIL);
+}
+
 // A band dimension for a band name or items of several bands ("Band" without a name); an
 // item with more bands than a band-less file fails the export.
 TEST_F(CatalogExport, BandDimension) {
