@@ -31,8 +31,6 @@ NetCDFWorkspace::NetCDFWorkspace(IUnknown* outer) : Unknown(outer) {
 }
 
 NetCDFWorkspace::~NetCDFWorkspace() {
-  ClearDimensionValueLists();
-  dimension_values_.reset();
   {
     CriticalSectionLock lock(NetCDFAccessLock);
     CloseFiles();
@@ -50,6 +48,8 @@ NetCDFWorkspace::~NetCDFWorkspace() {
   if (factory) {
     if (auto notify = factory.As<IWorkspaceFactoryNotify>()) notify->WorkspaceReleased(static_cast<IWorkspace*>(this));
   }
+  ClearDimensionValueLists();
+  dimension_values_.reset();
   factory.reset();
   aux_object_.reset();
   progress_tracker_.reset();

@@ -1,7 +1,8 @@
 // The raster catalog export: items in the slices of their own field values (catalogs missing
 // and repeating a combination; integer, date, text and null fields), the record dimension,
-// masked cells and the fill as missing, pixel types of the items, bands, chunks and deflate,
-// progress and cancel, failures; files read back by xarray, netCDF4-python and ncdump.
+// masked cells and the fill as missing, the first item's no-data value of every kind, items of
+// every pixel type, bands, chunks and deflate, progress and cancel, failures; files read back
+// by xarray, netCDF4-python and ncdump.
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
