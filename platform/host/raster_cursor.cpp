@@ -1,7 +1,5 @@
 #include "host/raster_cursor.h"
 
-#include "host/pixel_block_cursor.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,6 +7,7 @@
 
 #include "com/object.h"
 #include "gridkit/raster_interfaces.h"
+#include "host/pixel_block_cursor.h"
 #include "qmbase/create_instance.h"
 
 namespace {

@@ -100,7 +100,8 @@ struct Names {
 };
 
 HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* table, IGeoDataset* geo,
-                   const Names& names, const DimensionFields& fields, const Item& first, LONG first_pixel_type, Layout& layout) {
+                   const Names& names, const DimensionFields& fields, const Item& first, LONG first_pixel_type,
+                   Layout& layout) {
   layout.no_data = ChooseRasterNoData(first.no_data, first_pixel_type);
   layout.has_band_dimension = !names.band.empty() || first.bands > 1;
   layout.bands = first.bands;
@@ -138,8 +139,8 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   if (!y_values.empty()) y_var.putVar(y_values.data());
   std::vector<netCDF::NcVar> coordinate_vars;
   for (size_t i = 0; i < field_dimensions.size(); ++i) {
-    const netCDF::NcDim dim =
-        file.addDim(field_dimensions[i].name, static_cast<size_t>(GetDimensionValueCount(workspace, static_cast<LONG>(i))));
+    const netCDF::NcDim dim = file.addDim(field_dimensions[i].name,
+                                          static_cast<size_t>(GetDimensionValueCount(workspace, static_cast<LONG>(i))));
     dims.push_back(dim);
     coordinate_vars.push_back(
         fields.given ? file.addVar(field_dimensions[i].name, netCDF::NcType(field_dimensions[i].type_id), dim)
@@ -194,8 +195,7 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
 HRESULT WriteItem(const Layout& layout, const Item& item, const std::vector<size_t>& slice) {
   if (!layout.has_band_dimension && item.bands > 1) return E_FAIL;  // no band dimension to hold them
   ComPtr<IPixelBlockCursor> cursor;
-  if (FAILED(OpenPixelBlockCursor(item.raster.get(), layout.block_width, layout.block_height, cursor)))
-    return E_FAIL;
+  if (FAILED(OpenPixelBlockCursor(item.raster.get(), layout.block_width, layout.block_height, cursor))) return E_FAIL;
 
   const size_t n = slice.size();
   const size_t d = n + (layout.has_band_dimension ? 3 : 2);
@@ -302,8 +302,7 @@ HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStri
           const auto props = band0.As<IRasterProps>();
           if (!props || FAILED(props->get_PixelType(&pixel_type))) return E_FAIL;
         }
-        if (FAILED(
-                DefineFile(workspace, *file, table.get(), geo.get(), names, fields, item, pixel_type, layout)))
+        if (FAILED(DefineFile(workspace, *file, table.get(), geo.get(), names, fields, item, pixel_type, layout)))
           return E_FAIL;
         defined = true;
       }

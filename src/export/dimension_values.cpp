@@ -11,8 +11,8 @@
 #include "com/dates.h"
 #include "host/fields.h"
 #include "host/memory_catalog.h"
-#include "qmbase/utf.h"
 #include "qmbase/create_instance.h"
+#include "qmbase/utf.h"
 #include "qmbase/vexo_services.h"
 #include "values/narrowing.h"
 #include "workspace/netcdf_workspace.h"
@@ -61,11 +61,11 @@ bool EqualityKey(const VARIANT& v, std::u16string* key) {
 qm::Variant NoDataOfFieldType(LONG field_type, double no_data) {
   switch (field_type) {
     case platform::kFieldTypeSmallInteger:
-      return qm::Variant::I2(static_cast<int16_t>(std::trunc(no_data)));
+      return qm::Variant::I2(NarrowTo<int16_t>(no_data));
     case platform::kFieldTypeInteger:
-      return qm::Variant::I4(static_cast<int32_t>(std::trunc(no_data)));
+      return qm::Variant::I4(NarrowTo<int32_t>(no_data));
     case platform::kFieldTypeSingle:
-      return qm::Variant::R4(static_cast<float>(no_data));
+      return qm::Variant::R4(NarrowTo<float>(no_data));
     case platform::kFieldTypeDouble:
       return qm::Variant::R8(no_data);
     default:

@@ -30,15 +30,27 @@ using platform::MemoryCatalogSpec;
 std::string Describe(const VARIANT& v) {
   char number[64] = {};
   switch (v.vt) {
-    case VT_EMPTY: return "EMPTY";
-    case VT_NULL: return "NULL";
-    case VT_I2: return "I2 " + std::to_string(v.iVal);
-    case VT_I4: return "I4 " + std::to_string(v.lVal);
-    case VT_R4: std::snprintf(number, sizeof number, "R4 %g", static_cast<double>(v.fltVal)); return number;
-    case VT_R8: std::snprintf(number, sizeof number, "R8 %g", v.dblVal); return number;
-    case VT_DATE: std::snprintf(number, sizeof number, "DATE %g", v.date); return number;
-    case VT_BSTR: return "BSTR " + qm::Utf16ToUtf8(BstrView(v.bstrVal));
-    default: return "VT " + std::to_string(v.vt);
+    case VT_EMPTY:
+      return "EMPTY";
+    case VT_NULL:
+      return "NULL";
+    case VT_I2:
+      return "I2 " + std::to_string(v.iVal);
+    case VT_I4:
+      return "I4 " + std::to_string(v.lVal);
+    case VT_R4:
+      std::snprintf(number, sizeof number, "R4 %g", static_cast<double>(v.fltVal));
+      return number;
+    case VT_R8:
+      std::snprintf(number, sizeof number, "R8 %g", v.dblVal);
+      return number;
+    case VT_DATE:
+      std::snprintf(number, sizeof number, "DATE %g", v.date);
+      return number;
+    case VT_BSTR:
+      return "BSTR " + qm::Utf16ToUtf8(BstrView(v.bstrVal));
+    default:
+      return "VT " + std::to_string(v.vt);
   }
 }
 
@@ -93,15 +105,21 @@ TEST(DimensionValues, CollectedInFirstSeenOrder) {
     std::vector<std::u16string> listed;  // the dimension fields; the catalog's fields when empty
   };
   const std::vector<Case> cases = {
-      {"no sorting, no repeats", {{u"k", kFieldTypeInteger}}, {{I(3)}, {I(1)}, {I(3)}, {I(2)}}, {{"I4 3", "I4 1", "I4 2"}}, {}},
+      {"no sorting, no repeats",
+       {{u"k", kFieldTypeInteger}},
+       {{I(3)}, {I(1)}, {I(3)}, {I(2)}},
+       {{"I4 3", "I4 1", "I4 2"}},
+       {}},
       {"texts without regard to case, the first one kept",
        {{u"name", kFieldTypeString}},
        {{qm::Variant::Text(u"Abc")}, {qm::Variant::Text(u"aBC")}, {qm::Variant::Text(u"x")}},
-       {{"BSTR Abc", "BSTR x"}}, {}},
+       {{"BSTR Abc", "BSTR x"}},
+       {}},
       {"a NaN equals nothing, not even a NaN",
        {{u"d", kFieldTypeDouble}},
        {{qm::Variant::R8(nan)}, {qm::Variant::R8(nan)}, {qm::Variant::R8(1.5)}, {qm::Variant::R8(1.5)}},
-       {{"R8 nan", "R8 nan", "R8 1.5"}}, {}},
+       {{"R8 nan", "R8 nan", "R8 1.5"}},
+       {}},
       {"nulls of numeric fields hold the no-data value, one entry per null row, which a later value matches",
        {{u"i", kFieldTypeInteger}, {u"s", kFieldTypeSmallInteger}, {u"f", kFieldTypeSingle}, {u"d", kFieldTypeDouble}},
        {{null, null, null, null},
@@ -111,15 +129,18 @@ TEST(DimensionValues, CollectedInFirstSeenOrder) {
        {{"I4 -9999", "I4 -9999", "I4 5"},
         {"I2 -9999", "I2 -9999", "I2 5"},
         {"R4 -9999", "R4 -9999", "R4 0.5"},
-        {"R8 -9999", "R8 -9999", "R8 0.25"}}, {}},
+        {"R8 -9999", "R8 -9999", "R8 0.25"}},
+       {}},
       {"nulls of date and text fields stay null, one per row",
        {{u"day", kFieldTypeDate}, {u"name", kFieldTypeString}},
        {{null, null}, {null, null}, {qm::Variant::Date(1.5), qm::Variant::Text(u"a")}},
-       {{"NULL", "NULL", "DATE 1.5"}, {"NULL", "NULL", "BSTR a"}}, {}},
+       {{"NULL", "NULL", "DATE 1.5"}, {"NULL", "NULL", "BSTR a"}},
+       {}},
       {"dates by value, before 1899-12-30 too",
        {{u"day", kFieldTypeDate}},
        {{qm::Variant::Date(-0.75)}, {qm::Variant::Date(2.25)}, {qm::Variant::Date(-0.75)}},
-       {{"DATE -0.75", "DATE 2.25"}}, {}},
+       {{"DATE -0.75", "DATE 2.25"}},
+       {}},
       {"a field the rows lack: an empty entry per row",
        {{u"k", kFieldTypeInteger}},
        {{I(1)}, {I(1)}},
@@ -137,8 +158,9 @@ TEST(DimensionValues, CollectedInFirstSeenOrder) {
     const auto ws = NewWorkspace(fs::path("unused.nc"));
     std::vector<std::u16string> listed = c.listed.empty() ? NamesOf(c.fields) : c.listed;
     if (listed == std::vector<std::u16string>{u"-"}) listed.clear();
-    ASSERT_EQ(vexo::testing::CollectDimensionValues(ws.get(), SortByObjectId(catalog.get()).get(), Strings(listed).get()),
-              S_OK);
+    ASSERT_EQ(
+        vexo::testing::CollectDimensionValues(ws.get(), SortByObjectId(catalog.get()).get(), Strings(listed).get()),
+        S_OK);
     for (size_t i = 0; i < c.lists.size(); ++i) {
       EXPECT_EQ(EntriesOf(ws.get(), static_cast<int32_t>(i)), c.lists[i]) << "list " << i;
       EXPECT_EQ(vexo::testing::GetDimensionValueCount(ws.get(), static_cast<int32_t>(i)),
@@ -207,10 +229,10 @@ TEST(DimensionValues, KeptByTheWorkspaceUntilTheNextCollection) {
   for (CatalogRow& row : items.rows) row.raster = MemoryRaster(ItemSpec(static_cast<int>(row.oid)));
   const auto exporting = NewWorkspace(dir / "out.nc");
   const auto impl = QueryAs<INetCDFWorkspaceImpl>(exporting.get());
-  ASSERT_EQ(impl->ExportRasterCatalog(QueryAs<IDataset>(MemoryCatalog(items).get()).get(), Strings({u"grid"}).get(),
-                                      Strings({u"x", u"y"}).get(), Strings({u"b", u"a"}).get(),
-                                      Strings({u"", u""}).get()),
-            S_OK);
+  ASSERT_EQ(
+      impl->ExportRasterCatalog(QueryAs<IDataset>(MemoryCatalog(items).get()).get(), Strings({u"grid"}).get(),
+                                Strings({u"x", u"y"}).get(), Strings({u"b", u"a"}).get(), Strings({u"", u""}).get()),
+      S_OK);
   EXPECT_EQ(EntriesOf(exporting.get(), 0), std::vector<std::string>{"I4 10"});
   EXPECT_EQ(EntriesOf(exporting.get(), 1), (std::vector<std::string>{"I4 1", "I4 2"}));
 }

@@ -45,7 +45,7 @@ inline std::vector<Band> BandsOf(IDataset* dataset) {
 
 /// tests/export/crs_reference.py on an exported file: its grid mapping against its projection text.
 inline Json CrsReference(const fs::path& file, const std::u16string& variable, const std::u16string& x,
-                  const std::u16string& y) {
+                         const std::u16string& y) {
   const char* sources = std::getenv("NIMBARA_TEST_SOURCE_DIR");
   const fs::path script = fs::path(sources ? sources : ".") / "export" / "crs_reference.py";
   int code = -1;
