@@ -384,8 +384,13 @@ namespace vexo::testing {
 NIMBARA_TEST_EXPORT void AxisUnitsForNames(const std::string& x_name, const std::string& y_name,
                                            std::string& x_units, std::string& y_units);
 /// Writes under NetCDFAccessLock; library errors come back as E_FAIL.
-NIMBARA_TEST_EXPORT HRESULT WriteVariantValues(const std::vector<qm::Variant>& values, const netCDF::NcVar& variable,
-                                               double no_data);
+NIMBARA_TEST_EXPORT HRESULT WriteVariantValues(IVariantArray* values, const netCDF::NcVar& variable, double no_data);
+// The dimension value lists of `workspace`, a NetCDFWorkspace of this module (another object
+// throws std::invalid_argument); `sort` is a host table sort (ITableSort).
+NIMBARA_TEST_EXPORT HRESULT CollectDimensionValues(IUnknown* workspace, IUnknown* sort, IStringArray* fields);
+NIMBARA_TEST_EXPORT int32_t GetDimensionValueCount(IUnknown* workspace, int32_t index);
+NIMBARA_TEST_EXPORT HRESULT GetDimensionValues(IUnknown* workspace, int32_t index, IUnknown** values);
+NIMBARA_TEST_EXPORT void ClearDimensionValues(IUnknown* workspace);
 }  // namespace vexo::testing
 
 namespace vexo::testing {

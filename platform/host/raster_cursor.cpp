@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "com/object.h"
 #include "gridkit/raster_interfaces.h"
+#include "host/pixel_block_cursor.h"
 #include "qmbase/create_instance.h"
 
 namespace {
 
-class RasterCursor final : public platform::Object<IRasterCursor, IRasterCursorInit> {
+// Both cursors walk a raster the same way; each answers its own interfaces.
+template <class Cursor, class Init>
+class BlockCursor final : public platform::Object<Cursor, Init> {
  public:
   HRESULT InitByRaster(IUnknown* raster, IPnt* block_size) override {
     if (raster == nullptr || block_size == nullptr) return E_POINTER;
@@ -101,13 +105,27 @@ class RasterCursor final : public platform::Object<IRasterCursor, IRasterCursorI
     return S_OK;
   }
 
+  void* QueryOther(REFIID iid) override {
+    // A cursor of a derived interface answers its bases' ids too.
+    if constexpr (!std::is_same_v<Cursor, IRasterCursor>) {
+      if (iid == IRasterCursor::iid) return static_cast<IRasterCursor*>(static_cast<Cursor*>(this));
+      if (iid == IRasterCursorInit::iid) return static_cast<IRasterCursorInit*>(static_cast<Init*>(this));
+    }
+    return nullptr;
+  }
+
   ComPtr<IRawPixels> pixels_;
   ComPtr<IPixelBlock> block_;
   LONG block_width_ = 0, block_height_ = 0, columns_ = 0, rows_ = 0;
   LONG column_ = 0, row_ = 0;
 };
 
+using RasterCursor = BlockCursor<IRasterCursor, IRasterCursorInit>;
+using PixelBlockCursor = BlockCursor<IPixelBlockCursor, IPixelBlockCursorInit>;
+
 HRESULT CreateRasterCursor(REFIID iid, void** ppv) { return platform::CreateObject<RasterCursor>(iid, ppv); }
+HRESULT CreatePixelBlockCursor(REFIID iid, void** ppv) { return platform::CreateObject<PixelBlockCursor>(iid, ppv); }
 const bool registered = qm::RegisterHostClass(CLSID_RasterCursor, CreateRasterCursor);
+const bool pixel_block_cursor_registered = qm::RegisterHostClass(CLSID_PixelBlockCursor, CreatePixelBlockCursor);
 
 }  // namespace

@@ -100,8 +100,8 @@ struct Names {
 };
 
 HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* table, IGeoDataset* geo,
-                   const Names& names, const DimensionFields& fields, const DimensionValueLists& lists,
-                   const Item& first, LONG first_pixel_type, Layout& layout) {
+                   const Names& names, const DimensionFields& fields, const Item& first, LONG first_pixel_type,
+                   Layout& layout) {
   layout.no_data = ChooseRasterNoData(first.no_data, first_pixel_type);
   layout.has_band_dimension = !names.band.empty() || first.bands > 1;
   layout.bands = first.bands;
@@ -139,7 +139,8 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   if (!y_values.empty()) y_var.putVar(y_values.data());
   std::vector<netCDF::NcVar> coordinate_vars;
   for (size_t i = 0; i < field_dimensions.size(); ++i) {
-    const netCDF::NcDim dim = file.addDim(field_dimensions[i].name, lists.Count(i));
+    const netCDF::NcDim dim = file.addDim(field_dimensions[i].name,
+                                          static_cast<size_t>(GetDimensionValueCount(workspace, static_cast<LONG>(i))));
     dims.push_back(dim);
     coordinate_vars.push_back(
         fields.given ? file.addVar(field_dimensions[i].name, netCDF::NcType(field_dimensions[i].type_id), dim)
@@ -177,9 +178,14 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
     if (coordinate_vars[i].isNull()) continue;
     PutNameAttributes(workspace, coordinate_vars[i], field_dimensions[i].field, field_dimensions[i].units);
   }
+  // A coordinate variable left unwritten would show the fill as the field's values.
   for (size_t i = 0; i < coordinate_vars.size(); ++i) {
     if (coordinate_vars[i].isNull()) continue;
-    (void)WriteVariantValues(lists.Values(i), coordinate_vars[i], workspace.ExportNoDataValue());
+    ComPtr<IUnknown> values;
+    if (FAILED(GetDimensionValues(workspace, static_cast<LONG>(i), values.put()))) return E_FAIL;
+    const auto array = values.As<IVariantArray>();
+    if (!array || FAILED(WriteVariantValues(array.get(), coordinate_vars[i], workspace.ExportNoDataValue())))
+      return E_FAIL;
   }
   if (layout.no_data.has_missing_value) PutMissingValue(workspace, layout.data, layout.no_data);
   return S_OK;
@@ -188,8 +194,8 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
 /// Every block of the item's raster into its slice.
 HRESULT WriteItem(const Layout& layout, const Item& item, const std::vector<size_t>& slice) {
   if (!layout.has_band_dimension && item.bands > 1) return E_FAIL;  // no band dimension to hold them
-  ComPtr<IRasterCursor> cursor;
-  if (FAILED(OpenRasterCursor(item.raster.get(), layout.block_width, layout.block_height, cursor))) return E_FAIL;
+  ComPtr<IPixelBlockCursor> cursor;
+  if (FAILED(OpenPixelBlockCursor(item.raster.get(), layout.block_width, layout.block_height, cursor))) return E_FAIL;
 
   const size_t n = slice.size();
   const size_t d = n + (layout.has_band_dimension ? 3 : 2);
@@ -264,9 +270,9 @@ HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStri
     const Names names{ElementOf(variable_info, 0), ElementOf(variable_info, 1), ElementOf(dimension_names, 0),
                       ElementOf(dimension_names, 1), ElementOf(dimension_names, 2)};
 
-    DimensionValueLists lists;
     ComPtr<ICursor> items;
-    if (FAILED(SortAndCollect(workspace, table.get(), fields, lists, items))) return E_FAIL;
+    if (FAILED(SortAndCollect(workspace, table.get(), fields, items))) return E_FAIL;
+    const DimensionValueLists& lists = *workspace.DimensionValues();
 
     ExportProgress progress(workspace);
     progress.Begin(u"Exporting rasters from raster catalog...", static_cast<long long>(lists.RowCount()));
@@ -296,8 +302,7 @@ HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStri
           const auto props = band0.As<IRasterProps>();
           if (!props || FAILED(props->get_PixelType(&pixel_type))) return E_FAIL;
         }
-        if (FAILED(
-                DefineFile(workspace, *file, table.get(), geo.get(), names, fields, lists, item, pixel_type, layout)))
+        if (FAILED(DefineFile(workspace, *file, table.get(), geo.get(), names, fields, item, pixel_type, layout)))
           return E_FAIL;
         defined = true;
       }

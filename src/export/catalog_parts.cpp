@@ -34,6 +34,7 @@ HRESULT ReadDimensionFields(ITable* table, IStringArray* fields, IStringArray* u
   qm::BString oid_name;
   if (FAILED(table->get_OIDFieldName(oid_name.put())) || oid_name.get() == nullptr) return E_FAIL;
   out.oid_field = std::u16string(BstrView(oid_name.get()));
+  out.array = ComPtr<IStringArray>(fields);
   out.fields = StringsOf(fields);
   out.given = !out.fields.empty();
   if (!out.given) {
@@ -47,7 +48,7 @@ HRESULT ReadDimensionFields(ITable* table, IStringArray* fields, IStringArray* u
 }
 
 HRESULT SortAndCollect(NetCDFWorkspace& workspace, ITable* table, const DimensionFields& fields,
-                       DimensionValueLists& lists, ComPtr<ICursor>& items) {
+                       ComPtr<ICursor>& items) {
   ComPtr<ITableSort> sort;
   if (FAILED(qm::QmCreateInstance(CLSID_TableSort, sort.put())) || !sort) return E_FAIL;
   std::u16string joined;
@@ -55,10 +56,15 @@ HRESULT SortAndCollect(NetCDFWorkspace& workspace, ITable* table, const Dimensio
   if (FAILED(sort->put_Fields(qm::BString(joined).get())) || FAILED(sort->putref_Table(table)) ||
       FAILED(sort->Sort(nullptr)))
     return E_FAIL;
-  ComPtr<ICursor> collect_rows;
-  if (FAILED(sort->get_Rows(collect_rows.put())) || !collect_rows) return E_FAIL;
-  if (FAILED(lists.Collect(collect_rows.get(), fields.fields, workspace.ExportNoDataValue()))) return E_FAIL;
+  if (FAILED(CollectDimensionValues(workspace, sort.get(), fields.array.get()))) return E_FAIL;
   if (FAILED(sort->get_Rows(items.put())) || !items) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT SortAndCollect(NetCDFWorkspace& workspace, ITable* table, const DimensionFields& fields,
+                       DimensionValueLists& lists, ComPtr<ICursor>& items) {
+  if (FAILED(SortAndCollect(workspace, table, fields, items))) return E_FAIL;
+  lists = *workspace.DimensionValues();
   return S_OK;
 }
 
@@ -116,15 +122,30 @@ HRESULT CurrentBlock(IRasterCursor* cursor, CursorBlock& block) {
   return block.planes ? S_OK : E_FAIL;
 }
 
-HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height, ComPtr<IRasterCursor>& cursor) {
-  ComPtr<IRasterCursorInit> init;
-  if (FAILED(qm::QmCreateInstance(CLSID_RasterCursor, init.put())) || !init) return E_FAIL;
+namespace {
+
+/// A cursor of the class `clsid` set up over `raster` by blocks of that size.
+template <class Cursor, class Init>
+HRESULT OpenCursor(REFCLSID clsid, IUnknown* raster, LONG block_width, LONG block_height, ComPtr<Cursor>& cursor) {
+  ComPtr<Init> init;
+  if (FAILED(qm::QmCreateInstance(clsid, init.put())) || !init) return E_FAIL;
   ComPtr<IPnt> block_size;
   if (FAILED(qm::QmCreateInstance(CLSID_Pnt, block_size.put())) || !block_size) return E_FAIL;
   (void)block_size->SetCoords(block_width, block_height);
   if (FAILED(init->InitByRaster(raster, block_size.get()))) return E_FAIL;
-  cursor = init.As<IRasterCursor>();
+  cursor = init.template As<Cursor>();
   return cursor ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
+HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height, ComPtr<IRasterCursor>& cursor) {
+  return OpenCursor<IRasterCursor, IRasterCursorInit>(CLSID_RasterCursor, raster, block_width, block_height, cursor);
+}
+
+HRESULT OpenPixelBlockCursor(IUnknown* raster, LONG block_width, LONG block_height, ComPtr<IPixelBlockCursor>& cursor) {
+  return OpenCursor<IPixelBlockCursor, IPixelBlockCursorInit>(CLSID_PixelBlockCursor, raster, block_width, block_height,
+                                                              cursor);
 }
 
 }  // namespace vexo

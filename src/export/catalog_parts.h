@@ -10,6 +10,7 @@
 #include "export/dimension_values.h"
 #include "host/arrays.h"
 #include "host/pixel_block.h"
+#include "host/pixel_block_cursor.h"
 #include "host/raster_cursor.h"
 #include "host/table.h"
 #include "host/table_sort.h"
@@ -30,6 +31,7 @@ struct ExportFileCloser {
 /// The dimension fields of an export: the caller's, or the object-id field appended to both
 /// arrays when they list none (`given` false then).
 struct DimensionFields {
+  ComPtr<IStringArray> array;  // the caller's dimension-field array, the object-id field appended
   std::vector<std::u16string> fields, units;
   std::u16string oid_field;
   bool given = false;
@@ -37,8 +39,12 @@ struct DimensionFields {
 [[nodiscard]] HRESULT ReadDimensionFields(ITable* table, IStringArray* fields, IStringArray* units,
                                           DimensionFields& out);
 
-/// The rows of `table` sorted on the fields, their value lists, and a cursor over the sorted
-/// rows for the items. E_FAIL when the sort or a cursor cannot be had.
+/// The rows of `table` sorted on the fields, the workspace's value lists collected from them
+/// (CollectDimensionValues), and a cursor over the sorted rows for the items. E_FAIL when the
+/// sort, the collection or a cursor fails.
+[[nodiscard]] HRESULT SortAndCollect(NetCDFWorkspace& workspace, ITable* table, const DimensionFields& fields,
+                                     ComPtr<ICursor>& items);
+/// As above, with a copy of the workspace's lists in `lists`.
 [[nodiscard]] HRESULT SortAndCollect(NetCDFWorkspace& workspace, ITable* table, const DimensionFields& fields,
                                      DimensionValueLists& lists, ComPtr<ICursor>& items);
 
@@ -75,5 +81,9 @@ struct CursorBlock {
 /// A raster cursor over `raster` by blocks of that size. E_FAIL when it cannot be made.
 [[nodiscard]] HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height,
                                        ComPtr<IRasterCursor>& cursor);
+/// A pixel-block cursor over `raster` by blocks of that size, the first block read. E_FAIL
+/// when it cannot be made or set up over the raster.
+[[nodiscard]] HRESULT OpenPixelBlockCursor(IUnknown* raster, LONG block_width, LONG block_height,
+                                           ComPtr<IPixelBlockCursor>& cursor);
 
 }  // namespace vexo

@@ -7,6 +7,7 @@
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
+#include "workspace/netcdf_workspace.h"
 
 namespace vexo::testing {
 
@@ -15,10 +16,25 @@ void AxisUnitsForNames(const std::string& x_name, const std::string& y_name, std
   vexo::AxisUnitsForNames(x_name, y_name, x_units, y_units);
 }
 
-HRESULT WriteVariantValues(const std::vector<qm::Variant>& values, const netCDF::NcVar& variable, double no_data) {
+HRESULT WriteVariantValues(IVariantArray* values, const netCDF::NcVar& variable, double no_data) {
   CriticalSectionLock lock(NetCDFAccessLock);
   return Boundary([&] { return vexo::WriteVariantValues(values, variable, no_data); });
 }
+
+HRESULT CollectDimensionValues(IUnknown* workspace, IUnknown* sort, IStringArray* fields) {
+  NetCDFWorkspace& ws = WorkspaceOrThrow(workspace);
+  return Boundary([&] { return vexo::CollectDimensionValues(ws, QueryAs<ITableSort>(sort).get(), fields); });
+}
+
+int32_t GetDimensionValueCount(IUnknown* workspace, int32_t index) {
+  return vexo::GetDimensionValueCount(WorkspaceOrThrow(workspace), index);
+}
+
+HRESULT GetDimensionValues(IUnknown* workspace, int32_t index, IUnknown** values) {
+  return vexo::GetDimensionValues(WorkspaceOrThrow(workspace), index, values);
+}
+
+void ClearDimensionValues(IUnknown* workspace) { vexo::ClearDimensionValues(WorkspaceOrThrow(workspace)); }
 
 HRESULT FillVariableWithNoData(const netCDF::NcVar& data, int pixel_type, const VARIANT& no_data,
                                bool has_band_dimension, std::vector<size_t>& count) {

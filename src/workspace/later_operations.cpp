@@ -2,11 +2,14 @@
 #include "workspace/netcdf_workspace.h"
 
 #include "export/catalog_export.h"
+#include "export/dimension_values.h"
 #include "export/feature_class_export.h"
 #include "export/raster_export.h"
 #include "export/table_export.h"
 
 namespace vexo {
+
+void NetCDFWorkspace::ClearDimensionValueLists() noexcept { ClearDimensionValues(*this); }
 
 HRESULT NetCDFWorkspace::ExportRaster(IUnknown* raster, IStringArray* variable_info, IStringArray* dimensions) {
   return vexo::ExportRaster(*this, raster, variable_info, dimensions);

@@ -1,6 +1,7 @@
 #include "workspace/netcdf_workspace.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "server/boundary.h"
@@ -47,6 +48,8 @@ NetCDFWorkspace::~NetCDFWorkspace() {
   if (factory) {
     if (auto notify = factory.As<IWorkspaceFactoryNotify>()) notify->WorkspaceReleased(static_cast<IWorkspace*>(this));
   }
+  ClearDimensionValueLists();
+  dimension_values_.reset();
   factory.reset();
   aux_object_.reset();
   progress_tracker_.reset();
@@ -85,6 +88,12 @@ NetCDFWorkspace* AsNetCDFWorkspace(IUnknown* unknown) {
   auto* workspace = static_cast<NetCDFWorkspace*>(static_cast<Exposed<NetCDFWorkspace, IMDWorkspaceImpl>*>(marker));
   marker->Release();
   return workspace;
+}
+
+NetCDFWorkspace& WorkspaceOrThrow(IUnknown* unknown) {
+  NetCDFWorkspace* workspace = AsNetCDFWorkspace(unknown);
+  if (workspace == nullptr) throw std::invalid_argument("not a workspace of this module");
+  return *workspace;
 }
 
 qm::BString UnitsAttributeName(INetCDFWorkspace* workspace) {

@@ -22,6 +22,8 @@
 
 namespace vexo {
 
+class DimensionValueLists;  // export/dimension_values.h
+
 /// Names of CF attributes that the readers and writers of several subsystems use.
 enum AttributeName : int {
   kLongName = 0,
@@ -249,6 +251,10 @@ class NetCDFWorkspace final : public Unknown,
   /// The no-data value the exports write as missing_value and hand as the fill of field values.
   double ExportNoDataValue() const { return export_no_data_; }
   LONG DeflateLevel() const { return deflate_level_; }
+  /// The dimension value lists of the last catalog or mosaic export (export/dimension_values.h),
+  /// null before the first. The exports use them on the caller's thread, one export at a time.
+  std::shared_ptr<DimensionValueLists>& DimensionValues() { return dimension_values_; }
+  const std::shared_ptr<DimensionValueLists>& DimensionValues() const { return dimension_values_; }
 
   /// Connects unless connected; the connect's failure code otherwise S_OK.
   HRESULT EnsureConnected();
@@ -301,6 +307,8 @@ class NetCDFWorkspace final : public Unknown,
 
  private:
   ~NetCDFWorkspace() override;
+  /// The destructor's ClearDimensionValues (later_operations.cpp).
+  void ClearDimensionValueLists() noexcept;
 
   bool OpenWorkspaceFiles();
   void CloseFiles() REQUIRES(NetCDFAccessLock);
@@ -327,6 +335,7 @@ class NetCDFWorkspace final : public Unknown,
   ComPtr<IWorkspaceFactory> workspace_factory_ GUARDED_BY(state_mutex_);
   ComPtr<IUnknown> progress_tracker_;
   ComPtr<IUnknown> aux_object_;
+  std::shared_ptr<DimensionValueLists> dimension_values_;
   double export_no_data_ = -9999.0;
   LONG deflate_level_ = 0;
   qm::String view_name_ GUARDED_BY(state_mutex_);  // set by OpenView, read by get_ViewName on any thread
@@ -337,5 +346,8 @@ class NetCDFWorkspace final : public Unknown,
 
 /// The workspace behind an INetCDFWorkspace of this module; null for another object.
 NetCDFWorkspace* AsNetCDFWorkspace(IUnknown* unknown);
+/// The workspace behind `unknown`; std::invalid_argument for another object (the test
+/// interface's wrappers, whose callers hand this module's workspaces only).
+NetCDFWorkspace& WorkspaceOrThrow(IUnknown* unknown);
 
 }  // namespace vexo

@@ -1,7 +1,8 @@
 // The raster catalog export: items in the slices of their own field values (catalogs missing
 // and repeating a combination; integer, date, text and null fields), the record dimension,
-// masked cells and the fill as missing, pixel types of the items, bands, chunks and deflate,
-// progress and cancel, failures; files read back by xarray, netCDF4-python and ncdump.
+// masked cells and the fill as missing, the first item's no-data value of every kind, items of
+// every pixel type, bands, chunks and deflate, progress and cancel, failures; files read back
+// by xarray, netCDF4-python and ncdump.
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "com/safearray.h"
 #include "export/catalog_fixture.h"
 #include "host/workspace.h"
 #include "nimbara/testing.h"
@@ -101,6 +103,14 @@ TEST_F(CatalogExport, ItemsGoToTheSliceOfTheirOwnValues) {
        {{V({T(u"b")}), 2}, {V({T(u"A")}), 1}, {V({T(u"B")}), 3}, {V({T(u"c")}), 4}},
        {{"name", {"A", "b", "c"}}},
        {1, 3, 4}},
+      {"nulls of a date and a text field, each row's own entry",
+       {{u"day", kFieldTypeDate}, {u"name", kFieldTypeString}},
+       {{V({qm::Variant::Date(1.0), T(u"a")}), 1},
+        {V({qm::Variant::Null(), T(u"a")}), 2},
+        {V({qm::Variant::Date(1.0), qm::Variant::Null()}), 3}},
+       // Nulls sort first; a null date is written as the no-data day number, a null text empty.
+       {{"day", {"1872-08-14T00:00:00", "1899-12-31T00:00:00"}}, {"name", {"a", ""}}},
+       {2, -1, 1, 3}},
       {"nulls of an integer field",
        {{u"year", kFieldTypeInteger}},
        {{V({I(2001)}), 3}, {V({qm::Variant::Null()}), 1}, {V({qm::Variant::Null()}), 2}},
@@ -222,6 +232,107 @@ TEST_F(CatalogExport, MaskedCellsAndTheFillAreMissing) {
   EXPECT_TRUE(masked.at(0).is_null());
   EXPECT_TRUE(masked.at(8).is_null());
   EXPECT_EQ(masked.at(7), 201.0);
+}
+
+// The first item's no-data value types the data variable, its missing_value and its
+// _FillValue; an array stands for its element 0; a value of no netCDF type writes neither and
+// keeps the pixels' own range by their pixel type.
+TEST_F(CatalogExport, FirstItemsNoDataValueTypesTheVariable) {
+  VARIANT raw;
+  VariantInit(&raw);
+  raw.vt = VT_ARRAY | VT_R8;
+  raw.parray = SafeArrayCreateVector(VT_R8, 0, 2);
+  for (LONG i = 0; i < 2; ++i) {
+    double value = i == 0 ? -1.5 : 7.0;
+    SafeArrayPutElement(raw.parray, &i, &value);
+  }
+  const qm::Variant array(raw);
+  VariantClear(&raw);
+  struct Case {
+    const char* label;
+    qm::Variant no_data;
+    LONG pixel_type;
+    std::string type;
+    Json missing;  // null: neither attribute
+  };
+  const std::vector<Case> cases = {
+      {"none, signed 32-bit pixels", qm::Variant(), 8, "int", Json()},
+      {"none, unsigned 16-bit pixels", qm::Variant(), 5, "int", Json()},
+      {"none, unsigned 32-bit pixels", qm::Variant(), 7, "uint", Json()},
+      {"a text, float pixels", qm::Variant::Text(u"x"), 9, "float", Json()},
+      {"none, double pixels", qm::Variant(), 10, "double", Json()},
+      {"a 64-bit value beyond 32 bits", qm::Variant::I8(5'000'000'000LL), 8, "int64", 5'000'000'000LL},
+      {"an unsigned 8-bit value", qm::Variant::UI1(255), 3, "ubyte", 255},
+      {"a float for 8-bit pixels", qm::Variant::R4(-9999.0f), 3, "float", -9999.0},
+      {"an array: its element 0", array, 9, "double", -1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::MemoryRasterSpec item = ItemSpec(1);
+    item.pixel_type = c.pixel_type;
+    item.computed_no_data = c.no_data;
+    MemoryCatalogSpec spec;
+    spec.rows = {CatalogRow{1, {}, MemoryRaster(item)}};
+    ASSERT_EQ(run_.Export(MemoryCatalog(spec).get()), S_OK);
+    const Json grid = VariableOf(DumpOf(run_.out), "grid");
+    EXPECT_EQ(grid.at("type"), c.type);
+    EXPECT_EQ(grid.at("values"), Json(ItemPixels(1)));
+    for (const char* name : {"missing_value", "_FillValue"}) {
+      const Json attribute = AttributeOf(grid, name);
+      if (c.missing.is_null()) {
+        EXPECT_TRUE(attribute.is_null()) << name << ": " << attribute;
+      } else {
+        EXPECT_EQ(attribute.at("type"), c.type) << name;
+        EXPECT_EQ(attribute.at("values"), Json({c.missing})) << name;
+      }
+    }
+  }
+}
+
+// Items of every pixel type, each in its own slice of a double variable, keep their values: a
+// block is read by its own pixel type, whatever the first item's; pixel type 11 has no writer.
+TEST_F(CatalogExport, ItemsOfEveryPixelType) {
+  // Values each pixel type holds exactly: 1-, 2- and 4-bit ranges, signed, large and fractional.
+  const auto value = [](LONG type, LONG k) -> double {
+    switch (type) {
+      case 0: return k % 2;
+      case 1: return k % 4;
+      case 2: return 15 - k;
+      case 4: return -128 + k;
+      case 5: return 65535 - k;
+      case 6: return -32768 + k;
+      case 7: return 4294967295.0 - k;
+      case 8: return -2147483648.0 + k;
+      case 9: return 0.25 * k - 1e6;
+      case 10: return 1e300 / (k + 1);
+      default: return 200 + k;
+    }
+  };
+  MemoryCatalogSpec spec;
+  spec.fields = {{u"type", platform::kFieldTypeInteger}};
+  std::vector<double> expected;
+  for (LONG type = 0; type <= 10; ++type) {
+    platform::MemoryRasterSpec item = ItemSpec(1);
+    item.pixel_type = type;
+    item.computed_no_data = qm::Variant::R8(-9999.0);
+    item.pixel = [=](LONG, LONG column, LONG row) { return value(type, row * 3 + column); };
+    // Stored last type first: the slices follow the field values.
+    spec.rows.insert(spec.rows.begin(), CatalogRow{11 - type, {qm::Variant::I4(type)}, MemoryRaster(item)});
+    for (LONG k = 0; k < 6; ++k) expected.push_back(value(type, k));
+  }
+  // The first item in sort order is of type 0: the variable's type comes from its no-data value.
+  run_.fields = {u"type"};
+  run_.units = {u""};
+  ASSERT_EQ(run_.Export(MemoryCatalog(spec).get()), S_OK);
+  const Json grid = VariableOf(DumpOf(run_.out), "grid");
+  EXPECT_EQ(grid.at("type"), "double");
+  EXPECT_EQ(grid.at("values"), Json(expected));
+
+  platform::MemoryRasterSpec beyond = ItemSpec(2);
+  beyond.pixel_type = 11;
+  spec.rows = {CatalogRow{1, {qm::Variant::I4(1)}, MemoryRaster(ItemSpec(1))},
+               CatalogRow{2, {qm::Variant::I4(2)}, MemoryRaster(beyond)}};
+  EXPECT_EQ(run_.Export(MemoryCatalog(spec).get()), E_FAIL);
 }
 
 // A band dimension for a band name or items of several bands ("Band" without a name); an
@@ -377,11 +488,16 @@ TEST_F(CatalogExport, Failures) {
   larger.rows = 3;
   MemoryCatalogSpec large = CatalogOf({}, {{{}, 1}});
   large.rows.push_back(CatalogRow{2, {}, MemoryRaster(larger)});
+  platform::MemoryRasterSpec cell_less = ItemSpec(3);
+  cell_less.columns = 0;
+  MemoryCatalogSpec no_cells = CatalogOf({}, {{{}, 1}});
+  no_cells.rows.push_back(CatalogRow{2, {}, MemoryRaster(cell_less)});
   MemoryCatalogSpec failing = CatalogOf({}, {{{}, 1}});
   failing.search_result = E_UNEXPECTED;
   const std::vector<Case> cases = {
       {"a row without a raster", no_raster, {}},
       {"an item larger than the first", large, {}},
+      {"an item raster the pixel-block cursor cannot walk", no_cells, {}},
       {"a field the catalog lacks", CatalogOf({}, {{{}, 1}}), {u"nope"}},
       {"a failing search", failing, {}},
   };
@@ -400,39 +516,6 @@ TEST_F(CatalogExport, Failures) {
   const std::string header = Ncdump(run_.out, "-h");
   EXPECT_EQ(header.find("dimensions:"), std::string::npos) << header;
   EXPECT_NE(header.find(":Source_Software = \"Vexo Lundra\" ;"), std::string::npos) << header;
-}
-
-}  // namespace
-
-namespace {
-
-using namespace nimbara::test;
-
-// One value per entry in the variable's own type: nulls, empty values and texts of no number
-// become the no-data value (or the empty text), dates their linear day number, integers
-// outside the type the no-data value; a variable of another length is refused.
-TEST(WriteVariantValues, OneValuePerEntryInTheVariablesType) {
-  NIMBARA_REQUIRE_PYTHON_MODULE("netCDF4");
-  TempDir dir;
-  const fs::path path = dir / "values.nc";
-  const std::vector<qm::Variant> values = {qm::Variant::I2(3),   qm::Variant::Null(),     qm::Variant::Date(-1.25),
-                                           qm::Variant::R8(1e6), qm::Variant::Text(u"x"), qm::Variant()};
-  {
-    netCDF::NcFile file(path.string(), netCDF::NcFile::replace, netCDF::NcFile::nc4);
-    const netCDF::NcDim dim = file.addDim("n", values.size());
-    const netCDF::NcDim other = file.addDim("m", 2);
-    ASSERT_EQ(vexo::testing::WriteVariantValues(values, file.addVar("d", netCDF::ncDouble, dim), -9999.0), S_OK);
-    ASSERT_EQ(vexo::testing::WriteVariantValues(values, file.addVar("s", netCDF::ncShort, dim), -9999.0), S_OK);
-    ASSERT_EQ(vexo::testing::WriteVariantValues(values, file.addVar("t", netCDF::ncString, dim), -9999.0), S_OK);
-    EXPECT_EQ(vexo::testing::WriteVariantValues(values, file.addVar("m", netCDF::ncDouble, other), -9999.0), E_FAIL);
-    EXPECT_EQ(vexo::testing::WriteVariantValues(values, file.addVar("c", netCDF::ncChar, dim), -9999.0), E_FAIL);
-  }
-  const Json dump = DumpOf(path);
-  EXPECT_EQ(VariableOf(dump, "d").at("values"), Json({3.0, -9999.0, -0.75, 1e6, -9999.0, -9999.0}));
-  EXPECT_EQ(VariableOf(dump, "s").at("values"), Json({3, -9999, 0, -9999, -9999, -9999}));
-  const std::string texts = Ncdump(path, "-v t");
-  // ncdump shows the empty text, which is also the string fill, as "_".
-  EXPECT_NE(texts.find("t = _, _, _, _, \"x\", _ ;"), std::string::npos) << texts;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The raster stand-ins of the exports: the in-memory raster, its raster information, the raster
-// cursor with clipped edge blocks, and Gridkit's masking by mask bytes and array elements.
+// and pixel-block cursors with clipped edge blocks, and Gridkit's masking by mask bytes and
+// array elements.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "gridkit/raster_interfaces.h"
 #include "host/memory_raster.h"
 #include "host/pixel_block.h"
+#include "host/pixel_block_cursor.h"
 #include "host/raster_cursor.h"
 #include "host/raster_dataset.h"
 #include "host/raster_info.h"
@@ -33,51 +35,174 @@ ComPtr<IPnt> Point(double x, double y) {
   return p;
 }
 
-// The cursor walks blocks left to right, strips top to bottom, the first before Next, and
-// clips the blocks on the right and bottom edges; each block's pixels are the raster's.
-TEST(RasterStandIns, CursorWalksClippedBlocksInStorageOrder) {
+/// A cursor of the class `clsid` over `raster` by blocks of `width` x `height`, or its set-up's
+/// failure in `hr`.
+ComPtr<IRasterCursor> CursorOver(REFCLSID clsid, IUnknown* raster, double width, double height, HRESULT* hr) {
+  ComPtr<IRasterCursorInit> init;
+  EXPECT_EQ(qm::QmCreateInstance(clsid, init.put()), S_OK);
+  *hr = init->InitByRaster(raster, Point(width, height).get());
+  return init.As<IRasterCursor>();
+}
+
+struct CursorKind {
+  const char* name;
+  CLSID clsid;
+};
+const CursorKind kCursors[] = {{"raster cursor", CLSID_RasterCursor}, {"pixel-block cursor", CLSID_PixelBlockCursor}};
+
+// Both cursors walk blocks left to right, strips top to bottom, the first before Next, and
+// clip the blocks on the right and bottom edges; each block's pixels are the raster's.
+TEST(RasterStandIns, CursorsWalkClippedBlocksInStorageOrder) {
   platform::MemoryRasterSpec spec;
   spec.columns = 5;
   spec.rows = 3;
   spec.bands = 2;
   spec.pixel_type = 8;
   const auto raster = FullRasterOf(spec);
-  ComPtr<IRasterCursorInit> init;
-  ASSERT_EQ(qm::QmCreateInstance(CLSID_RasterCursor, init.put()), S_OK);
-  ASSERT_EQ(init->InitByRaster(raster.get(), Point(2, 2).get()), S_OK);
-  const auto cursor = init.As<IRasterCursor>();
-  struct Seen {
-    double x, y;
-    LONG w, h;
-  };
-  const std::vector<Seen> expected = {{0, 0, 2, 2}, {2, 0, 2, 2}, {4, 0, 1, 2}, {0, 2, 2, 1}, {2, 2, 2, 1}, {4, 2, 1, 1}};
-  size_t i = 0;
-  VARIANT_BOOL more = VARIANT_TRUE;
-  do {
-    ASSERT_LT(i, expected.size());
-    ComPtr<IPnt> top_left;
-    ASSERT_EQ(cursor->get_TopLeft(top_left.put()), S_OK);
+  for (const CursorKind& kind : kCursors) {
+    SCOPED_TRACE(kind.name);
+    HRESULT hr = E_FAIL;
+    const auto cursor = CursorOver(kind.clsid, raster.get(), 2, 2, &hr);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_TRUE(cursor);
+    struct Seen {
+      double x, y;
+      LONG w, h;
+    };
+    const std::vector<Seen> expected = {{0, 0, 2, 2}, {2, 0, 2, 2}, {4, 0, 1, 2},
+                                        {0, 2, 2, 1}, {2, 2, 2, 1}, {4, 2, 1, 1}};
+    size_t i = 0;
+    VARIANT_BOOL more = VARIANT_TRUE;
+    do {
+      ASSERT_LT(i, expected.size());
+      ComPtr<IPnt> top_left;
+      ASSERT_EQ(cursor->get_TopLeft(top_left.put()), S_OK);
+      double x = -1, y = -1;
+      top_left->QueryCoords(&x, &y);
+      ComPtr<IPixelBlock> block;
+      ASSERT_EQ(cursor->get_PixelBlock(block.put()), S_OK);
+      LONG w = 0, h = 0;
+      block->get_Width(&w);
+      block->get_Height(&h);
+      EXPECT_EQ(x, expected[i].x) << i;
+      EXPECT_EQ(y, expected[i].y) << i;
+      EXPECT_EQ(w, expected[i].w) << i;
+      EXPECT_EQ(h, expected[i].h) << i;
+      VARIANT pixels;
+      ASSERT_EQ(block.As<IPixelBlock3>()->get_PixelData(1, &pixels), S_OK);
+      int32_t* data = nullptr;
+      SafeArrayAccessData(pixels.parray, reinterpret_cast<void**>(&data));
+      EXPECT_EQ(data[w * h - 1], 1000 + (y + h - 1) * 5 + (x + w - 1)) << i;
+      SafeArrayUnaccessData(pixels.parray);
+      ++i;
+    } while (cursor->Next(&more) == S_OK && more == VARIANT_TRUE);
+    EXPECT_EQ(i, expected.size());
+    EXPECT_EQ(more, VARIANT_FALSE);
+    EXPECT_EQ(cursor->Next(&more), S_FALSE) << "past the end it stays there";
+    // Reset reads the first block again.
+    ASSERT_EQ(cursor->Reset(), S_OK);
+    ComPtr<IPnt> first;
+    ASSERT_EQ(cursor->get_TopLeft(first.put()), S_OK);
     double x = -1, y = -1;
-    top_left->QueryCoords(&x, &y);
+    first->QueryCoords(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+  }
+}
+
+// A block's arrays are its own, handed out by reference; its masks are as the raster's read
+// marks them (a cell the raster calls invalid, and one holding the no-data value, 0); a block
+// handed out keeps its pixels when the cursor moves on.
+TEST(RasterStandIns, CursorBlocksHoldTheirPlanesByReference) {
+  platform::MemoryRasterSpec spec;
+  spec.columns = 3;
+  spec.rows = 2;
+  spec.pixel_type = 6;
+  spec.no_data = qm::Variant::I2(-1);
+  spec.pixel = [](LONG, LONG column, LONG row) { return row == 1 && column == 2 ? -1.0 : row * 3.0 + column; };
+  spec.valid = [](LONG, LONG column, LONG row) { return !(row == 0 && column == 1); };
+  const auto raster = FullRasterOf(spec);
+  for (const CursorKind& kind : kCursors) {
+    SCOPED_TRACE(kind.name);
+    HRESULT hr = E_FAIL;
+    const auto cursor = CursorOver(kind.clsid, raster.get(), 3, 1, &hr);
+    ASSERT_EQ(hr, S_OK);
     ComPtr<IPixelBlock> block;
     ASSERT_EQ(cursor->get_PixelBlock(block.put()), S_OK);
-    LONG w = 0, h = 0;
-    block->get_Width(&w);
-    block->get_Height(&h);
-    EXPECT_EQ(x, expected[i].x) << i;
-    EXPECT_EQ(y, expected[i].y) << i;
-    EXPECT_EQ(w, expected[i].w) << i;
-    EXPECT_EQ(h, expected[i].h) << i;
-    VARIANT pixels;
-    ASSERT_EQ(block.As<IPixelBlock3>()->get_PixelData(1, &pixels), S_OK);
-    int32_t* data = nullptr;
-    SafeArrayAccessData(pixels.parray, reinterpret_cast<void**>(&data));
-    EXPECT_EQ(data[w * h - 1], 1000 + (y + h - 1) * 5 + (x + w - 1)) << i;
+    const auto planes = block.As<IPixelBlock3>();
+    VARIANT pixels, mask;
+    ASSERT_EQ(planes->get_PixelData(0, &pixels), S_OK);
+    ASSERT_EQ(planes->get_NoDataMask(0, &mask), S_OK);
+    EXPECT_EQ(pixels.vt, VT_ARRAY | VT_I2);
+    EXPECT_EQ(mask.vt, VT_ARRAY | VT_UI1);
+    int16_t* data = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(pixels.parray, reinterpret_cast<void**>(&data)), S_OK);
+    data[0] = 77;  // reaches the block's own plane
     SafeArrayUnaccessData(pixels.parray);
-    ++i;
-  } while (cursor->Next(&more) == S_OK && more == VARIANT_TRUE);
-  EXPECT_EQ(i, expected.size());
-  EXPECT_EQ(more, VARIANT_FALSE);
+    VARIANT again;
+    ASSERT_EQ(planes->get_PixelData(0, &again), S_OK);
+    EXPECT_EQ(again.parray, pixels.parray);
+    const auto* bytes = static_cast<const BYTE*>(mask.parray->pvData);
+    EXPECT_EQ(std::vector<BYTE>(bytes, bytes + 3), (std::vector<BYTE>{1, 0, 1}));
+
+    VARIANT_BOOL more = VARIANT_FALSE;
+    ASSERT_EQ(cursor->Next(&more), S_OK);
+    ASSERT_EQ(more, VARIANT_TRUE);
+    ComPtr<IPixelBlock> second;
+    ASSERT_EQ(cursor->get_PixelBlock(second.put()), S_OK);
+    VARIANT second_mask;
+    ASSERT_EQ(second.As<IPixelBlock3>()->get_NoDataMask(0, &second_mask), S_OK);
+    const auto* second_bytes = static_cast<const BYTE*>(second_mask.parray->pvData);
+    EXPECT_EQ(std::vector<BYTE>(second_bytes, second_bytes + 3), (std::vector<BYTE>{1, 1, 0}));
+    EXPECT_EQ(static_cast<const int16_t*>(pixels.parray->pvData)[0], 77) << "the first block keeps its pixels";
+  }
+}
+
+// Set-ups both cursors refuse, and a cursor used before its set-up.
+TEST(RasterStandIns, CursorSetUpsRefused) {
+  platform::MemoryRasterSpec spec;
+  spec.columns = 2;
+  spec.rows = 2;
+  const auto raster = FullRasterOf(spec);
+  platform::MemoryRasterSpec empty = spec;
+  empty.columns = 0;
+  const auto no_cells = FullRasterOf(empty);
+  const auto not_a_raster = Point(1, 1);
+  for (const CursorKind& kind : kCursors) {
+    SCOPED_TRACE(kind.name);
+    struct Case {
+      const char* label;
+      IUnknown* raster;
+      double width, height;
+      HRESULT hr;
+    };
+    const std::vector<Case> cases = {
+        {"a block width of 0", raster.get(), 0, 2, E_INVALIDARG},
+        {"a negative block height", raster.get(), 2, -1, E_INVALIDARG},
+        {"a raster without cells", no_cells.get(), 2, 2, E_INVALIDARG},
+        {"no raster", not_a_raster.get(), 2, 2, E_NOINTERFACE},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      HRESULT hr = S_OK;
+      const auto cursor = CursorOver(kind.clsid, c.raster, c.width, c.height, &hr);
+      EXPECT_EQ(hr, c.hr);
+      ComPtr<IPixelBlock> block;
+      EXPECT_EQ(cursor->get_PixelBlock(block.put()), E_FAIL);
+      VARIANT_BOOL more = VARIANT_TRUE;
+      EXPECT_EQ(cursor->Next(&more), E_FAIL);
+      EXPECT_EQ(more, VARIANT_FALSE);
+    }
+    HRESULT hr = E_FAIL;
+    const auto cursor = CursorOver(kind.clsid, raster.get(), 1, 1, &hr);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(cursor.As<IRasterCursorInit>()->InitByRaster(raster.get(), Point(1, 1).get()), E_UNEXPECTED);
+  }
+  // The pixel-block cursor answers its own interfaces and their bases.
+  ComPtr<IPixelBlockCursorInit> init;
+  ASSERT_EQ(qm::QmCreateInstance(CLSID_PixelBlockCursor, init.put()), S_OK);
+  EXPECT_TRUE(init.As<IPixelBlockCursor>());
+  EXPECT_TRUE(init.As<IRasterCursor>());
 }
 
 // The raster information tells the block, cell and raster size, bands, pixel type and no-data.
