@@ -61,13 +61,6 @@ HRESULT SortAndCollect(NetCDFWorkspace& workspace, ITable* table, const Dimensio
   return S_OK;
 }
 
-HRESULT SortAndCollect(NetCDFWorkspace& workspace, ITable* table, const DimensionFields& fields,
-                       DimensionValueLists& lists, ComPtr<ICursor>& items) {
-  if (FAILED(SortAndCollect(workspace, table, fields, items))) return E_FAIL;
-  lists = *workspace.DimensionValues();
-  return S_OK;
-}
-
 HRESULT ReadFieldDimensions(ITable* table, const DimensionFields& fields, std::vector<FieldDimension>& out) {
   out.clear();
   for (size_t i = 0; i < fields.fields.size(); ++i) {
@@ -138,10 +131,6 @@ HRESULT OpenCursor(REFCLSID clsid, IUnknown* raster, LONG block_width, LONG bloc
 }
 
 }  // namespace
-
-HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height, ComPtr<IRasterCursor>& cursor) {
-  return OpenCursor<IRasterCursor, IRasterCursorInit>(CLSID_RasterCursor, raster, block_width, block_height, cursor);
-}
 
 HRESULT OpenPixelBlockCursor(IUnknown* raster, LONG block_width, LONG block_height, ComPtr<IPixelBlockCursor>& cursor) {
   return OpenCursor<IPixelBlockCursor, IPixelBlockCursorInit>(CLSID_PixelBlockCursor, raster, block_width, block_height,

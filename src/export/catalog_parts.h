@@ -44,9 +44,6 @@ struct DimensionFields {
 /// sort, the collection or a cursor fails.
 [[nodiscard]] HRESULT SortAndCollect(NetCDFWorkspace& workspace, ITable* table, const DimensionFields& fields,
                                      ComPtr<ICursor>& items);
-/// As above, with a copy of the workspace's lists in `lists`.
-[[nodiscard]] HRESULT SortAndCollect(NetCDFWorkspace& workspace, ITable* table, const DimensionFields& fields,
-                                     DimensionValueLists& lists, ComPtr<ICursor>& items);
 
 /// One dimension of a field: its name ("RecordID" for the object-id field), the field, its
 /// units ("days since 1899-12-30" for a date) and the coordinate variable's type (NC_STRING
@@ -78,9 +75,6 @@ struct CursorBlock {
 };
 [[nodiscard]] HRESULT CurrentBlock(IRasterCursor* cursor, CursorBlock& block);
 
-/// A raster cursor over `raster` by blocks of that size. E_FAIL when it cannot be made.
-[[nodiscard]] HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height,
-                                       ComPtr<IRasterCursor>& cursor);
 /// A pixel-block cursor over `raster` by blocks of that size, the first block read. E_FAIL
 /// when it cannot be made or set up over the raster.
 [[nodiscard]] HRESULT OpenPixelBlockCursor(IUnknown* raster, LONG block_width, LONG block_height,

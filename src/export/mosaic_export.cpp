@@ -237,8 +237,8 @@ HRESULT WriteItem(const Target& target, IRasterDataset* dataset, const std::vect
     (void)target.mosaic_props->put_PixelType(target.export_pixel_type);
   }
 
-  ComPtr<IRasterCursor> cursor;
-  if (FAILED(OpenRasterCursor(raster.get(), target.block_width, target.block_height, cursor))) return E_FAIL;
+  ComPtr<IPixelBlockCursor> cursor;
+  if (FAILED(OpenPixelBlockCursor(raster.get(), target.block_width, target.block_height, cursor))) return E_FAIL;
   const size_t n = slice.size();
   const size_t d = n + (target.has_band_dimension ? 3 : 2);
   std::vector<size_t> start(d, 0), count(d, 1);
@@ -454,9 +454,9 @@ HRESULT ExportMosaicDataset(NetCDFWorkspace& workspace, IDataset* dataset, IStri
     const std::string x_name = ElementOf(dimension_names, 0), y_name = ElementOf(dimension_names, 1);
     const std::string band_name = ElementOf(dimension_names, 2);
     const bool has_band_dimension = !band_name.empty() || grid.bands > 1;
-    DimensionValueLists lists;
     ComPtr<ICursor> items;
-    if (FAILED(SortAndCollect(workspace, table.get(), fields, lists, items))) return E_FAIL;
+    if (FAILED(SortAndCollect(workspace, table.get(), fields, items))) return E_FAIL;
+    const DimensionValueLists& lists = *workspace.DimensionValues();
     std::vector<FieldDimension> field_dimensions;
     if (FAILED(ReadFieldDimensions(table.get(), fields, field_dimensions))) return E_FAIL;
 
