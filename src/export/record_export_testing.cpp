@@ -1,6 +1,5 @@
 // The test interface of the record writers.
 #ifdef NIMBARA_TEST_API
-#include <stdexcept>
 
 #include "export/record_dimensions.h"
 #include "export/value_grids.h"
@@ -9,13 +8,6 @@
 #include "workspace/netcdf_workspace.h"
 
 namespace vexo::testing {
-namespace {
-NetCDFWorkspace& WorkspaceOf(IUnknown* workspace) {
-  NetCDFWorkspace* ws = AsNetCDFWorkspace(workspace);
-  if (ws == nullptr) throw std::invalid_argument("not a workspace of this module");
-  return *ws;
-}
-}  // namespace
 
 HRESULT CollectRecordValues(IUnknown* source, std::u16string_view field, std::vector<double>& values) {
   ValueSet set;
@@ -36,12 +28,12 @@ HRESULT UpdateVariableValues(IUnknown* workspace, IUnknown* source, IStringArray
       (void)CollectFieldValues(source, name.view(), sets.emplace_back());
     }
   }
-  return vexo::UpdateVariableValues(WorkspaceOf(workspace), source, dim_fields, field, type_id, sets, grid,
+  return vexo::UpdateVariableValues(WorkspaceOrThrow(workspace), source, dim_fields, field, type_id, sets, grid,
                                     record_number_layout, text_width);
 }
 
 HRESULT WriteFieldValues(IUnknown* workspace, const netCDF::NcVar& variable, std::vector<qm::Variant>& grid) {
-  return vexo::WriteFieldValues(WorkspaceOf(workspace), variable, grid);
+  return vexo::WriteFieldValues(WorkspaceOrThrow(workspace), variable, grid);
 }
 
 }  // namespace vexo::testing
