@@ -283,7 +283,7 @@ TEST_F(CatalogExport, FirstItemsNoDataValueTypesTheVariable) {
         EXPECT_TRUE(attribute.is_null()) << name << ": " << attribute;
       } else {
         EXPECT_EQ(attribute.at("type"), c.type) << name;
-        EXPECT_EQ(attribute.at("values"), Json({c.missing})) << name;
+        EXPECT_EQ(attribute.at("values"), Json::array({c.missing})) << name;
       }
     }
   }
