@@ -19,9 +19,9 @@
 
 namespace nchost {
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int code) {
   std::fprintf(stderr, "nchost: %s\n", message.c_str());
-  return 1;
+  return code;
 }
 
 std::string FileProblem(const std::string& path) {
@@ -90,6 +90,25 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (ec) return false;
   const auto cb = std::filesystem::weakly_canonical(b, ec);
   return !ec && ca == cb;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t begin = 0;
+  for (;;) {
+    const size_t comma = text.find(',', begin);
+    const std::string part = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+    if (!part.empty()) parts.push_back(part);
+    if (comma == std::string::npos) return parts;
+    begin = comma + 1;
+  }
+}
+
+ComPtr<IStringArray> List(const std::vector<std::string>& texts) {
+  ComPtr<IStringArray> list;
+  if (FAILED(qm::QmCreateInstance(CLSID_StringArray, list.put()))) return nullptr;
+  for (const std::string& text : texts) list->Add(qm::BString(qm::Utf8ToUtf16(text)).get());
+  return list;
 }
 
 }  // namespace nchost

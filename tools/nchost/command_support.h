@@ -13,8 +13,8 @@ struct IWorkspace;
 
 namespace nchost {
 
-/// Prints "nchost: MESSAGE" on standard error; 1.
-int Fail(const std::string& message);
+/// Prints "nchost: MESSAGE" on standard error; `code` (the exit code, 2 for refused arguments).
+int Fail(const std::string& message, int code = 1);
 
 /// Why the file at `path` cannot be opened ("cannot open PATH: no such file", "...: is a
 /// directory", "...: permission denied"); empty when it can be tried. An address (a text with
@@ -33,6 +33,12 @@ ComPtr<IWorkspace> OpenWorkspace(const std::string& path);
 
 /// The elements of a string list, in order; empty for a null list.
 std::vector<std::string> Texts(IStringArray* list);
+
+/// The non-empty parts of a text between its commas.
+std::vector<std::string> Split(const std::string& text);
+
+/// A new host string array of the texts (null when none can be made).
+ComPtr<IStringArray> List(const std::vector<std::string>& texts);
 
 /// The shortest text that reads back as the same number (in its own type for a float).
 std::string Number(double value);

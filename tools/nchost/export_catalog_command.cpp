@@ -20,10 +20,7 @@
 
 namespace {
 
-int Fail(const std::string& message, int code = 1) {
-  std::fprintf(stderr, "nchost: %s\n", message.c_str());
-  return code;
-}
+using nchost::Fail;
 
 struct Options {
   std::string path, variable, along, out;

@@ -30,10 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Fail(const std::string& message, int code = 1) {
-  std::fprintf(stderr, "nchost: %s\n", message.c_str());
-  return code;
-}
+using nchost::Fail;
 
 using nchost::List;
 using nchost::Split;

@@ -35,15 +35,13 @@
 namespace {
 
 using nchost::List;
+using nchost::Split;
 using nchost::OpenWorkspace;
 using nchost::Texts;
 
 constexpr LONG kFeatureView = 2;
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "nchost: %s\n", message.c_str());
-  return 1;
-}
+using nchost::Fail;
 
 struct Options {
   std::string path;
@@ -57,18 +55,6 @@ struct Options {
   double box[4] = {};
   long head = 10;  // as the help says
 };
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> out;
-  size_t begin = 0;
-  for (;;) {
-    const size_t comma = text.find(',', begin);
-    const std::string item = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
-    if (!item.empty()) out.push_back(item);
-    if (comma == std::string::npos) return out;
-    begin = comma + 1;
-  }
-}
 
 bool Parse(const std::vector<std::string>& args, Options& o, std::string& error) {
   if (args.empty()) {

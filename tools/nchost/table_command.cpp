@@ -22,29 +22,6 @@
 #include "qmbase/string.h"
 #include "raster_statistics.h"
 
-namespace nchost {
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t begin = 0;
-  for (;;) {
-    const size_t comma = text.find(',', begin);
-    const std::string part = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
-    if (!part.empty()) parts.push_back(part);
-    if (comma == std::string::npos) return parts;
-    begin = comma + 1;
-  }
-}
-
-ComPtr<IStringArray> List(const std::vector<std::string>& texts) {
-  ComPtr<IStringArray> list;
-  if (FAILED(qm::QmCreateInstance(CLSID_StringArray, list.put()))) return nullptr;
-  for (const std::string& text : texts) list->Add(qm::BString(qm::Utf8ToUtf16(text)).get());
-  return list;
-}
-
-}  // namespace nchost
-
 namespace {
 
 using nchost::OpenWorkspace;
@@ -55,10 +32,7 @@ using nchost::Split;
 
 constexpr LONG kTableView = 3;
 
-int Fail(const std::string& message, int code = 1) {
-  std::fprintf(stderr, "nchost: %s\n", message.c_str());
-  return code;
-}
+using nchost::Fail;
 
 struct Options {
   std::string path;

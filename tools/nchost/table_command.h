@@ -24,10 +24,3 @@ int Table(const std::vector<std::string>& args);
 /// (`usage` then true).
 ComPtr<ITable> OpenTableView(const std::vector<std::string>& args, ComPtr<IWorkspace>& workspace, std::string& error,
                              bool& usage);
-
-namespace nchost {
-/// The non-empty parts of a text between its commas.
-std::vector<std::string> Split(const std::string& text);
-/// A new host string array of the texts (null when none can be made).
-ComPtr<IStringArray> List(const std::vector<std::string>& texts);
-}  // namespace nchost

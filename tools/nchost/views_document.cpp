@@ -10,6 +10,7 @@
 
 #include "com/com_ptr.h"
 #include "com/stream.h"
+#include "command_support.h"
 #include "host/arrays.h"
 #include "host/md_views.h"
 #include "host/names.h"
@@ -42,10 +43,7 @@ constexpr Kind kKinds[] = {{1, CLSID_NetCDFRasterDatasetName, "raster"},
                            {2, CLSID_NetCDFFeatureClassName, "feature class"},
                            {3, CLSID_NetCDFTableName, "table"}};
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "nchost: %s\n", message.c_str());
-  return 1;
-}
+using nchost::Fail;
 
 qm::BString Text(const std::u16string& text) { return qm::BString(text); }
 
