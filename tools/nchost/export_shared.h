@@ -29,6 +29,26 @@ namespace nchost {
 inline volatile std::sig_atomic_t interrupted = 0;
 extern "C" inline void OnInterrupt(int) { interrupted = 1; }
 
+// While it lives, Ctrl-C only marks `interrupted` (cleared as it starts); the handler before
+// it comes back after.
+class InterruptMark {
+ public:
+  InterruptMark() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    interrupted = 0;
+    sigaction(SIGINT, &action, &previous_);
+  }
+  ~InterruptMark() { sigaction(SIGINT, &previous_, nullptr); }
+  InterruptMark(const InterruptMark&) = delete;
+  InterruptMark& operator=(const InterruptMark&) = delete;
+  bool Interrupted() const { return interrupted != 0; }
+
+ private:
+  struct sigaction previous_ {};
+};
+
 // The host's tracker with Ctrl-C in front: a continue query after an interrupt cancels it.
 // Every other call goes to the host's object, whose observer draws the progress.
 class InterruptibleTracker final : public platform::Object<ITrackCancel, IStepProgressor> {
@@ -119,20 +139,16 @@ inline int RunExport(const std::string& out, LONG deflate, const std::function<H
   (void)impl->putref_ProgressTracker(front.get());
 
   HRESULT hr = S_OK;
-  struct sigaction action {
-  }, previous{};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  interrupted = 0;
-  sigaction(SIGINT, &action, &previous);
+  bool cancelled = false;
   {
+    const InterruptMark interrupt;
     TerminalProgress progress(tracker.get());
     hr = body(impl.get());
+    cancelled = interrupt.Interrupted();
   }
-  sigaction(SIGINT, &previous, nullptr);
   if (FAILED(hr)) {
     std::fprintf(stderr, "nchost: the export %s (0x%08X); %s holds what was written\n",
-                 interrupted != 0 ? "was cancelled" : "failed", static_cast<unsigned>(hr), out.c_str());
+                 cancelled ? "was cancelled" : "failed", static_cast<unsigned>(hr), out.c_str());
     return 1;
   }
   return 0;

@@ -1,17 +1,14 @@
 #include "export_table_command.h"
 
-#include <atomic>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "com/com_ptr.h"
 #include "command_support.h"
+#include "export_shared.h"
 #include "host/arrays.h"
 #include "host/progress.h"
 #include "host/property_set.h"
@@ -56,42 +53,6 @@ std::vector<std::string> FieldsButObjectId(ITable* table, const std::vector<std:
   return names;
 }
 
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnTableExportInterrupt(int) { interrupted = 1; }
-
-// While it lives, Ctrl-C cancels through the tracker: the handler only marks the signal, and
-// a watcher thread makes the tracker's Cancel call outside it.
-class InterruptCancels {
- public:
-  explicit InterruptCancels(ITrackCancel* tracker) : tracker_(tracker) {
-    interrupted = 0;
-    previous_ = std::signal(SIGINT, OnTableExportInterrupt);
-    watcher_ = std::thread([this] {
-      while (!done_.load()) {
-        if (interrupted) {
-          (void)tracker_->Cancel();
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    });
-  }
-  ~InterruptCancels() {
-    done_ = true;
-    watcher_.join();
-    std::signal(SIGINT, previous_);
-  }
-  InterruptCancels(const InterruptCancels&) = delete;
-  InterruptCancels& operator=(const InterruptCancels&) = delete;
-  bool Interrupted() const { return interrupted != 0; }
-
- private:
-  ITrackCancel* tracker_;
-  std::atomic<bool> done_{false};
-  std::thread watcher_;
-  void (*previous_)(int) = SIG_DFL;
-};
-
 // What an export of records takes besides the view's own arguments.
 struct RecordOptions {
   std::vector<std::string> view_args, dims, vars, coords;
@@ -127,7 +88,8 @@ int ParseRecordOptions(const std::vector<std::string>& args, const std::string& 
 }
 
 // Writes OUT through a new workspace at its path (never connected) with `write`, the progress
-// on the terminal and Ctrl-C cancelling through the tracker; 0, or 1 with the failure's line.
+// on the terminal and Ctrl-C cancelling at the next continue query; 0, or 1 with the failure's
+// line.
 template <class Write>
 int WriteRecords(const std::string& out, Write&& write) {
   ComPtr<IWorkspaceConnection> connection;
@@ -139,15 +101,16 @@ int WriteRecords(const std::string& out, Write&& write) {
   properties->SetProperty(key.get(), qm::Variant::Text(qm::Utf8ToUtf16(out)));
   if (FAILED(connection->put_ConnectionProperties(properties.get()))) return Fail("cannot export to " + out);
   const auto impl = connection.As<INetCDFWorkspaceImpl>();
-  ComPtr<ITrackCancel> tracker;
+  ComPtr<IUnknown> tracker;
   if (!impl || FAILED(qm::QmCreateInstance(CLSID_CancelTracker, tracker.put())) ||
-      FAILED(impl->putref_ProgressTracker(tracker.get())))
+      FAILED(impl->putref_ProgressTracker(
+          platform::MakeObject<ITrackCancel, nchost::InterruptibleTracker>(tracker).get())))
     return Fail("the workspace takes no progress tracker");
   HRESULT hr = E_FAIL;
   bool cancelled = false;
   {
     nchost::TerminalProgress progress(tracker.get());
-    InterruptCancels interrupt(tracker.get());
+    const nchost::InterruptMark interrupt;
     hr = write(impl.get());
     cancelled = interrupt.Interrupted();
   }
