@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -102,6 +103,16 @@ std::vector<std::string> Split(const std::string& text) {
     if (comma == std::string::npos) return parts;
     begin = comma + 1;
   }
+}
+
+bool ParseSelection(const std::string& text, std::string& dimension, LONG& index) {
+  const size_t equals = text.find('=');
+  char* end = nullptr;
+  const long value = equals == std::string::npos ? 0 : std::strtol(text.c_str() + equals + 1, &end, 10);
+  if (equals == std::string::npos || equals == 0 || end == nullptr || *end != '\0') return false;
+  dimension = text.substr(0, equals);
+  index = static_cast<LONG>(value);
+  return true;
 }
 
 ComPtr<IStringArray> List(const std::vector<std::string>& texts) {

@@ -37,6 +37,10 @@ std::vector<std::string> Texts(IStringArray* list);
 /// The non-empty parts of a text between its commas.
 std::vector<std::string> Split(const std::string& text);
 
+/// The dimension and index of a `--select DIM=INDEX` argument; false for a text of another
+/// form.
+bool ParseSelection(const std::string& text, std::string& dimension, LONG& index);
+
 /// A new host string array of the texts (null when none can be made).
 ComPtr<IStringArray> List(const std::vector<std::string>& texts);
 

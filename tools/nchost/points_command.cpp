@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -74,14 +75,13 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& error)
       o.where = args[++i];
     } else if (more && arg == "--select") {
       const std::string& pair = args[++i];
-      const size_t equals = pair.find('=');
-      char* end = nullptr;
-      const long index = equals == std::string::npos ? 0 : std::strtol(pair.c_str() + equals + 1, &end, 10);
-      if (equals == std::string::npos || equals == 0 || end == nullptr || *end != '\0') {
+      std::string dimension;
+      LONG index = 0;
+      if (!nchost::ParseSelection(pair, dimension, index)) {
         error = "--select wants DIM=INDEX, not " + pair;
         return false;
       }
-      o.selections.emplace_back(pair.substr(0, equals), static_cast<LONG>(index));
+      o.selections.emplace_back(std::move(dimension), index);
     } else if (more && arg == "--bbox") {
       if (std::sscanf(args[++i].c_str(), "%lf,%lf,%lf,%lf", &o.box[0], &o.box[1], &o.box[2], &o.box[3]) != 4) {
         error = "--bbox wants XMIN,YMIN,XMAX,YMAX";

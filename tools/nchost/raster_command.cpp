@@ -18,6 +18,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "com/com_ptr.h"
@@ -92,14 +93,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       options.band = args[++i];
     } else if (arg == "--select" && i + 1 < args.size()) {
       const std::string& pair = args[++i];
-      const size_t equals = pair.find('=');
-      char* end = nullptr;
-      const long index = equals == std::string::npos ? 0 : std::strtol(pair.c_str() + equals + 1, &end, 10);
-      if (equals == std::string::npos || equals == 0 || end == nullptr || *end != '\0') {
+      Selection selection{};
+      if (!nchost::ParseSelection(pair, selection.dimension, selection.index)) {
         error = "--select wants DIM=INDEX, not " + pair;
         return false;
       }
-      options.selections.push_back({pair.substr(0, equals), static_cast<LONG>(index)});
+      options.selections.push_back(std::move(selection));
     } else if (arg == "--block" && i + 1 < args.size()) {
       double x = 0, y = 0;
       long w = 0, h = 0;

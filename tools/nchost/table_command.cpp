@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "com/com_ptr.h"
@@ -66,14 +67,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       }
     } else if (arg == "--select" && i + 1 < args.size()) {
       const std::string& pair = args[++i];
-      const size_t equals = pair.find('=');
-      char* end = nullptr;
-      const long index = equals == std::string::npos ? 0 : std::strtol(pair.c_str() + equals + 1, &end, 10);
-      if (equals == std::string::npos || equals == 0 || end == nullptr || *end != '\0') {
+      std::string dimension;
+      LONG index = 0;
+      if (!nchost::ParseSelection(pair, dimension, index)) {
         error = "--select wants DIM=INDEX, not " + pair;
         return false;
       }
-      options.selections.emplace_back(pair.substr(0, equals), static_cast<LONG>(index));
+      options.selections.emplace_back(std::move(dimension), index);
     } else if (arg.rfind("--", 0) != 0) {
       options.variables.push_back(arg);
     } else {
