@@ -296,6 +296,8 @@ HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, co
       const std::vector<size_t> lengths = PlanPositions(dims, band_dimension, plan);
       if (plan.x_position < 0 || plan.y_position < 0) return E_FAIL;
       HoldWindows(windows, lengths, plan);
+      plan.chunk_lengths.resize(dims.size());
+      for (size_t i = 0; i < dims.size(); ++i) plan.chunk_lengths[i] = ChunkLength(var, i);
       return S_OK;
     });
   });
@@ -340,7 +342,8 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
          {&record.block_no_data, &record.scale, &record.offset, &record.first_no_data, &record.second_no_data})
       ChangeType(*value, VT_R8);
 
-    if (x_axis == 1 && ChunkLength(var, y) == 0 && static_cast<size_t>(columns) < plan.x_window.count &&
+    const size_t chunk_rows = plan.chunk_lengths[y];
+    if (x_axis == 1 && chunk_rows == 0 && static_cast<size_t>(columns) < plan.x_window.count &&
         int64_t{rows} * columns >= kKeptRowsLeastCells) {
       if (const KeptRows* kept = KeptRowsFor(workspace, var, plan, start, count, buffers)) {
         const HRESULT read = SliceFromKeptRowsByType(*kept, start[x] - plan.x_window.first,
@@ -357,7 +360,7 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
     // take, it holds the request's own chunks.
     bool planes_share_chunks = false;
     for (size_t i = 0; i < start.size(); ++i)
-      planes_share_chunks = planes_share_chunks || (i != x && i != y && ChunkLength(var, i) > 1);
+      planes_share_chunks = planes_share_chunks || (i != x && i != y && plan.chunk_lengths[i] > 1);
     auto fit_rows = [&](const std::vector<size_t>& rows_start, const std::vector<size_t>& rows_count) {
       std::vector<size_t> wide_start = rows_start, wide_count = rows_count;
       wide_start[x] = plan.x_window.first;
@@ -371,7 +374,6 @@ HRESULT ReadBandSlice(NetCDFWorkspace& workspace, const RasterReadPlan& plan, Sl
     // allocated and touched for each read. Stored x first, a band of rows would be read as
     // many short pieces, so that slice is read whole.
     const size_t band_rows = x_axis == 0 ? static_cast<size_t>(rows) : SliceBandRows(var, plan.stored_type, columns);
-    const size_t chunk_rows = ChunkLength(var, y);
     const size_t first_y = start[y], total_rows = static_cast<size_t>(rows);
     for (size_t done = 0;;) {
       size_t end = done + band_rows;

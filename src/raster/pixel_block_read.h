@@ -40,6 +40,9 @@ struct RasterReadPlan {
   bool flip = false;    // the y coordinates increase: the top row is the last y index
   AxisWindow x_window;  // the part of each dimension the raster shows
   AxisWindow y_window;
+  /// Each dimension's chunk length (ChunkLength; all 0 for a variable stored without chunks),
+  /// asked once per view: the reads size their bands and the chunk cache by it.
+  std::vector<size_t> chunk_lengths;
 };
 
 /// The per-view work of SetupBlockIndices and ReadBandSlice: variable, x and y dimension names
@@ -52,8 +55,6 @@ struct RasterReadPlan {
 HRESULT BuildReadPlan(NetCDFWorkspace& workspace, IMDRasterDatasetView* view, const NetCDFRasterDataset* windows,
                       RasterReadPlan& plan);
 
-/// A plane's record from the plan: true when it is ready, false when `band` addresses no band
-/// of the band dimension (the variable lacks that dimension, or `band` is not below its size).
 /// The workspace's ReadPixelBlock: through the interface the band index array holds one entry
 /// per plane of the block.
 HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset, LONG* band_indices, IPnt* top_left,
@@ -63,6 +64,8 @@ HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset
 HRESULT ReadPixelBlock(NetCDFWorkspace& workspace, INetCDFRasterDataset* dataset, const LONG* band_indices,
                        size_t band_index_count, IPnt* top_left, IPixelBlock* block);
 
+/// A plane's record from the plan: true when it is ready, false when `band` addresses no band
+/// of the band dimension (the variable lacks that dimension, or `band` is not below its size).
 [[nodiscard]] bool SetupBlockIndices(const RasterReadPlan& plan, LONG band, SliceReadInfo& record);
 
 /// Reads the rectangle (first row, first column, rows, columns) of the raster from the
