@@ -16,15 +16,14 @@
 #include "features/feature_view.h"
 #include "host/memory_workspace.h"
 #include "host/names.h"
-#include "host/progress.h"
 #include "host/property_set.h"
-#include "qmbase/create_instance.h"
 #include "qmbase/vexo_services.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/host_lists.h"
 #include "server/locks.h"
 #include "tables/cell_values.h"
+#include "tables/insert_progress.h"
 #include "tables/slice_indexer.h"
 #include "tables/table_build.h"
 #include "units/netcdf_util.h"
@@ -401,48 +400,6 @@ HRESULT PlanColumns(Plan& plan) {
   return S_OK;
 }
 
-// The progress and cancel of one insertion.
-class FeatureProgress {
- public:
-  explicit FeatureProgress(INetCDFWorkspaceImpl* impl) {
-    ComPtr<IUnknown> held;
-    if (impl && SUCCEEDED(impl->get_ProgressTracker(held.put())) && held) tracker_ = held.As<ITrackCancel>();
-    if (!tracker_) (void)qm::QmCreateInstance(CLSID_CancelTracker, tracker_.put());
-    if (tracker_) steps_ = tracker_.As<IStepProgressor>();
-    if (!steps_) return;
-    qm::BString message(kInsertingFeatures);
-    (void)steps_->put_Message(message.get());  // the progressor's answers change nothing
-    (void)steps_->put_StepValue(1);
-    (void)steps_->put_MinRange(0);
-  }
-  void Show(int32_t cells) {
-    if (!steps_) return;
-    (void)steps_->put_MaxRange(cells - 1);
-    (void)steps_->Show();
-  }
-  bool Step(int32_t cell) {
-    VARIANT_BOOL go_on = VARIANT_TRUE;
-    if (tracker_ && SUCCEEDED(tracker_->Continue(&go_on)) && go_on == VARIANT_FALSE) return false;
-    if (steps_) (void)steps_->put_Position(cell);
-    return true;
-  }
-  void Cancelled() {
-    if (steps_) {
-      qm::BString blank(u" ");
-      (void)steps_->put_Message(blank.get());
-      (void)steps_->Hide();
-    }
-    Close();
-  }
-  void Close() {
-    if (tracker_) (void)tracker_->Close();
-  }
-
- private:
-  ComPtr<ITrackCancel> tracker_;
-  ComPtr<IStepProgressor> steps_;
-};
-
 // Reads every column whole. False when they do not fit the memory budget or a read fails.
 bool ReadColumns(Plan& plan) {
   uint64_t bytes = 0;
@@ -504,8 +461,8 @@ HRESULT InsertFeatures(Plan& plan, CellOf&& cell_of) {
   ThrowIfFailed(CreateNetCDFUtil(util));
 
   const int32_t cells = static_cast<int32_t>(plan.space.cells);
-  FeatureProgress progress(plan.impl.get());
-  progress.Show(cells);
+  InsertProgress progress(plan.impl.get());
+  progress.Start(kInsertingFeatures, cells);
   std::vector<size_t> cell(plan.space.extent.size(), 0);
   std::vector<size_t> index;
   size_t variable_count = 0;
@@ -517,8 +474,7 @@ HRESULT InsertFeatures(Plan& plan, CellOf&& cell_of) {
     return hr;
   };
   for (int32_t r = 0; r < cells; ++r) {
-    if (!progress.Step(r)) {
-      progress.Cancelled();
+    if (!progress.Continue(r)) {
       DeleteScratch(plan.view);
       return E_ABORT;
     }
