@@ -200,7 +200,7 @@ HRESULT PlanColumn(Plan& plan, Column& column) {
 HRESULT PlanCellSpace(Plan& plan) {
   const std::vector<std::u16string> variables = NameListElements(plan.view.variables.get());
   if (variables.empty()) return E_FAIL;
-  const SliceIndexer indexer(plan.view.workspace.get(), plan.view.variables.get(), plan.view.row_dimensions.get(),
+  const SliceIndexer indexer(plan.view.workspace.get(), plan.view.row_dimensions.get(),
                              plan.view.selection_names.get(), plan.view.selection_indices.get());
   qm::BString name(variables.front());
   ComPtr<IStringArray> dimensions;

@@ -413,8 +413,8 @@ HRESULT BuildTableRows(const TableSource& source, TableRows& rows, RowInsertion 
     build.impl = source.workspace.As<INetCDFWorkspaceImpl>();
     if (build.workspace == nullptr || !build.impl) return E_FAIL;
     ThrowIfFailed(CreateNetCDFUtil(build.util));
-    const SliceIndexer indexer(source.workspace.get(), source.variables.get(), source.row_dimensions.get(),
-                               source.selection_names.get(), source.selection_indices.get());
+    const SliceIndexer indexer(source.workspace.get(), source.row_dimensions.get(), source.selection_names.get(),
+                               source.selection_indices.get());
     (void)BuildTableFields(source, rows);  // fails only without a workspace
 
     const std::vector<std::u16string> row_names = NameListElements(source.row_dimensions.get());
