@@ -352,19 +352,9 @@ HRESULT BuildFeatureFields(FeatureView& view, double x_minimum, double y_minimum
 }
 
 HRESULT CreateScratchFeatureClass(FeatureView& view) {
-  auto factory = NewObject<IWorkspaceFactory>(CLSID_MemoryWorkspaceFactory);
-  const auto naming = factory.As<IWorkspaceFactoryNaming>();
-  if (!naming) return E_FAIL;
-  qm::BString workspace_text;
-  ThrowIfFailed(naming->GetNewName(workspace_text.put()));
-  ComPtr<IWorkspaceName> workspace_name;
-  HRESULT hr = factory->Create(nullptr, workspace_text.get(), nullptr, 0, workspace_name.put());
+  ComPtr<IFeatureWorkspace> creator;
+  HRESULT hr = NewScratchWorkspace(creator);
   if (FAILED(hr)) return hr;
-  const auto opener = QueryAs<IName>(workspace_name.get());
-  ComPtr<IUnknown> opened;
-  if (!opener || FAILED(hr = opener->OpenDataset(opened.put())) || !opened) return FAILED(hr) ? hr : E_FAIL;
-  const auto creator = opened.As<IFeatureWorkspace>();
-  if (!creator) return E_FAIL;
   view.scratch.reset();
   qm::BString name(kScratchName), shape(view.shape_field_name), keyword(u"");
   hr = creator->CreateFeatureClass(name.get(), view.fields.get(), nullptr, nullptr, 1, shape.get(), keyword.get(),

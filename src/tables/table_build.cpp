@@ -326,19 +326,9 @@ HRESULT PlanColumn(Build& build, ColumnPlan& plan, const std::vector<std::u16str
 }
 
 HRESULT CreateScratchTable(Build& build) {
-  auto factory = NewObject<IWorkspaceFactory>(CLSID_MemoryWorkspaceFactory);
-  const auto naming = factory.As<IWorkspaceFactoryNaming>();
-  if (!naming) return E_FAIL;
-  qm::BString workspace_text;
-  ThrowIfFailed(naming->GetNewName(workspace_text.put()));
-  ComPtr<IWorkspaceName> workspace_name;
-  HRESULT hr = factory->Create(nullptr, workspace_text.get(), nullptr, 0, workspace_name.put());
+  ComPtr<IFeatureWorkspace> creator;
+  HRESULT hr = NewScratchWorkspace(creator);
   if (FAILED(hr)) return hr;
-  const auto opener = QueryAs<IName>(workspace_name.get());
-  ComPtr<IUnknown> opened;
-  if (!opener || FAILED(opener->OpenDataset(opened.put())) || !opened) return E_FAIL;
-  const auto creator = opened.As<IFeatureWorkspace>();
-  if (!creator) return E_FAIL;
   build.rows.scratch.reset();
   qm::BString table_name(kScratchTableName), keyword(u"");
   hr = creator->CreateTable(table_name.get(), build.rows.fields.get(), nullptr, nullptr, keyword.get(),
@@ -357,6 +347,23 @@ HRESULT CreateScratchTable(Build& build) {
 }
 
 }  // namespace
+
+HRESULT NewScratchWorkspace(ComPtr<IFeatureWorkspace>& workspace) {
+  workspace.reset();
+  auto factory = NewObject<IWorkspaceFactory>(CLSID_MemoryWorkspaceFactory);
+  const auto naming = factory.As<IWorkspaceFactoryNaming>();
+  if (!naming) return E_FAIL;
+  qm::BString workspace_text;
+  ThrowIfFailed(naming->GetNewName(workspace_text.put()));
+  ComPtr<IWorkspaceName> workspace_name;
+  HRESULT hr = factory->Create(nullptr, workspace_text.get(), nullptr, 0, workspace_name.put());
+  if (FAILED(hr)) return hr;
+  const auto opener = QueryAs<IName>(workspace_name.get());
+  ComPtr<IUnknown> opened;
+  if (!opener || FAILED(hr = opener->OpenDataset(opened.put())) || !opened) return FAILED(hr) ? hr : E_FAIL;
+  workspace = opened.As<IFeatureWorkspace>();
+  return workspace ? S_OK : E_FAIL;
+}
 
 void AddRowAndVariableFields(INetCDFWorkspaceImpl* impl, IFieldsEdit* edit, IFields* fields,
                              const std::vector<std::u16string>& row_names,
