@@ -5,7 +5,6 @@
 // inside its envelope (bounds included).
 #include "host/memory_feature_class.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -18,7 +17,6 @@
 #include "com/bstr.h"
 #include "com/guard.h"
 #include "com/object.h"
-#include "com/safearray.h"
 #include "host/object_id_set.h"
 #include "host/out_values.h"
 #include "host/point_projection.h"
@@ -521,22 +519,7 @@ class MemoryFeatureClass final : public platform::Object<IFeatureClass, IDataset
       if (FAILED(hr = SelectIds(table_.get(), out.get(), ids))) return hr;
       ComPtr<IObjectIdSetAdd> set;
       if (FAILED(hr = qm::QmCreateInstance(CLSID_ObjectIdSet, set.put()))) return hr;
-      if (!ids.empty()) {
-        // One array for the whole list: the set sorts what it is given once.
-        VARIANT list;
-        VariantInit(&list);
-        list.vt = VT_ARRAY | VT_I8;
-        list.parray = SafeArrayCreateVector(VT_I8, 0, static_cast<ULONG>(ids.size()));
-        if (list.parray == nullptr) return E_OUTOFMEMORY;
-        void* data = nullptr;
-        if (SUCCEEDED(hr = SafeArrayAccessData(list.parray, &data))) {
-          std::copy(ids.begin(), ids.end(), static_cast<LONGLONG*>(data));
-          (void)SafeArrayUnaccessData(list.parray);
-          hr = set->AddIds(list);
-        }
-        (void)VariantClear(&list);
-        if (FAILED(hr)) return hr;
-      }
+      if (FAILED(hr = AddIdList(set.get(), ids))) return hr;
       const auto definition = out.As<IQueryFilterDefinition>();
       if (!definition) return E_FAIL;
       if (FAILED(hr = definition->putref_ObjectIdSet(set.get()))) return hr;

@@ -515,6 +515,7 @@ HRESULT MemoryTable::GetRowByOID(LONGLONG oid, IRow** row) {
 // What a filter asks of a search, with its SQL made and checked.
 struct SearchPlan {
   std::string sql;  // ?1.. the literals, then the row id bound last
+  std::string where_sql;  // the where clause's own SQL, over the same literals
   std::vector<where::Literal> literals;
   std::vector<bool> fetched;  // per column: a sub-field (the object id always is)
   bool by_ids = false;
@@ -591,6 +592,7 @@ HRESULT PlanSearch(MemoryTable& table, IQueryFilter* filter, SearchPlan& plan) {
   where::Translation translation;
   if (FAILED(hr = where::Translate(where_text.view(), table.ClauseFields(), translation))) return hr;
   plan.literals = std::move(translation.literals);
+  plan.where_sql = std::move(translation.sql);
   if (ids) {
     const auto set = QueryAs<IObjectIdSet>(ids.get());
     if (!set) return E_INVALIDARG;
@@ -607,7 +609,7 @@ HRESULT PlanSearch(MemoryTable& table, IQueryFilter* filter, SearchPlan& plan) {
   for (size_t i = 0; i < table.columns().size(); ++i) names += ColumnName(i) + ", ";
   const std::string id_parameter = "?" + std::to_string(plan.literals.size() + 1);
   plan.sql = "SELECT " + names + "rowid FROM " + table.sql_name() + " WHERE " +
-             (plan.by_ids ? "rowid = " + id_parameter : "rowid > " + id_parameter) + " AND (" + translation.sql +
+             (plan.by_ids ? "rowid = " + id_parameter : "rowid > " + id_parameter) + " AND (" + plan.where_sql +
              ") ORDER BY rowid LIMIT " + std::to_string(kRowsPerFetch);
   // Checked now, so that a refused clause fails the search and not its first row.
   sqlite::Statement check;
@@ -842,16 +844,12 @@ HRESULT SelectIds(ITable* table, IQueryFilter* filter, std::vector<int64_t>& ids
     SearchPlan plan;
     HRESULT hr = PlanSearch(*own, filter, plan);
     if (FAILED(hr)) return hr;
-    qm::BString where_text;
-    if (filter != nullptr && FAILED(hr = filter->get_WhereClause(where_text.put()))) return hr;
-    where::Translation translation;
-    if (FAILED(hr = where::Translate(where_text.view(), own->ClauseFields(), translation))) return hr;
     std::lock_guard lock(own->mutex());
     if (own->deleted()) return S_OK;
     sqlite::Statement statement;
-    const std::string sql = "SELECT rowid FROM " + own->sql_name() + " WHERE (" + translation.sql + ") ORDER BY rowid";
+    const std::string sql = "SELECT rowid FROM " + own->sql_name() + " WHERE (" + plan.where_sql + ") ORDER BY rowid";
     if (FAILED(hr = own->database().PrepareSearch(sql, own->sql_name(), where::AllowedFunctions(), statement))) return hr;
-    if (FAILED(hr = BindLiterals(statement, translation.literals))) return hr;
+    if (FAILED(hr = BindLiterals(statement, plan.literals))) return hr;
     size_t next = 0;  // into the plan's ascending ids
     for (;;) {
       const int code = statement.Step();

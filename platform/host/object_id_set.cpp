@@ -82,3 +82,21 @@ HRESULT CreateObjectIdSet(REFIID iid, void** ppv) { return platform::CreateObjec
 const bool registered = qm::RegisterHostClass(CLSID_ObjectIdSet, CreateObjectIdSet);
 
 }  // namespace
+
+HRESULT AddIdList(IObjectIdSetAdd* set, const std::vector<int64_t>& ids) {
+  if (ids.empty()) return S_OK;
+  VARIANT list;
+  VariantInit(&list);
+  list.vt = VT_ARRAY | VT_I8;
+  list.parray = SafeArrayCreateVector(VT_I8, 0, static_cast<ULONG>(ids.size()));
+  if (list.parray == nullptr) return E_OUTOFMEMORY;
+  void* data = nullptr;
+  HRESULT hr = SafeArrayAccessData(list.parray, &data);
+  if (SUCCEEDED(hr)) {
+    std::copy(ids.begin(), ids.end(), static_cast<LONGLONG*>(data));
+    (void)SafeArrayUnaccessData(list.parray);
+    hr = set->AddIds(list);
+  }
+  (void)VariantClear(&list);
+  return hr;
+}

@@ -1,6 +1,9 @@
 // The host's object-id set: the ids a search is restricted to, kept ascending and each once.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "com/variant.h"
 
 inline constexpr CLSID CLSID_ObjectIdSet = make_guid("{F59CCD31-46C6-11D4-A124-00C04F6BDF0E}");
@@ -36,3 +39,8 @@ struct IObjectIdSet : IUnknown {
  protected:
   ~IObjectIdSet() = default;
 };
+
+/// Adds every id of `ids` to `set` in one AddIds call, so that the set sorts once and not once
+/// per id. S_OK for no ids; otherwise what AddIds answers (E_OUTOFMEMORY when the list cannot
+/// be made).
+[[nodiscard]] HRESULT AddIdList(IObjectIdSetAdd* set, const std::vector<int64_t>& ids);

@@ -2,7 +2,10 @@
 // restriction (0 for none) and deep copies through IClone.
 #include "host/query_filter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "com/bstr.h"
 #include "com/object.h"
@@ -19,11 +22,13 @@ ComPtr<IUnknown> CopyIdSet(IUnknown* source) {
   if (!ids || FAILED(qm::QmCreateInstance(CLSID_ObjectIdSet, copy.put()))) return nullptr;
   LONG count = 0;
   ids->get_Count(&count);
+  std::vector<int64_t> held(static_cast<size_t>(std::max<LONG>(count, 0)));
   for (LONG i = 0; i < count; ++i) {
-    VARIANT id;
-    id.vt = VT_I8;
-    if (FAILED(ids->get_Id(i, &id.llVal)) || FAILED(copy->AddIds(id))) return nullptr;
+    LONGLONG id = 0;
+    if (FAILED(ids->get_Id(i, &id))) return nullptr;
+    held[static_cast<size_t>(i)] = id;
   }
+  if (FAILED(AddIdList(copy.get(), held))) return nullptr;
   return copy.As<IUnknown>();
 }
 

@@ -1,5 +1,6 @@
 #include "host/selection_set.h"
 
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -84,12 +85,7 @@ class SelectionSet final : public platform::Object<ISelectionSet, ISelectionSetI
     }
     ComPtr<IObjectIdSetAdd> set;
     if (FAILED(hr = qm::QmCreateInstance(CLSID_ObjectIdSet, set.put()))) return hr;
-    for (LONG id : wanted) {
-      VARIANT value;
-      value.vt = VT_I4;
-      value.lVal = id;
-      if (FAILED(hr = set->AddIds(value))) return hr;
-    }
+    if (FAILED(hr = AddIdList(set.get(), std::vector<int64_t>(wanted.begin(), wanted.end())))) return hr;
     if (FAILED(hr = definition->putref_ObjectIdSet(set.As<IUnknown>().get()))) return hr;
     return table_->SearchRows(restricted.get(), recycling, cursor);
   }

@@ -16,15 +16,14 @@
 #include "features/feature_view.h"
 #include "host/memory_workspace.h"
 #include "host/names.h"
-#include "host/progress.h"
 #include "host/property_set.h"
-#include "qmbase/create_instance.h"
 #include "qmbase/vexo_services.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/host_lists.h"
 #include "server/locks.h"
 #include "tables/cell_values.h"
+#include "tables/insert_progress.h"
 #include "tables/slice_indexer.h"
 #include "tables/table_build.h"
 #include "units/netcdf_util.h"
@@ -74,6 +73,11 @@ struct Column {
   std::vector<Axis> axes;
   size_t text_length = 0;
   ComPtr<IPropertySet> time;
+  // The last number a time column converted and its value: a row dimension's value repeats
+  // along the faster dimensions, and a date conversion costs more than a cell.
+  VARTYPE last_vt = VT_EMPTY;
+  LONGLONG last_bits = 0;
+  qm::Variant last_date;
 };
 
 struct Plan {
@@ -196,7 +200,7 @@ HRESULT PlanColumn(Plan& plan, Column& column) {
 HRESULT PlanCellSpace(Plan& plan) {
   const std::vector<std::u16string> variables = NameListElements(plan.view.variables.get());
   if (variables.empty()) return E_FAIL;
-  const SliceIndexer indexer(plan.view.workspace.get(), plan.view.variables.get(), plan.view.row_dimensions.get(),
+  const SliceIndexer indexer(plan.view.workspace.get(), plan.view.row_dimensions.get(),
                              plan.view.selection_names.get(), plan.view.selection_indices.get());
   qm::BString name(variables.front());
   ComPtr<IStringArray> dimensions;
@@ -348,19 +352,9 @@ HRESULT BuildFeatureFields(FeatureView& view, double x_minimum, double y_minimum
 }
 
 HRESULT CreateScratchFeatureClass(FeatureView& view) {
-  auto factory = NewObject<IWorkspaceFactory>(CLSID_MemoryWorkspaceFactory);
-  const auto naming = factory.As<IWorkspaceFactoryNaming>();
-  if (!naming) return E_FAIL;
-  qm::BString workspace_text;
-  ThrowIfFailed(naming->GetNewName(workspace_text.put()));
-  ComPtr<IWorkspaceName> workspace_name;
-  HRESULT hr = factory->Create(nullptr, workspace_text.get(), nullptr, 0, workspace_name.put());
+  ComPtr<IFeatureWorkspace> creator;
+  HRESULT hr = NewScratchWorkspace(creator);
   if (FAILED(hr)) return hr;
-  const auto opener = QueryAs<IName>(workspace_name.get());
-  ComPtr<IUnknown> opened;
-  if (!opener || FAILED(hr = opener->OpenDataset(opened.put())) || !opened) return FAILED(hr) ? hr : E_FAIL;
-  const auto creator = opened.As<IFeatureWorkspace>();
-  if (!creator) return E_FAIL;
   view.scratch.reset();
   qm::BString name(kScratchName), shape(view.shape_field_name), keyword(u"");
   hr = creator->CreateFeatureClass(name.get(), view.fields.get(), nullptr, nullptr, 1, shape.get(), keyword.get(),
@@ -400,48 +394,6 @@ HRESULT PlanColumns(Plan& plan) {
   }
   return S_OK;
 }
-
-// The progress and cancel of one insertion.
-class FeatureProgress {
- public:
-  explicit FeatureProgress(INetCDFWorkspaceImpl* impl) {
-    ComPtr<IUnknown> held;
-    if (impl && SUCCEEDED(impl->get_ProgressTracker(held.put())) && held) tracker_ = held.As<ITrackCancel>();
-    if (!tracker_) (void)qm::QmCreateInstance(CLSID_CancelTracker, tracker_.put());
-    if (tracker_) steps_ = tracker_.As<IStepProgressor>();
-    if (!steps_) return;
-    qm::BString message(kInsertingFeatures);
-    (void)steps_->put_Message(message.get());  // the progressor's answers change nothing
-    (void)steps_->put_StepValue(1);
-    (void)steps_->put_MinRange(0);
-  }
-  void Show(int32_t cells) {
-    if (!steps_) return;
-    (void)steps_->put_MaxRange(cells - 1);
-    (void)steps_->Show();
-  }
-  bool Step(int32_t cell) {
-    VARIANT_BOOL go_on = VARIANT_TRUE;
-    if (tracker_ && SUCCEEDED(tracker_->Continue(&go_on)) && go_on == VARIANT_FALSE) return false;
-    if (steps_) (void)steps_->put_Position(cell);
-    return true;
-  }
-  void Cancelled() {
-    if (steps_) {
-      qm::BString blank(u" ");
-      (void)steps_->put_Message(blank.get());
-      (void)steps_->Hide();
-    }
-    Close();
-  }
-  void Close() {
-    if (tracker_) (void)tracker_->Close();
-  }
-
- private:
-  ComPtr<ITrackCancel> tracker_;
-  ComPtr<IStepProgressor> steps_;
-};
 
 // Reads every column whole. False when they do not fit the memory budget or a read fails.
 bool ReadColumns(Plan& plan) {
@@ -504,8 +456,8 @@ HRESULT InsertFeatures(Plan& plan, CellOf&& cell_of) {
   ThrowIfFailed(CreateNetCDFUtil(util));
 
   const int32_t cells = static_cast<int32_t>(plan.space.cells);
-  FeatureProgress progress(plan.impl.get());
-  progress.Show(cells);
+  InsertProgress progress(plan.impl.get());
+  progress.Start(kInsertingFeatures, cells);
   std::vector<size_t> cell(plan.space.extent.size(), 0);
   std::vector<size_t> index;
   size_t variable_count = 0;
@@ -517,8 +469,7 @@ HRESULT InsertFeatures(Plan& plan, CellOf&& cell_of) {
     return hr;
   };
   for (int32_t r = 0; r < cells; ++r) {
-    if (!progress.Step(r)) {
-      progress.Cancelled();
+    if (!progress.Continue(r)) {
       DeleteScratch(plan.view);
       return E_ABORT;
     }
@@ -544,9 +495,22 @@ HRESULT InsertFeatures(Plan& plan, CellOf&& cell_of) {
       }
       if (column.role == Role::kVariable && value.vt == VT_NULL) ++nulls;
       if (column.time && value.vt != VT_NULL) {
-        qm::Variant date;
-        (void)util->ValueToDate(column.time.get(), value, &date);  // no date: the number stays
-        if (date.vt != VT_EMPTY) value = std::move(date);
+        // A number's eight bytes and type say which value it is; a text is converted each time.
+        const bool number = value.vt != VT_BSTR;
+        if (number && column.last_vt == value.vt && column.last_bits == value.llVal) {
+          value = column.last_date;
+        } else {
+          const VARTYPE vt = value.vt;
+          const LONGLONG bits = value.llVal;
+          qm::Variant date;
+          (void)util->ValueToDate(column.time.get(), value, &date);  // no date: the number stays
+          if (date.vt != VT_EMPTY) value = std::move(date);
+          if (number) {
+            column.last_vt = vt;
+            column.last_bits = bits;
+            column.last_date = value;
+          }
+        }
       }
       const int axis = column.role == Role::kX   ? 0
                        : column.role == Role::kY ? 1

@@ -8,10 +8,9 @@
 
 namespace vexo {
 
-SliceIndexer::SliceIndexer(INetCDFWorkspace* workspace, IStringArray* variables, IStringArray* row_dimensions,
-                           IStringArray* selection_names, ILongArray* selection_indices)
+SliceIndexer::SliceIndexer(INetCDFWorkspace* workspace, IStringArray* row_dimensions, IStringArray* selection_names,
+                           ILongArray* selection_indices)
     : workspace_(workspace),
-      variables_(variables),
       row_dimensions_(row_dimensions),
       selection_names_(selection_names),
       selection_indices_(selection_indices) {}
@@ -140,31 +139,6 @@ bool SliceIndexer::MapNamesToIndices(IStringArray* list, IStringArray* names, st
     }
   }
   return true;
-}
-
-void SliceIndexer::MapVariableDimensions(const netCDF::NcVar& variable, std::u16string_view default_name,
-                                         std::vector<size_t>& out) const {
-  const std::vector<std::u16string> variables = NameListElements(variables_.get());
-  if (!workspace_ || variables.empty()) return;
-  qm::BString first(variables.front());
-  ComPtr<IStringArray> list;
-  if (FAILED(workspace_->GetVariableDimensions(first.get(), list.put())) || !list) return;
-  const std::vector<std::u16string> first_dimensions = NameListElements(list.get());
-  const size_t n = variable.isNull() ? 1 : static_cast<size_t>(variable.getDimCount());
-  for (size_t k = 0; k < n && k < out.size(); ++k) {
-    std::u16string name(default_name);
-    if (!variable.isNull()) {
-      const netCDF::NcDim dim = variable.getDim(static_cast<int>(k));
-      if (dim.isNull()) continue;
-      name = qm::Utf8ToUtf16(dim.getName());
-    }
-    for (size_t p = 0; p < first_dimensions.size(); ++p) {
-      if (qm::EqualsNoCase(first_dimensions[p], name)) {
-        out[k] = p;
-        break;
-      }
-    }
-  }
 }
 
 }  // namespace vexo

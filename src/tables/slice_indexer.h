@@ -3,9 +3,6 @@
 // dimension at 0), row numbers to index vectors, strides and offsets into a read hyperslab.
 #pragma once
 
-#include <ncDim.h>
-#include <ncVar.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,9 +19,8 @@ namespace vexo {
 /// dimension); the operations write entries and never resize.
 class SliceIndexer {
  public:
-  SliceIndexer() = default;
-  SliceIndexer(INetCDFWorkspace* workspace, IStringArray* variables, IStringArray* row_dimensions,
-               IStringArray* selection_names, ILongArray* selection_indices);
+  SliceIndexer(INetCDFWorkspace* workspace, IStringArray* row_dimensions, IStringArray* selection_names,
+               ILongArray* selection_indices);
 
   /// Per dimension of the variable: a row dimension gets start 0, count its size, mask false;
   /// a selected one start = fixed index = its selected index (the last matching name wins),
@@ -60,10 +56,6 @@ class SliceIndexer {
   static bool NextIndex(const std::vector<size_t>& limits, std::vector<size_t>& index, int32_t n);
   /// out[i] = position of names[i] in `list` (without regard to case); 0 when absent.
   static bool MapNamesToIndices(IStringArray* list, IStringArray* names, std::vector<size_t>& out);
-  /// out[k] = position of the variable's k-th dimension in the first view variable's dimension
-  /// list (`default_name` for a null variable); an entry whose name the list lacks is kept.
-  void MapVariableDimensions(const netCDF::NcVar& variable, std::u16string_view default_name,
-                             std::vector<size_t>& out) const;
 
  private:
   [[nodiscard]] HRESULT Setup(std::u16string_view variable, bool non_empty, std::vector<size_t>& start,
@@ -74,7 +66,6 @@ class SliceIndexer {
                              std::vector<size_t>& fixed_index) const;
 
   ComPtr<INetCDFWorkspace> workspace_;
-  ComPtr<IStringArray> variables_;
   ComPtr<IStringArray> row_dimensions_;
   ComPtr<IStringArray> selection_names_;
   ComPtr<ILongArray> selection_indices_;

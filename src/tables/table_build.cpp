@@ -8,15 +8,14 @@
 
 #include "host/memory_workspace.h"
 #include "host/names.h"
-#include "host/progress.h"
 #include "host/property_set.h"
-#include "qmbase/create_instance.h"
 #include "qmbase/vexo_services.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/host_lists.h"
 #include "server/locks.h"
 #include "tables/cell_values.h"
+#include "tables/insert_progress.h"
 #include "tables/slice_indexer.h"
 #include "units/netcdf_util.h"
 #include "values/memory_budget.h"
@@ -113,49 +112,6 @@ void ColumnIndex(const ColumnPlan& plan, const std::vector<size_t>& row, std::ve
     index[k] = plan.iterated[k] ? row[static_cast<size_t>(plan.first_position[k])] : plan.fixed[k];
 }
 
-// The progress and cancel of one insertion.
-class RowProgress {
- public:
-  explicit RowProgress(INetCDFWorkspaceImpl* impl) {
-    ComPtr<IUnknown> held;
-    if (impl && SUCCEEDED(impl->get_ProgressTracker(held.put())) && held) tracker_ = held.As<ITrackCancel>();
-    if (!tracker_) (void)qm::QmCreateInstance(CLSID_CancelTracker, tracker_.put());  // none: no cancel, no progress
-    if (tracker_) progressor_ = tracker_.As<IStepProgressor>();
-  }
-  void Start(int32_t rows) {
-    if (!progressor_) return;
-    qm::BString message(kInsertingRows);
-    (void)progressor_->put_Message(message.get());  // results of the progressor are not examined
-    (void)progressor_->put_StepValue(1);
-    (void)progressor_->put_MinRange(0);
-    (void)progressor_->put_MaxRange(rows - 1);
-    (void)progressor_->Show();
-  }
-  bool Continue(int32_t row) {
-    if (tracker_) {
-      VARIANT_BOOL go_on = VARIANT_TRUE;
-      if (SUCCEEDED(tracker_->Continue(&go_on)) && go_on == VARIANT_FALSE) return false;
-    }
-    if (progressor_) (void)progressor_->put_Position(row);
-    return true;
-  }
-  void Cancelled() {
-    if (progressor_) {
-      qm::BString blank(u" ");
-      (void)progressor_->put_Message(blank.get());
-      (void)progressor_->Hide();
-    }
-    Close();
-  }
-  void Close() {
-    if (tracker_) (void)tracker_->Close();
-  }
-
- private:
-  ComPtr<ITrackCancel> tracker_;
-  ComPtr<IStepProgressor> progressor_;
-};
-
 // Everything one build prepares.
 struct Build {
   Build(const TableSource& s, TableRows& r) : source(s), rows(r) {}
@@ -227,13 +183,12 @@ HRESULT InsertRow(Build& build, const std::vector<size_t>& row, CellOf&& cell_of
 // The rows: `prepare` reads what the insertion holds, `cell_of` gives each cell.
 template <class CellOf>
 HRESULT InsertRows(Build& build, bool close_at_end, CellOf&& cell_of) {
-  RowProgress progress(build.impl.get());
-  progress.Start(build.row_count);
+  InsertProgress progress(build.impl.get());
+  progress.Start(kInsertingRows, build.row_count);
   std::vector<size_t> row(build.first.extent.size(), 0);
   int32_t inserted = 0;
   for (int32_t r = 0; r < build.row_count; ++r) {
     if (!progress.Continue(r)) {
-      progress.Cancelled();
       DeleteScratch(build.rows);
       return E_ABORT;
     }
@@ -371,19 +326,9 @@ HRESULT PlanColumn(Build& build, ColumnPlan& plan, const std::vector<std::u16str
 }
 
 HRESULT CreateScratchTable(Build& build) {
-  auto factory = NewObject<IWorkspaceFactory>(CLSID_MemoryWorkspaceFactory);
-  const auto naming = factory.As<IWorkspaceFactoryNaming>();
-  if (!naming) return E_FAIL;
-  qm::BString workspace_text;
-  ThrowIfFailed(naming->GetNewName(workspace_text.put()));
-  ComPtr<IWorkspaceName> workspace_name;
-  HRESULT hr = factory->Create(nullptr, workspace_text.get(), nullptr, 0, workspace_name.put());
+  ComPtr<IFeatureWorkspace> creator;
+  HRESULT hr = NewScratchWorkspace(creator);
   if (FAILED(hr)) return hr;
-  const auto opener = QueryAs<IName>(workspace_name.get());
-  ComPtr<IUnknown> opened;
-  if (!opener || FAILED(opener->OpenDataset(opened.put())) || !opened) return E_FAIL;
-  const auto creator = opened.As<IFeatureWorkspace>();
-  if (!creator) return E_FAIL;
   build.rows.scratch.reset();
   qm::BString table_name(kScratchTableName), keyword(u"");
   hr = creator->CreateTable(table_name.get(), build.rows.fields.get(), nullptr, nullptr, keyword.get(),
@@ -402,6 +347,23 @@ HRESULT CreateScratchTable(Build& build) {
 }
 
 }  // namespace
+
+HRESULT NewScratchWorkspace(ComPtr<IFeatureWorkspace>& workspace) {
+  workspace.reset();
+  auto factory = NewObject<IWorkspaceFactory>(CLSID_MemoryWorkspaceFactory);
+  const auto naming = factory.As<IWorkspaceFactoryNaming>();
+  if (!naming) return E_FAIL;
+  qm::BString workspace_text;
+  ThrowIfFailed(naming->GetNewName(workspace_text.put()));
+  ComPtr<IWorkspaceName> workspace_name;
+  HRESULT hr = factory->Create(nullptr, workspace_text.get(), nullptr, 0, workspace_name.put());
+  if (FAILED(hr)) return hr;
+  const auto opener = QueryAs<IName>(workspace_name.get());
+  ComPtr<IUnknown> opened;
+  if (!opener || FAILED(hr = opener->OpenDataset(opened.put())) || !opened) return FAILED(hr) ? hr : E_FAIL;
+  workspace = opened.As<IFeatureWorkspace>();
+  return workspace ? S_OK : E_FAIL;
+}
 
 void AddRowAndVariableFields(INetCDFWorkspaceImpl* impl, IFieldsEdit* edit, IFields* fields,
                              const std::vector<std::u16string>& row_names,
@@ -458,8 +420,8 @@ HRESULT BuildTableRows(const TableSource& source, TableRows& rows, RowInsertion 
     build.impl = source.workspace.As<INetCDFWorkspaceImpl>();
     if (build.workspace == nullptr || !build.impl) return E_FAIL;
     ThrowIfFailed(CreateNetCDFUtil(build.util));
-    const SliceIndexer indexer(source.workspace.get(), source.variables.get(), source.row_dimensions.get(),
-                               source.selection_names.get(), source.selection_indices.get());
+    const SliceIndexer indexer(source.workspace.get(), source.row_dimensions.get(), source.selection_names.get(),
+                               source.selection_indices.get());
     (void)BuildTableFields(source, rows);  // fails only without a workspace
 
     const std::vector<std::u16string> row_names = NameListElements(source.row_dimensions.get());

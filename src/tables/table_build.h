@@ -12,6 +12,7 @@
 #include "com/com_ptr.h"
 #include "host/arrays.h"
 #include "host/fields.h"
+#include "host/memory_workspace.h"
 #include "host/table.h"
 #include "nimbara/interfaces.h"
 
@@ -39,6 +40,10 @@ struct TableRows {
 
 /// How the rows are inserted: buffered first (the default), or row by row only.
 enum class RowInsertion { kBufferedFirst, kRowByRow };
+
+/// A new, empty in-memory workspace to hold a build's scratch dataset. S_OK; the creation's
+/// or the opening's failure; E_FAIL when it is no feature workspace. Throws a failed naming.
+[[nodiscard]] HRESULT NewScratchWorkspace(ComPtr<IFeatureWorkspace>& workspace);
 
 /// The fields: "OID" (or the source's object-id name), then one per row dimension and one per
 /// variable, a repeated name once by its first place. E_FAIL without a workspace.

@@ -32,7 +32,7 @@ HRESULT SetupSliceDimensions(IUnknown* workspace, IStringArray* row_dimensions, 
                              std::vector<size_t>& start, std::vector<size_t>& count, std::vector<bool>& mask,
                              std::vector<size_t>& fixed_index) {
   const auto ws = QueryAs<INetCDFWorkspace>(workspace);
-  const SliceIndexer indexer(ws.get(), nullptr, row_dimensions, selection_names, selection_indices);
+  const SliceIndexer indexer(ws.get(), row_dimensions, selection_names, selection_indices);
   return non_empty ? indexer.SetupSliceDimensionsNonEmpty(variable, start, count, mask, fixed_index)
                    : indexer.SetupSliceDimensions(variable, start, count, mask, fixed_index);
 }
