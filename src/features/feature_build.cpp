@@ -73,11 +73,7 @@ struct Column {
   std::vector<Axis> axes;
   size_t text_length = 0;
   ComPtr<IPropertySet> time;
-  // The last number a time column converted and its value: a row dimension's value repeats
-  // along the faster dimensions, and a date conversion costs more than a cell.
-  VARTYPE last_vt = VT_EMPTY;
-  LONGLONG last_bits = 0;
-  qm::Variant last_date;
+  LastConversion last_date;
 };
 
 struct Plan {
@@ -495,21 +491,15 @@ HRESULT InsertFeatures(Plan& plan, CellOf&& cell_of) {
       }
       if (column.role == Role::kVariable && value.vt == VT_NULL) ++nulls;
       if (column.time && value.vt != VT_NULL) {
-        // A number's eight bytes and type say which value it is; a text is converted each time.
-        const bool number = value.vt != VT_BSTR;
-        if (number && column.last_vt == value.vt && column.last_bits == value.llVal) {
-          value = column.last_date;
+        if (column.last_date.Holds(value)) {
+          value = column.last_date.Result();
         } else {
           const VARTYPE vt = value.vt;
           const LONGLONG bits = value.llVal;
           qm::Variant date;
           (void)util->ValueToDate(column.time.get(), value, &date);  // no date: the number stays
           if (date.vt != VT_EMPTY) value = std::move(date);
-          if (number) {
-            column.last_vt = vt;
-            column.last_bits = bits;
-            column.last_date = value;
-          }
+          column.last_date.Keep(vt, bits, value);
         }
       }
       const int axis = column.role == Role::kX   ? 0

@@ -64,11 +64,7 @@ struct ColumnPlan {
   std::vector<size_t> strides;  // into the buffered hyperslab
   size_t text_length = 0;
   ComPtr<IPropertySet> time;
-  // The last value a time column converted and its date: a row dimension's value repeats
-  // along the faster dimensions, and a date conversion costs more than a row.
-  VARTYPE last_vt = VT_EMPTY;
-  LONGLONG last_bits = 0;
-  qm::Variant last_date;
+  LastConversion last_date;
 };
 
 size_t SelectedIndex(const std::vector<std::u16string>& names, ILongArray* indices, std::u16string_view dimension) {
@@ -139,8 +135,7 @@ qm::Variant CellValue(Build& build, ColumnPlan& plan, size_t offset) {
   if (!plan.column || offset >= plan.column->Size()) return qm::Variant::Null();
   qm::Variant value = plan.column->Cell(offset);
   if (!plan.time || value.vt == VT_NULL) return value;
-  // Numbers only (no text reaches here): their eight bytes and type say which value it is.
-  if (value.vt == plan.last_vt && value.llVal == plan.last_bits) return plan.last_date;
+  if (plan.last_date.Holds(value)) return plan.last_date.Result();
   const VARTYPE vt = value.vt;
   const LONGLONG bits = value.llVal;
   qm::Variant date;
@@ -148,9 +143,7 @@ qm::Variant CellValue(Build& build, ColumnPlan& plan, size_t offset) {
   // another date, or be refused and end the build.
   (void)build.util->ValueToDate(plan.time.get(), value, &date);
   value = date.vt == VT_DATE ? std::move(date) : qm::Variant::Null();
-  plan.last_vt = vt;
-  plan.last_bits = bits;
-  plan.last_date = value;
+  plan.last_date.Keep(vt, bits, value);
   return value;
 }
 

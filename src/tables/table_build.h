@@ -15,6 +15,7 @@
 #include "host/memory_workspace.h"
 #include "host/table.h"
 #include "nimbara/interfaces.h"
+#include "qmbase/string.h"
 
 namespace vexo {
 
@@ -40,6 +41,28 @@ struct TableRows {
 
 /// How the rows are inserted: buffered first (the default), or row by row only.
 enum class RowInsertion { kBufferedFirst, kRowByRow };
+
+/// The last number a time column converted and what it became: a row dimension's value repeats
+/// along the faster dimensions, and a date conversion costs more than a cell. A number's type
+/// and eight bytes say which value it is; a text is never kept, as its bytes are a pointer.
+class LastConversion {
+ public:
+  /// Whether `value` is the number converted last (then Result() is what it became).
+  bool Holds(const VARIANT& value) const { return value.vt != VT_BSTR && value.vt == vt_ && value.llVal == bits_; }
+  const qm::Variant& Result() const { return result_; }
+  /// Keeps what the value of type `vt` and bits `bits` became; a text is not kept.
+  void Keep(VARTYPE vt, LONGLONG bits, const qm::Variant& result) {
+    if (vt == VT_BSTR) return;
+    vt_ = vt;
+    bits_ = bits;
+    result_ = result;
+  }
+
+ private:
+  VARTYPE vt_ = VT_EMPTY;
+  LONGLONG bits_ = 0;
+  qm::Variant result_;
+};
 
 /// A new, empty in-memory workspace to hold a build's scratch dataset. S_OK; the creation's
 /// or the opening's failure; E_FAIL when it is no feature workspace. Throws a failed naming.
