@@ -5,6 +5,7 @@
 #include <span>
 #include <type_traits>
 
+#include "com/visit_number.h"
 #include "server/boundary.h"
 #include "values/element_types.h"
 #include "values/memory_budget.h"
@@ -162,23 +163,13 @@ bool WritePixelBufferOfPixelType(int32_t pixel_type, const void* pixels, int32_t
 
 namespace {
 
+// The missing value as C++ converts its number (floating values too, not through NarrowTo); T{}
+// for a VARIANT that holds no number.
 template <class T>
 T MissingAs(const VARIANT& v) {
-  switch (v.vt) {
-    case VT_I1: return static_cast<T>(v.cVal);
-    case VT_UI1: return static_cast<T>(v.bVal);
-    case VT_I2: return static_cast<T>(v.iVal);
-    case VT_UI2: return static_cast<T>(v.uiVal);
-    case VT_I4: return static_cast<T>(v.lVal);
-    case VT_INT: return static_cast<T>(v.intVal);
-    case VT_UI4: return static_cast<T>(v.ulVal);
-    case VT_UINT: return static_cast<T>(v.uintVal);
-    case VT_I8: return static_cast<T>(v.llVal);
-    case VT_UI8: return static_cast<T>(v.ullVal);
-    case VT_R4: return static_cast<T>(v.fltVal);
-    case VT_R8: return static_cast<T>(v.dblVal);
-    default: return T{};
-  }
+  T value{};
+  VisitNumber(v, [&](auto x) { value = static_cast<T>(x); });
+  return value;
 }
 
 template <class T, class S>
