@@ -6,6 +6,7 @@
 #include "com/bstr.h"
 #include "com/object.h"
 #include "com/safearray.h"
+#include "com/scalar_bytes.h"
 #include "host/persist.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/stream.h"
@@ -18,33 +19,9 @@ constexpr int16_t kPropertySetContentVersion = 1;
 // The bytes a scalar VARTYPE keeps in a stream (its low bytes, little-endian); -1 for a type
 // a stream cannot keep. VT_BSTR is a string record of its own.
 int ScalarBytes(VARTYPE vt) {
-  switch (vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-      return 0;
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-      return 8;
-    default:
-      return -1;
-  }
+  if (vt == VT_EMPTY || vt == VT_NULL) return 0;
+  const ULONG bytes = ScalarVartypeBytes(vt);
+  return bytes == 0 ? -1 : static_cast<int>(bytes);
 }
 
 class PropertySet final : public platform::Object<IPropertySet, IClone, IPropertySetInfo, IPersistStream> {
