@@ -24,21 +24,11 @@ int ScalarBytes(VARTYPE vt) {
   return bytes == 0 ? -1 : static_cast<int>(bytes);
 }
 
-class PropertySet final : public platform::Object<IPropertySet, IClone, IPropertySetInfo, IPersistStream> {
+class PropertySet final
+    : public platform::Object<IPropertySet, IClone, IPropertySetInfo, platform::PersistStreamOf<CLSID_PropertySet>> {
  public:
   // IPersistStream: an int16 content version, an int32 count, then per property its name
   // (string record), its int16 VARTYPE and its value (the scalar's bytes or a string record).
-  HRESULT GetClassID(CLSID* clsid) override {
-    if (!clsid) return E_POINTER;
-    *clsid = CLSID_PropertySet;
-    return S_OK;
-  }
-  HRESULT IsDirty() override { return S_OK; }
-  HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
-    if (!size) return E_POINTER;
-    size->QuadPart = 0;
-    return S_OK;
-  }
   /// DISP_E_BADVARTYPE, writing nothing, when a value is neither a scalar nor a text.
   HRESULT Save(IStream* stream, BOOL) override {
     if (!stream) return E_POINTER;
@@ -282,9 +272,7 @@ class PropertySet final : public platform::Object<IPropertySet, IClone, IPropert
     return a.llVal == b.llVal;
   }
 
-  void* QueryOther(REFIID iid) override {
-    return iid == IPersist::iid ? static_cast<IPersist*>(static_cast<IPersistStream*>(this)) : nullptr;
-  }
+  void* QueryOther(REFIID iid) override { return this->PersistOf(iid); }
 
   std::vector<Entry> entries_;
 };
