@@ -22,7 +22,7 @@ struct TextTraits {
     return *out ? S_OK : E_OUTOFMEMORY;
   }
   static void Clear(Out* out) { *out = nullptr; }
-  static constexpr const CLSID* kClass = &CLSID_StringArray;
+  static constexpr const CLSID& kClass = CLSID_StringArray;
   static constexpr uint64_t kLeastBytes = 4;  // an empty string record
   static HRESULT Write(IStream* stream, const Stored& s) { return qm::QmStreamWriteString(stream, s); }
   static HRESULT Read(IStream* stream, Stored& s) { return qm::QmStreamReadString(stream, s); }
@@ -35,7 +35,7 @@ struct VariantTraits {
   static Stored Take(const In& v) { return qm::Variant(v); }
   static HRESULT Give(const Stored& s, Out* out) { return VariantCopy(out, &s); }
   static void Clear(Out* out) { VariantInit(out); }
-  static constexpr const CLSID* kClass = &CLSID_VariantArray;
+  static constexpr const CLSID& kClass = CLSID_VariantArray;
   static constexpr uint64_t kLeastBytes = 1;
   // Nothing keeps a variant array in a stream.
   static HRESULT Write(IStream*, const Stored&) { return E_NOTIMPL; }
@@ -52,7 +52,7 @@ struct LongTraits {
     return S_OK;
   }
   static void Clear(Out* out) { *out = 0; }
-  static constexpr const CLSID* kClass = &CLSID_LongArray;
+  static constexpr const CLSID& kClass = CLSID_LongArray;
   static constexpr uint64_t kLeastBytes = 4;
   static HRESULT Write(IStream* stream, const Stored& s) { return qm::QmStreamWrite(stream, static_cast<int32_t>(s)); }
   static HRESULT Read(IStream* stream, Stored& s) { return qm::QmStreamRead(stream, &s); }
@@ -62,20 +62,9 @@ struct LongTraits {
 constexpr int16_t kArrayContentVersion = 1;
 
 template <class Interface, class Traits>
-class Array final : public platform::Object<Interface, IPersistStream> {
+class Array final : public platform::Object<Interface, platform::PersistStreamOf<Traits::kClass>> {
  public:
   // IPersistStream: an int16 content version, an int32 count and the elements.
-  HRESULT GetClassID(CLSID* clsid) override {
-    if (!clsid) return E_POINTER;
-    *clsid = *Traits::kClass;
-    return S_OK;
-  }
-  HRESULT IsDirty() override { return S_OK; }
-  HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
-    if (!size) return E_POINTER;
-    size->QuadPart = 0;
-    return S_OK;
-  }
   HRESULT Save(IStream* stream, BOOL) override {
     if (!stream) return E_POINTER;
     if (items_.size() > static_cast<size_t>(INT32_MAX)) return E_FAIL;
@@ -141,9 +130,7 @@ class Array final : public platform::Object<Interface, IPersistStream> {
   }
 
  private:
-  void* QueryOther(REFIID iid) override {
-    return iid == IPersist::iid ? static_cast<IPersist*>(static_cast<IPersistStream*>(this)) : nullptr;
-  }
+  void* QueryOther(REFIID iid) override { return this->PersistOf(iid); }
   bool InRange(LONG index) const { return index >= 0 && static_cast<size_t>(index) < items_.size(); }
   std::vector<typename Traits::Stored> items_;
 };

@@ -235,19 +235,11 @@ class SpatialReferenceObject
     return Note("domain", {xmin, xmax, ymin, ymax}, [&](Settings& s) { s.domain = {xmin, xmax, ymin, ymax}; });
   }
 
-  HRESULT ReservedSwitch1() override { return E_NOTIMPL; }
   HRESULT SetSwitch2(VARIANT_BOOL value) override { return Note("switch2", {static_cast<double>(value)}); }
-  HRESULT ReservedSwitch3() override { return E_NOTIMPL; }
   HRESULT SetSwitch4(VARIANT_BOOL value) override { return Note("switch4", {static_cast<double>(value)}); }
   HRESULT SetXYDefaults() override { return Note("xy"); }
   HRESULT SetAllDefaults() override { return Note("all"); }
-  HRESULT ReservedDefaults2() override { return E_NOTIMPL; }
-  HRESULT ReservedDefaults3() override { return E_NOTIMPL; }
-  HRESULT ReservedDefaults4() override { return E_NOTIMPL; }
   HRESULT SetZDefaults() override { return Note("z"); }
-  HRESULT ReservedDefaults6() override { return E_NOTIMPL; }
-  HRESULT ReservedDefaults7() override { return E_NOTIMPL; }
-  HRESULT ReservedDefaults8() override { return E_NOTIMPL; }
   HRESULT SetMDefaults() override { return Note("m"); }
 
   // IClone: equal when of the same kind (the same class of the stand-in), with the same

@@ -10,44 +10,6 @@ class GeographicCs final : public SpatialReferenceObject<IGeographicCoordinateSy
   explicit GeographicCs(GeographicData data) : data_(std::move(data)) {}
 
   // IGeographicExtent: the extent the system is used over, recorded.
-  HRESULT ReservedExtent1() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent2() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent3() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent4() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent5() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent6() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent7() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent8() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent9() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent10() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent11() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent12() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent13() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent14() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent15() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent16() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent17() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent18() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent19() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent20() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent21() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent22() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent23() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent24() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent25() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent26() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent27() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent28() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent29() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent30() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent31() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent32() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent33() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent34() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent35() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent36() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent37() override { return E_NOTIMPL; }
-  HRESULT ReservedExtent38() override { return E_NOTIMPL; }
   HRESULT SetUsedExtent(WKSEnvelope* extent) override {
     if (!extent) return E_POINTER;
     return Note("extent", {extent->XMin, extent->YMin, extent->XMax, extent->YMax});

@@ -30,6 +30,33 @@ struct IPersistStream : IPersist {
   ~IPersistStream() = default;
 };
 
+namespace platform {
+
+/// IPersistStream with what the stand-in's persisted host classes answer alike: the class id
+/// `kClass` (E_POINTER for a null out), S_OK from IsDirty and no size bound (0; E_POINTER).
+/// The class writes Load and Save, and answers IPersist from its QueryOther through PersistOf.
+template <const CLSID& kClass>
+struct PersistStreamOf : IPersistStream {
+  HRESULT GetClassID(CLSID* clsid) override {
+    if (!clsid) return E_POINTER;
+    *clsid = kClass;
+    return S_OK;
+  }
+  HRESULT IsDirty() override { return S_OK; }
+  HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
+    if (!size) return E_POINTER;
+    size->QuadPart = 0;
+    return S_OK;
+  }
+
+ protected:
+  ~PersistStreamOf() = default;
+  /// IPersist for its iid, else null.
+  void* PersistOf(REFIID iid) { return iid == IPersist::iid ? static_cast<IPersist*>(this) : nullptr; }
+};
+
+}  // namespace platform
+
 /// Whether an object can be kept in a document of an older version of the host.
 struct IDocumentVersionSupport : IUnknown {
   static constexpr IID iid = make_guid("{C9E7A782-3DDC-411F-8A66-908C579F123D}");

@@ -6,6 +6,7 @@
 #include "com/bstr.h"
 #include "com/object.h"
 #include "com/safearray.h"
+#include "com/scalar_bytes.h"
 #include "host/persist.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/stream.h"
@@ -18,50 +19,16 @@ constexpr int16_t kPropertySetContentVersion = 1;
 // The bytes a scalar VARTYPE keeps in a stream (its low bytes, little-endian); -1 for a type
 // a stream cannot keep. VT_BSTR is a string record of its own.
 int ScalarBytes(VARTYPE vt) {
-  switch (vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-      return 0;
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-      return 8;
-    default:
-      return -1;
-  }
+  if (vt == VT_EMPTY || vt == VT_NULL) return 0;
+  const ULONG bytes = ScalarVartypeBytes(vt);
+  return bytes == 0 ? -1 : static_cast<int>(bytes);
 }
 
-class PropertySet final : public platform::Object<IPropertySet, IClone, IPropertySetInfo, IPersistStream> {
+class PropertySet final
+    : public platform::Object<IPropertySet, IClone, IPropertySetInfo, platform::PersistStreamOf<CLSID_PropertySet>> {
  public:
   // IPersistStream: an int16 content version, an int32 count, then per property its name
   // (string record), its int16 VARTYPE and its value (the scalar's bytes or a string record).
-  HRESULT GetClassID(CLSID* clsid) override {
-    if (!clsid) return E_POINTER;
-    *clsid = CLSID_PropertySet;
-    return S_OK;
-  }
-  HRESULT IsDirty() override { return S_OK; }
-  HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
-    if (!size) return E_POINTER;
-    size->QuadPart = 0;
-    return S_OK;
-  }
   /// DISP_E_BADVARTYPE, writing nothing, when a value is neither a scalar nor a text.
   HRESULT Save(IStream* stream, BOOL) override {
     if (!stream) return E_POINTER;
@@ -305,9 +272,7 @@ class PropertySet final : public platform::Object<IPropertySet, IClone, IPropert
     return a.llVal == b.llVal;
   }
 
-  void* QueryOther(REFIID iid) override {
-    return iid == IPersist::iid ? static_cast<IPersist*>(static_cast<IPersistStream*>(this)) : nullptr;
-  }
+  void* QueryOther(REFIID iid) override { return this->PersistOf(iid); }
 
   std::vector<Entry> entries_;
 };

@@ -28,22 +28,12 @@ HRESULT CopyProperties(IPropertySet* properties, ComPtr<IPropertySet>& copy) {
 
 constexpr int16_t kWorkspaceNameContentVersion = 1;
 
-class WorkspaceName final : public platform::Object<IName, IWorkspaceName, IWorkspaceNameSetup, IPersistStream> {
+class WorkspaceName final : public platform::Object<IName, IWorkspaceName, IWorkspaceNameSetup,
+                                                    platform::PersistStreamOf<CLSID_WorkspaceName>> {
  public:
   // IPersistStream: an int16 content version, the path, browse name and name string (string
   // records), the int32 type, the property set (object record) and the factory's class id
   // (GUID_NULL for none).
-  HRESULT GetClassID(CLSID* clsid) override {
-    if (!clsid) return E_POINTER;
-    *clsid = CLSID_WorkspaceName;
-    return S_OK;
-  }
-  HRESULT IsDirty() override { return S_OK; }
-  HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
-    if (!size) return E_POINTER;
-    size->QuadPart = 0;
-    return S_OK;
-  }
   HRESULT Save(IStream* stream, BOOL) override {
     if (!stream) return E_POINTER;
     CLSID factory_class = GUID_NULL;
@@ -177,9 +167,7 @@ class WorkspaceName final : public platform::Object<IName, IWorkspaceName, IWork
   }
 
  private:
-  void* QueryOther(REFIID iid) override {
-    return iid == IPersist::iid ? static_cast<IPersist*>(static_cast<IPersistStream*>(this)) : nullptr;
-  }
+  void* QueryOther(REFIID iid) override { return this->PersistOf(iid); }
 
   std::u16string path_;
   std::u16string browse_name_;

@@ -52,7 +52,7 @@ NIMBARA_PLATFORM_API HRESULT SaveObject(IUnknown* object, IStream* stream, int m
 
 /// Reads an object record into `*pointer` as interface `iid`: GUID_NULL gives S_OK and null.
 /// The class must be the one `iid` allows (the host's string array, long array, workspace
-/// name, envelope, property set or netCDF workspace factory); any other class id, a failing
+/// name, envelope or property set); any other class id, a failing
 /// Load or nesting deeper than three records gives E_FAIL (or the stream's code) and creates
 /// nothing more. `outer` must be null.
 NIMBARA_PLATFORM_API HRESULT LoadObject(void** pointer, REFIID iid, IStream* stream, IUnknown* outer);

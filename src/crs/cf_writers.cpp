@@ -241,16 +241,11 @@ HRESULT WriteRasterCoordinateAttributes(const NetCDFWorkspace& workspace, const 
 void WriteGridMappingParameters(const netCDF::NcVar& mapping, std::u16string_view grid_mapping_name,
                                 std::u16string_view projection_name, IProjectedCoordinateSystem* projected) {
   if (mapping.isNull() || projected == nullptr) return;
-  ComPtr<IStringArray> row;
-  if (FAILED(GetProjectionRow(grid_mapping_name, projection_name, row.put())) || !row) return;
+  const std::optional<int> row = FindProjectionRow(grid_mapping_name, projection_name);
+  if (!row) return;
   ParameterArray parameters;
   // A system that lists no parameters writes none; the pole's latitude still follows.
   (void)projected->GetParameters(parameters.get());
-  auto element = [&](LONG index) {
-    qm::BString text;
-    if (FAILED(row->get_Element(index, text.put()))) return std::u16string();
-    return std::u16string(text.view());
-  };
   auto value_of = [&](std::u16string_view parameter) -> std::optional<double> {
     for (int slot = 0; slot < kProjectionParameterSlots && parameters[slot]; ++slot) {
       qm::BString name;
@@ -262,16 +257,13 @@ void WriteGridMappingParameters(const netCDF::NcVar& mapping, std::u16string_vie
     return std::nullopt;
   };
 
-  LONG count = 0;
-  if (FAILED(row->get_Count(&count))) count = 0;
   bool scale_factor_written = false;
   double parallels[2] = {0.0, 0.0};
   size_t parallel_count = 0;
   std::string parallel_attribute;
-  // Triple k is at elements 3 + 3k (CF attribute), 4 + 3k (parameter) and 5 + 3k (default).
-  for (LONG i = 3; i + 2 < count; i += 3) {
-    const std::u16string attribute = element(i);
-    const std::u16string parameter = element(i + 1);
+  for (const GridMappingParameter& triple : GridMappingParameters(*row)) {
+    const std::u16string_view attribute = triple.cf_attribute;
+    const std::u16string_view parameter = triple.projection_parameter;
     const std::optional<double> value = value_of(parameter);
     if (!value) continue;  // the default text is not written
     if (qm::EqualsNoCase(attribute, kScaleFactorAttribute)) scale_factor_written = true;

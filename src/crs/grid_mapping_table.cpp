@@ -156,32 +156,39 @@ std::span<const GridMappingParameter> GridMappingParameters(int row) {
       .subspan(static_cast<size_t>(FirstTriple(row)), static_cast<size_t>(kCounts[static_cast<size_t>(row)]));
 }
 
+std::optional<int> FindProjectionRow(std::u16string_view grid_mapping_name, std::u16string_view projection_name) {
+  if (IsEmptyName(grid_mapping_name) || IsEmptyName(projection_name)) return std::nullopt;
+  for (int r = 0; r < kGridMappingRowCount; ++r) {
+    const GridMappingRow& entry = kRows[static_cast<size_t>(r)];
+    if (qm::EqualsNoCase(entry.grid_mapping_name, grid_mapping_name) &&
+        qm::EqualsNoCase(entry.projection_name, projection_name))
+      return r;
+  }
+  return std::nullopt;
+}
+
 HRESULT GetProjectionRow(std::u16string_view grid_mapping_name, std::u16string_view projection_name,
                          IStringArray** row) {
   return Boundary([&]() -> HRESULT {
     InitOut(row);
     if (IsEmptyName(grid_mapping_name) || IsEmptyName(projection_name)) return S_OK;
-    for (int r = 0; r < kGridMappingRowCount; ++r) {
-      const GridMappingRow& entry = kRows[static_cast<size_t>(r)];
-      if (!qm::EqualsNoCase(entry.grid_mapping_name, grid_mapping_name) ||
-          !qm::EqualsNoCase(entry.projection_name, projection_name))
-        continue;
-      ComPtr<IStringArray> array;
-      const HRESULT created = qm::QmCreateInstance(CLSID_StringArray, array.put());
-      if (FAILED(created)) return created;
-      if (!array) return E_OUTOFMEMORY;
-      AddName(array.get(), entry.grid_mapping_name);
-      AddName(array.get(), entry.projection_name);
-      AddName(array.get(), entry.factory_code);
-      for (const GridMappingParameter& triple : GridMappingParameters(r)) {
-        AddName(array.get(), triple.cf_attribute);
-        AddName(array.get(), triple.projection_parameter);
-        AddName(array.get(), triple.default_text);
-      }
-      *row = array.Detach();
-      return S_OK;
+    const std::optional<int> r = FindProjectionRow(grid_mapping_name, projection_name);
+    if (!r) return E_FAIL;
+    const GridMappingRow& entry = kRows[static_cast<size_t>(*r)];
+    ComPtr<IStringArray> array;
+    const HRESULT created = qm::QmCreateInstance(CLSID_StringArray, array.put());
+    if (FAILED(created)) return created;
+    if (!array) return E_OUTOFMEMORY;
+    AddName(array.get(), entry.grid_mapping_name);
+    AddName(array.get(), entry.projection_name);
+    AddName(array.get(), entry.factory_code);
+    for (const GridMappingParameter& triple : GridMappingParameters(*r)) {
+      AddName(array.get(), triple.cf_attribute);
+      AddName(array.get(), triple.projection_parameter);
+      AddName(array.get(), triple.default_text);
     }
-    return E_FAIL;
+    *row = array.Detach();
+    return S_OK;
   });
 }
 

@@ -57,7 +57,10 @@ const GridMappingRow* FindGridMappingRow(std::u16string_view grid_mapping_name,
 inline bool IsEmptyName(std::u16string_view text) { return text.size() < 2; }
 
 /// The first row (0 to 13) whose grid_mapping_name and projection name equal the two names
-/// without regard to case, as a new host string array the caller owns: the row's three texts
+/// without regard to case; nothing when either name counts as empty or no row matches.
+std::optional<int> FindProjectionRow(std::u16string_view grid_mapping_name, std::u16string_view projection_name);
+
+/// The row FindProjectionRow finds, as a new host string array the caller owns: the row's three texts
 /// as the table spells them, then each triple's CF attribute, projection parameter and default.
 /// E_POINTER for a null out; S_OK and no array when either name counts as empty; E_FAIL when no
 /// row matches; the creation failure of the string array (E_OUTOFMEMORY when it gives none).

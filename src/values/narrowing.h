@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
+#include "com/visit_number.h"
 #include "values/element_types.h"
 
 namespace vexo {
@@ -70,6 +72,22 @@ template <class T>
 constexpr double ToDouble(T value) {
   static_assert(kIsElementType<T>, "not an element type of the typed families");
   return static_cast<double>(value);
+}
+
+/// The VARIANT's number (the VARTYPEs VisitNumber hands on) in the element type T: an integer
+/// as C++ converts it (two's complement low bits, or one rounding into a floating T), a
+/// floating value through NarrowTo; nothing for every other VARTYPE.
+template <class T>
+std::optional<T> VariantElement(const VARIANT& v) {
+  std::optional<T> value;
+  VisitNumber(v, [&](auto x) {
+    if constexpr (std::is_floating_point_v<decltype(x)>) {
+      value = NarrowTo<T>(static_cast<double>(x));
+    } else {
+      value = static_cast<T>(x);
+    }
+  });
+  return value;
 }
 
 }  // namespace vexo

@@ -11,36 +11,8 @@ template <class T>
 T FieldElement(const VARIANT& value, T fill) {
   // Integers convert straight to T: the low bits for an integer T, and one rounding for a
   // floating T (through a double, a 64-bit integer would be rounded twice).
-  switch (value.vt) {
-    case VT_I1:
-      return static_cast<T>(static_cast<int8_t>(value.cVal));
-    case VT_I2:
-      return static_cast<T>(value.iVal);
-    case VT_I4:
-      return static_cast<T>(value.lVal);
-    case VT_INT:  // the exports' 32-bit integer fields
-      return static_cast<T>(value.intVal);
-    case VT_I8:
-      return static_cast<T>(value.llVal);
-    case VT_UI1:
-      return static_cast<T>(value.bVal);
-    case VT_UI2:
-      return static_cast<T>(value.uiVal);
-    case VT_UI4:
-      return static_cast<T>(value.ulVal);
-    case VT_UINT:
-      return static_cast<T>(value.uintVal);
-    case VT_UI8:
-      return static_cast<T>(value.ullVal);
-    case VT_R4:
-      return NarrowTo<T>(static_cast<double>(value.fltVal));
-    case VT_R8:
-      return NarrowTo<T>(value.dblVal);
-    case VT_DATE:
-      return NarrowTo<T>(value.date);
-    default:  // empty, null, texts, booleans and the rest
-      return fill;
-  }
+  if (value.vt == VT_DATE) return NarrowTo<T>(value.date);
+  return VariantElement<T>(value).value_or(fill);  // empty, null, texts, booleans and the rest: fill
 }
 
 template <class T>

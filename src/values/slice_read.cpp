@@ -7,7 +7,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "com/visit_number.h"
 #include "server/boundary.h"
 #include "values/element_types.h"
 #include "values/narrowing.h"
@@ -17,24 +16,6 @@
 
 namespace vexo {
 namespace {
-
-// A no-data VARIANT as a value of T: an integer VARTYPE by its value (an integer T keeps the
-// low bits), a floating one narrowed by the narrowing table; nothing for other VARTYPEs.
-template <class T>
-std::optional<T> ValueOfType(const VARIANT& v) {
-  std::optional<T> value;
-  VisitNumber(v, [&](auto x) {
-    using X = decltype(x);
-    if constexpr (std::is_floating_point_v<X>) {
-      value = NarrowTo<T>(static_cast<double>(x));
-    } else if constexpr (std::is_signed_v<X>) {
-      value = static_cast<T>(static_cast<int64_t>(x));
-    } else {
-      value = static_cast<T>(static_cast<uint64_t>(x));
-    }
-  });
-  return value;
-}
 
 // A value of the element type E in the block's element type B.
 template <class B, class E>
@@ -312,7 +293,7 @@ HRESULT CopySliceToBlock(const BlockPlane& plane, SliceBuffers& buffers, LONG bl
     const SliceBuffers::Slice& slice = buffers.slice;
     const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
     if (slice.stored == nullptr || slice.values < cells || slice.effective_member != MemberOf<E>()) return E_FAIL;
-    const std::optional<E> replacement = ValueOfType<E>(record.block_no_data);
+    const std::optional<E> replacement = VariantElement<E>(record.block_no_data);
     if (!replacement) return E_FAIL;
 
     HRESULT hr = E_FAIL;

@@ -5,6 +5,7 @@
 #include <span>
 #include <type_traits>
 
+#include "com/visit_number.h"
 #include "server/boundary.h"
 #include "values/element_types.h"
 #include "values/memory_budget.h"
@@ -63,26 +64,51 @@ void ConvertPixels(const S* __restrict pixels, T* __restrict out, size_t n) {
   for (size_t i = 0; i < n; ++i) out[i] = ConvertPixel<T>(pixels[i]);
 }
 
+// The pixel count once the variable stores T and the hyperslab holds n pixels; throws otherwise.
 template <class T, class S>
-void WriteConverted(const S* pixels, int32_t n, const netCDF::NcVar& variable, const std::vector<size_t>& start,
-                    const std::vector<size_t>& count) {
+size_t CheckedPixelCount(const S* pixels, int32_t n, const netCDF::NcVar& variable, const std::vector<size_t>& start,
+                         const std::vector<size_t>& count) {
   if (n < 0 || (n > 0 && pixels == nullptr)) ThrowHr(E_FAIL, "no pixels");
   if (!StoresElementType<T>(variable)) ThrowHr(E_FAIL, "the type id is not the variable's type");
   const auto values = static_cast<size_t>(n);
   const std::optional<uint64_t> expected = WriteValueCount(variable, start, count);
   if (!expected || *expected != values) ThrowHr(E_FAIL, "count does not hold n pixels");
+  return values;
+}
+
+// The pixels converted into this thread's scratch buffer, `mend` run over them, then written.
+template <class T, class S, class Mend>
+void WriteThroughScratch(const S* pixels, size_t values, const netCDF::NcVar& variable,
+                         const std::vector<size_t>& start, const std::vector<size_t>& count, Mend mend) {
+  if (!FitsMemoryBudget(values, sizeof(T))) ThrowHr(E_OUTOFMEMORY, "a pixel buffer beyond the memory budget");
+  struct Release {
+    ~Release() { scratch.Done(); }
+  } release;
+  T* buffer = scratch.Take<T>(values);
+  ConvertPixels(pixels, buffer, values);
+  mend(buffer);
+  WriteHyperslab<T>(variable, start, count, std::span<const T>(buffer, values));
+}
+
+template <class T, class S>
+void WriteConverted(const S* pixels, int32_t n, const netCDF::NcVar& variable, const std::vector<size_t>& start,
+                    const std::vector<size_t>& count) {
+  const size_t values = CheckedPixelCount<T>(pixels, n, variable, start, count);
   if constexpr (std::is_same_v<S, T>) {
     // Already in the variable's type: the pixels are written as they are.
     WriteHyperslab<T>(variable, start, count, std::span<const T>(pixels, values));
   } else {
-    if (!FitsMemoryBudget(values, sizeof(T))) ThrowHr(E_OUTOFMEMORY, "a pixel buffer beyond the memory budget");
-    struct Release {
-      ~Release() { scratch.Done(); }
-    } release;
-    T* buffer = scratch.Take<T>(values);
-    ConvertPixels(pixels, buffer, values);
-    WriteHyperslab<T>(variable, start, count, std::span<const T>(buffer, values));
+    WriteThroughScratch<T>(pixels, values, variable, start, count, [](T*) {});
   }
+}
+
+// The write of `write` on the element type of `type_id`, with any failure caught.
+template <class Write>
+bool WriteOnTargetType(int32_t type_id, Write write) {
+  // NC_CHAR holds text: the library refuses numbers into it.
+  if (type_id == NC_CHAR) return false;
+  const HRESULT hr = Boundary([&]() -> HRESULT { return DispatchOnType(type_id, write) ? S_OK : E_FAIL; });
+  return SUCCEEDED(hr);
 }
 
 }  // namespace
@@ -91,14 +117,7 @@ template <class S>
 bool WritePixelBuffer(const S* pixels, int32_t n, qm::Variant no_data, const netCDF::NcVar& variable, int32_t type_id,
                       const std::vector<size_t>& start, const std::vector<size_t>& count) {
   no_data.Clear();  // the block's no-data value changes nothing that is written
-  // NC_CHAR holds text: the library refuses numbers into it.
-  if (type_id == NC_CHAR) return false;
-  const HRESULT hr = Boundary([&]() -> HRESULT {
-    const bool has_target =
-        DispatchOnType(type_id, [&]<class T>() { WriteConverted<T>(pixels, n, variable, start, count); });
-    return has_target ? S_OK : E_FAIL;
-  });
-  return SUCCEEDED(hr);
+  return WriteOnTargetType(type_id, [&]<class T>() { WriteConverted<T>(pixels, n, variable, start, count); });
 }
 
 namespace {
@@ -144,55 +163,34 @@ bool WritePixelBufferOfPixelType(int32_t pixel_type, const void* pixels, int32_t
 
 namespace {
 
+// The missing value as C++ converts its number (floating values too, not through NarrowTo); T{}
+// for a VARIANT that holds no number.
 template <class T>
 T MissingAs(const VARIANT& v) {
-  switch (v.vt) {
-    case VT_I1: return static_cast<T>(v.cVal);
-    case VT_UI1: return static_cast<T>(v.bVal);
-    case VT_I2: return static_cast<T>(v.iVal);
-    case VT_UI2: return static_cast<T>(v.uiVal);
-    case VT_I4: return static_cast<T>(v.lVal);
-    case VT_INT: return static_cast<T>(v.intVal);
-    case VT_UI4: return static_cast<T>(v.ulVal);
-    case VT_UINT: return static_cast<T>(v.uintVal);
-    case VT_I8: return static_cast<T>(v.llVal);
-    case VT_UI8: return static_cast<T>(v.ullVal);
-    case VT_R4: return static_cast<T>(v.fltVal);
-    case VT_R8: return static_cast<T>(v.dblVal);
-    default: return T{};
-  }
+  T value{};
+  VisitNumber(v, [&](auto x) { value = static_cast<T>(x); });
+  return value;
 }
 
 template <class T, class S>
 void WriteConvertedMasked(const S* pixels, const uint8_t* mask, int32_t n, const VARIANT& missing,
                           const netCDF::NcVar& variable, const std::vector<size_t>& start,
                           const std::vector<size_t>& count) {
-  if (n < 0 || (n > 0 && pixels == nullptr)) ThrowHr(E_FAIL, "no pixels");
-  if (!StoresElementType<T>(variable)) ThrowHr(E_FAIL, "the type id is not the variable's type");
-  const auto values = static_cast<size_t>(n);
-  const std::optional<uint64_t> expected = WriteValueCount(variable, start, count);
-  if (!expected || *expected != values) ThrowHr(E_FAIL, "count does not hold n pixels");
-  if (!FitsMemoryBudget(values, sizeof(T))) ThrowHr(E_OUTOFMEMORY, "a pixel buffer beyond the memory budget");
-  const auto buffer = std::make_unique_for_overwrite<T[]>(values);
-  ConvertPixels(pixels, buffer.get(), values);
+  const size_t values = CheckedPixelCount<T>(pixels, n, variable, start, count);
   const T replacement = MissingAs<T>(missing);
-  for (size_t i = 0; i < values; ++i) {
-    if (mask[i] == 0) buffer[i] = replacement;
-  }
-  WriteHyperslab<T>(variable, start, count, std::span<const T>(buffer.get(), values));
+  WriteThroughScratch<T>(pixels, values, variable, start, count, [&](T* buffer) {
+    for (size_t i = 0; i < values; ++i) {
+      if (mask[i] == 0) buffer[i] = replacement;
+    }
+  });
 }
 
 template <class S>
 bool WriteMasked(const S* pixels, const uint8_t* mask, int32_t n, const VARIANT& missing,
                  const netCDF::NcVar& variable, int32_t type_id, const std::vector<size_t>& start,
                  const std::vector<size_t>& count) {
-  if (type_id == NC_CHAR) return false;
-  const HRESULT hr = Boundary([&]() -> HRESULT {
-    const bool has_target = DispatchOnType(
-        type_id, [&]<class T>() { WriteConvertedMasked<T>(pixels, mask, n, missing, variable, start, count); });
-    return has_target ? S_OK : E_FAIL;
-  });
-  return SUCCEEDED(hr);
+  return WriteOnTargetType(
+      type_id, [&]<class T>() { WriteConvertedMasked<T>(pixels, mask, n, missing, variable, start, count); });
 }
 
 }  // namespace

@@ -102,9 +102,7 @@ HRESULT NetCDFFeatureClassName::Save(IStream* stream, BOOL) {
     hr = SaveViewRecords(stream, hr);
     for (const qm::String* text : {&x_name_, &y_name_, &z_name_, &m_name_})
       if (SUCCEEDED(hr)) hr = text->Write(stream);
-    if (version > 2) {
-      for (int i = 0; i < 2 && SUCCEEDED(hr); ++i) hr = qm::String().Write(stream);
-    }
+    if (version > 2) hr = SaveEmptyPair(stream, hr);
     return hr;
   });
 }
@@ -133,10 +131,7 @@ HRESULT NetCDFFeatureClassName::Load(IStream* stream) {
       for (qm::String* text : {&x_name_, &y_name_, &z_name_, &m_name_})
         if (FAILED(hr = text->Read(stream))) return hr;
     }
-    if (version > 2) {
-      for (int i = 0; i < 2; ++i)
-        if (FAILED(hr = SkipString(stream))) return hr;
-    }
+    if (version > 2 && FAILED(hr = SkipEmptyPair(stream))) return hr;
     return S_OK;
   });
 }

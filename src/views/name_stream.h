@@ -62,11 +62,25 @@ inline HRESULT SkipString(IStream* stream) {
   return dropped.Read(stream);
 }
 
+/// The two empty strings that version 3 of the raster and feature-class records adds, written
+/// when `hr`, the code so far, is a success; the first failing write's code.
+inline HRESULT SaveEmptyPair(IStream* stream, HRESULT hr) {
+  for (int i = 0; i < 2 && SUCCEEDED(hr); ++i) hr = qm::String().Write(stream);
+  return hr;
+}
+
+/// Reads and drops the two strings SaveEmptyPair writes.
+inline HRESULT SkipEmptyPair(IStream* stream) {
+  for (int i = 0; i < 2; ++i)
+    if (const HRESULT hr = SkipString(stream); FAILED(hr)) return hr;
+  return S_OK;
+}
+
 /// A getter's copy of a text (E_POINTER; E_OUTOFMEMORY).
 inline HRESULT GiveNameText(const qm::String& text, BSTR* out) {
   InitOut(out);
   *out = text.AllocBstr();
-  return *out ? S_OK : static_cast<HRESULT>(0x8007000E);
+  return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 /// A setter's copy of a text.

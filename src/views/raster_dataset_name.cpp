@@ -138,9 +138,7 @@ HRESULT NetCDFRasterDatasetName::Save(IStream* stream, BOOL) {
                                    &x_dimension_, &y_dimension_, &band_dimension_})
       if (SUCCEEDED(hr)) hr = text->Write(stream);
     if (SUCCEEDED(hr)) hr = SaveSelections(stream, selections_);
-    if (version > 2) {
-      for (int i = 0; i < 2 && SUCCEEDED(hr); ++i) hr = qm::String().Write(stream);
-    }
+    if (version > 2) hr = SaveEmptyPair(stream, hr);
     if (SUCCEEDED(hr)) hr = qm::SaveObject(workspace_name_.get(), stream, 1);
     return hr;
   });
@@ -171,10 +169,7 @@ HRESULT NetCDFRasterDatasetName::Load(IStream* stream) {
     selections_.Clear();
     for (const auto& [name, index] : pairs)
       if (!selections_.Find(name)) selections_.Set(name, index);
-    if (version > 2) {
-      for (int i = 0; i < 2; ++i)
-        if (FAILED(hr = SkipString(stream))) return hr;
-    }
+    if (version > 2 && FAILED(hr = SkipEmptyPair(stream))) return hr;
     return LoadMember(stream, workspace_name_);
   });
 }
