@@ -132,6 +132,10 @@ HRESULT OpenCursor(REFCLSID clsid, IUnknown* raster, LONG block_width, LONG bloc
 
 }  // namespace
 
+HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height, ComPtr<IRasterCursor>& cursor) {
+  return OpenCursor<IRasterCursor, IRasterCursorInit>(CLSID_RasterCursor, raster, block_width, block_height, cursor);
+}
+
 HRESULT OpenPixelBlockCursor(IUnknown* raster, LONG block_width, LONG block_height, ComPtr<IPixelBlockCursor>& cursor) {
   return OpenCursor<IPixelBlockCursor, IPixelBlockCursorInit>(CLSID_PixelBlockCursor, raster, block_width, block_height,
                                                               cursor);

@@ -1,4 +1,4 @@
-// Pieces the catalog and mosaic exports share.
+// Pieces the catalog, mosaic and raster exports share.
 #pragma once
 
 #include <memory>
@@ -75,6 +75,10 @@ struct CursorBlock {
 };
 [[nodiscard]] HRESULT CurrentBlock(IRasterCursor* cursor, CursorBlock& block);
 
+/// A raster cursor over `raster` by blocks of that size, the first block read. E_FAIL when it
+/// cannot be made or set up over the raster.
+[[nodiscard]] HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height,
+                                       ComPtr<IRasterCursor>& cursor);
 /// A pixel-block cursor over `raster` by blocks of that size, the first block read. E_FAIL
 /// when it cannot be made or set up over the raster.
 [[nodiscard]] HRESULT OpenPixelBlockCursor(IUnknown* raster, LONG block_width, LONG block_height,
