@@ -26,7 +26,6 @@
 #include "host/raster_info.h"
 #include "host/table_sort.h"
 #include "qmbase/create_instance.h"
-#include "qmbase/utf.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
@@ -163,13 +162,7 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   ComPtr<ISpatialReference> reference;
   (void)WriteRasterCoordinateAttributes(workspace, file, layout.data, x_var, y_var, geo, &georeferenced,
                                         reference.put());
-  std::string data_units = names.units;
-  if (data_units.empty()) {
-    qm::BString unit_name;
-    GetCoordinateUnitName(reference.get(), unit_name);
-    if (unit_name.get() != nullptr) data_units = qm::Utf16ToUtf8(BstrView(unit_name.get()));
-  }
-  if (!data_units.empty()) layout.data.putAtt(workspace.AttributeNameText(kUnits), data_units);
+  PutDataUnits(workspace, layout.data, names.units, reference.get());
   if (layout.has_band_dimension) PutNameAttributes(workspace, band_var, band_name, std::string());
   if (georeferenced == 0) {
     PutUnreferencedAxisAttributes(workspace, x_var, names.x, y_var, names.y, layout.data, names.variable);

@@ -2,6 +2,7 @@
 
 #include <netcdf.h>
 
+#include "crs/cf_writers.h"
 #include "export/catalog_export.h"
 #include "host/point.h"
 #include "qmbase/create_instance.h"
@@ -85,6 +86,17 @@ void PutNameAttributes(const NetCDFWorkspace& workspace, const netCDF::NcVar& va
   variable.putAtt(workspace.AttributeNameText(kLongName), name);
   variable.putAtt(workspace.AttributeNameText(kStandardName), name);
   if (!units.empty()) variable.putAtt(workspace.AttributeNameText(kUnits), units);
+}
+
+void PutDataUnits(const NetCDFWorkspace& workspace, const netCDF::NcVar& data, const std::string& units,
+                  ISpatialReference* reference) {
+  std::string text = units;
+  if (text.empty()) {
+    qm::BString unit_name;
+    GetCoordinateUnitName(reference, unit_name);
+    if (unit_name.get() != nullptr) text = qm::Utf16ToUtf8(BstrView(unit_name.get()));
+  }
+  if (!text.empty()) data.putAtt(workspace.AttributeNameText(kUnits), text);
 }
 
 void PutUnreferencedAxisAttributes(const NetCDFWorkspace& workspace, const netCDF::NcVar& x, const std::string& x_name,

@@ -60,6 +60,11 @@ struct FieldDimension {
 void PutNameAttributes(const NetCDFWorkspace& workspace, const netCDF::NcVar& variable, const std::string& name,
                        const std::string& units);
 
+/// units of the data variable: `units` when given, else the name of the reference's coordinate
+/// unit; none when both are empty. The caller holds NetCDFAccessLock.
+void PutDataUnits(const NetCDFWorkspace& workspace, const netCDF::NcVar& data, const std::string& units,
+                  ISpatialReference* reference);
+
 /// The attributes of a file without a projected or geographic reference: x and y get their
 /// names and AxisUnitsForNames' units, the data variable its name. The caller holds
 /// NetCDFAccessLock.

@@ -28,7 +28,6 @@
 #include "host/statistics.h"
 #include "host/transformation_query.h"
 #include "qmbase/create_instance.h"
-#include "qmbase/utf.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
@@ -536,13 +535,7 @@ HRESULT ExportMosaicDataset(NetCDFWorkspace& workspace, IDataset* dataset, IStri
       ComPtr<ISpatialReference> reference;
       (void)WriteRasterCoordinateAttributes(workspace, *file, target.data, x_var, y_var, geo.get(), &georeferenced,
                                             reference.put());
-      std::string units = units_given;
-      if (units.empty()) {
-        qm::BString unit_name;
-        GetCoordinateUnitName(reference.get(), unit_name);
-        if (unit_name.get() != nullptr) units = qm::Utf16ToUtf8(BstrView(unit_name.get()));
-      }
-      if (!units.empty()) target.data.putAtt(workspace.AttributeNameText(kUnits), units);
+      PutDataUnits(workspace, target.data, units_given, reference.get());
       if (georeferenced == 0)
         PutUnreferencedAxisAttributes(workspace, x_var, x_name, y_var, y_name, target.data, variable_name);
       ExportNoData missing;

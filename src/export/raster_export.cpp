@@ -255,13 +255,7 @@ HRESULT ExportRaster(NetCDFWorkspace& workspace, IUnknown* raster, IStringArray*
       ComPtr<ISpatialReference> reference;
       (void)WriteRasterCoordinateAttributes(workspace, *file, data, x_var, y_var, geo.get(), &georeferenced,
                                             reference.put());
-      std::string units = units_given;
-      if (units.empty()) {
-        qm::BString unit_name;
-        GetCoordinateUnitName(reference.get(), unit_name);
-        if (unit_name.get() != nullptr) units = qm::Utf16ToUtf8(BstrView(unit_name.get()));
-      }
-      if (!units.empty()) data.putAtt(workspace.AttributeNameText(kUnits), units);
+      PutDataUnits(workspace, data, units_given, reference.get());
 
       // 17-18. The coordinates and missing_value.
       if (!x_values.empty()) x_var.putVar(x_values.data());
