@@ -99,8 +99,8 @@ struct Names {
 };
 
 HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* table, IGeoDataset* geo,
-                   const Names& names, const DimensionFields& fields, const Item& first, LONG first_pixel_type,
-                   Layout& layout) {
+                   const Names& names, const DimensionFields& fields, const DimensionValueLists& lists,
+                   const Item& first, LONG first_pixel_type, Layout& layout) {
   layout.no_data = ChooseRasterNoData(first.no_data, first_pixel_type);
   layout.has_band_dimension = !names.band.empty() || first.bands > 1;
   layout.bands = first.bands;
@@ -138,8 +138,7 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   if (!y_values.empty()) y_var.putVar(y_values.data());
   std::vector<netCDF::NcVar> coordinate_vars;
   for (size_t i = 0; i < field_dimensions.size(); ++i) {
-    const netCDF::NcDim dim = file.addDim(field_dimensions[i].name,
-                                          static_cast<size_t>(GetDimensionValueCount(workspace, static_cast<LONG>(i))));
+    const netCDF::NcDim dim = file.addDim(field_dimensions[i].name, lists.Count(i));
     dims.push_back(dim);
     coordinate_vars.push_back(
         fields.given ? file.addVar(field_dimensions[i].name, netCDF::NcType(field_dimensions[i].type_id), dim)
@@ -174,11 +173,7 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   // A coordinate variable left unwritten would show the fill as the field's values.
   for (size_t i = 0; i < coordinate_vars.size(); ++i) {
     if (coordinate_vars[i].isNull()) continue;
-    ComPtr<IUnknown> values;
-    if (FAILED(GetDimensionValues(workspace, static_cast<LONG>(i), values.put()))) return E_FAIL;
-    const auto array = values.As<IVariantArray>();
-    if (!array || FAILED(WriteVariantValues(array.get(), coordinate_vars[i], workspace.ExportNoDataValue())))
-      return E_FAIL;
+    if (FAILED(WriteVariantValues(lists.Values(i), coordinate_vars[i], workspace.ExportNoDataValue()))) return E_FAIL;
   }
   if (layout.no_data.has_missing_value) PutMissingValue(workspace, layout.data, layout.no_data);
   return S_OK;
@@ -295,7 +290,7 @@ HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStri
           const auto props = band0.As<IRasterProps>();
           if (!props || FAILED(props->get_PixelType(&pixel_type))) return E_FAIL;
         }
-        if (FAILED(DefineFile(workspace, *file, table.get(), geo.get(), names, fields, item, pixel_type, layout)))
+        if (FAILED(DefineFile(workspace, *file, table.get(), geo.get(), names, fields, lists, item, pixel_type, layout)))
           return E_FAIL;
         defined = true;
       }
