@@ -36,9 +36,6 @@
 namespace vexo {
 namespace {
 
-constexpr LONG kDefaultBlockWidth = 1024;
-constexpr LONG kDefaultBlockHeight = 256;
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -80,8 +77,7 @@ HRESULT ReadItem(IRasterDataset* dataset, Item& item) {
   ComPtr<IPnt> cell;
   if (FAILED(info->get_CellSize(cell.put())) || !cell || FAILED(cell->QueryCoords(&item.cell_width, &item.cell_height)))
     return E_FAIL;
-  (void)info->get_BlockWidth(&item.block_width);
-  (void)info->get_BlockHeight(&item.block_height);
+  StorageBlockSize(info.get(), item.block_width, item.block_height);
   return S_OK;
 }
 
@@ -105,8 +101,8 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   layout.has_band_dimension = !names.band.empty() || first.bands > 1;
   layout.bands = first.bands;
   const std::string band_name = names.band.empty() ? std::string("Band") : names.band;
-  layout.block_width = first.block_width > 0 && first.block_height > 0 ? first.block_width : kDefaultBlockWidth;
-  layout.block_height = first.block_width > 0 && first.block_height > 0 ? first.block_height : kDefaultBlockHeight;
+  layout.block_width = first.block_width;
+  layout.block_height = first.block_height;
 
   const double x0 = first.xmin + first.cell_width / 2.0;
   const double y0 = first.ymin + first.cell_height / 2.0;

@@ -109,6 +109,16 @@ void PutUnreferencedAxisAttributes(const NetCDFWorkspace& workspace, const netCD
   PutNameAttributes(workspace, data, variable_name, std::string());
 }
 
+void StorageBlockSize(IRasterInfo* info, LONG& width, LONG& height) {
+  width = height = 0;
+  (void)info->get_BlockWidth(&width);
+  (void)info->get_BlockHeight(&height);
+  if (width <= 0 || height <= 0) {
+    width = 1024;
+    height = 256;
+  }
+}
+
 HRESULT CurrentBlock(IRasterCursor* cursor, CursorBlock& block) {
   ComPtr<IPnt> top_left;
   ComPtr<IPixelBlock> pixels;

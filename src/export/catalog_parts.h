@@ -12,6 +12,7 @@
 #include "host/pixel_block.h"
 #include "host/pixel_block_cursor.h"
 #include "host/raster_cursor.h"
+#include "host/raster_info.h"
 #include "host/table.h"
 #include "host/table_sort.h"
 
@@ -71,6 +72,9 @@ void PutDataUnits(const NetCDFWorkspace& workspace, const netCDF::NcVar& data, c
 void PutUnreferencedAxisAttributes(const NetCDFWorkspace& workspace, const netCDF::NcVar& x, const std::string& x_name,
                                    const netCDF::NcVar& y, const std::string& y_name, const netCDF::NcVar& data,
                                    const std::string& variable_name);
+
+/// The block size of a raster's storage; none (either side below 1) becomes 1024 x 256.
+void StorageBlockSize(IRasterInfo* info, LONG& width, LONG& height);
 
 /// The block the cursor stands on: its top-left column and row in the raster, its size and
 /// its planes. E_FAIL when the cursor gives none of them, or a block of more than 2^31-1 cells.

@@ -465,12 +465,7 @@ HRESULT ExportMosaicDataset(NetCDFWorkspace& workspace, IDataset* dataset, IStri
       const auto raster_blocks = mosaic_raster.As<IRawBlocks>();
       ComPtr<IRasterInfo> raster_info;
       if (!raster_blocks || FAILED(raster_blocks->get_RasterInfo(raster_info.put())) || !raster_info) return E_FAIL;
-      (void)raster_info->get_BlockWidth(&block_width);
-      (void)raster_info->get_BlockHeight(&block_height);
-      if (block_width <= 0 || block_height <= 0) {
-        block_width = kTileColumns;
-        block_height = kTileRows;
-      }
+      StorageBlockSize(raster_info.get(), block_width, block_height);
     }
 
     const double x_origin = grid.xmin + 0.5 * grid.cell_width, y_origin = grid.ymin + 0.5 * grid.cell_height;

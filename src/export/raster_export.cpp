@@ -208,12 +208,7 @@ HRESULT ExportRaster(NetCDFWorkspace& workspace, IUnknown* raster, IStringArray*
     ComPtr<IRasterInfo> info;
     if (!raw_blocks || FAILED(raw_blocks->get_RasterInfo(info.put())) || !info) return E_FAIL;
     LONG block_width = 0, block_height = 0;
-    (void)info->get_BlockWidth(&block_width);
-    (void)info->get_BlockHeight(&block_height);
-    if (block_width <= 0 || block_height <= 0) {
-      block_width = 1024;
-      block_height = 256;
-    }
+    StorageBlockSize(info.get(), block_width, block_height);
 
     std::vector<double> x_values(static_cast<size_t>(std::max<LONG>(columns, 0)));
     std::vector<double> y_values(static_cast<size_t>(std::max<LONG>(rows, 0)));
