@@ -44,28 +44,11 @@ constexpr LONG kTileRows = 256;
 
 /// The export pixel type of a no-data VARTYPE; -1 for one of no pixel type.
 LONG ExportPixelType(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1:
-      return 4;
-    case VT_UI1:
-      return 3;
-    case VT_I2:
-      return 6;
-    case VT_UI2:
-      return 5;
-    case VT_I4:
-    case VT_INT:
-      return 8;
-    case VT_UI4:
-    case VT_UINT:
-      return 7;
-    case VT_R4:
-      return 9;
-    case VT_R8:
-      return 10;
-    default:
-      return -1;
+  for (const VariantTypeRow& row : kVariantTypeTable) {
+    LONG pixel_type = -1;
+    if (row.vartype == vt && NcTypeToPixelType(row.type_id, &pixel_type)) return pixel_type;
   }
+  return -1;
 }
 
 /// The raster dataset of a catalog row; null for a row without one.
