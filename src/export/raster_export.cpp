@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "com/visit_number.h"
 #include "crs/cf_writers.h"
 #include "export/catalog_parts.h"
 #include "export/export_file.h"
@@ -136,14 +137,10 @@ ExportNoData ChooseRasterNoData(const VARIANT& no_data, LONG pixel_type) {
   } else {
     chosen.value = qm::Variant(no_data);
   }
-  switch (chosen.value.vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_INT: case VT_UI4: case VT_UINT:
-    case VT_I8: case VT_UI8: case VT_R4: case VT_R8:
-      chosen.type_id = static_cast<int>(VariantTypeToNcType(chosen.value));
-      chosen.has_missing_value = true;
-      return chosen;
-    default:
-      break;
+  if (IsNumberVartype(chosen.value.vt)) {
+    chosen.type_id = static_cast<int>(VariantTypeToNcType(chosen.value));
+    chosen.has_missing_value = true;
+    return chosen;
   }
   // No value of a netCDF type: the pixels keep their own range, without a missing_value.
   chosen.type_id = pixel_type == 7 ? NC_UINT : pixel_type == 9 ? NC_FLOAT : pixel_type == 10 ? NC_DOUBLE : NC_INT;
