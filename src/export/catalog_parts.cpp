@@ -4,6 +4,7 @@
 
 #include "crs/cf_writers.h"
 #include "export/catalog_export.h"
+#include "export/record_dimensions.h"
 #include "host/point.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/utf.h"
@@ -23,11 +24,7 @@ std::vector<std::u16string> StringsOf(IStringArray* array) {
   LONG count = 0;
   (void)array->get_Count(&count);
   std::vector<std::u16string> texts;
-  for (LONG i = 0; i < count; ++i) {
-    qm::BString text;
-    (void)array->get_Element(i, text.put());
-    texts.emplace_back(text.get() ? BstrView(text.get()) : std::u16string_view());
-  }
+  for (LONG i = 0; i < count; ++i) texts.push_back(StringElement(array, i));
   return texts;
 }
 

@@ -14,6 +14,7 @@
 #include "export/catalog_parts.h"
 #include "export/export_file.h"
 #include "export/raster_export_parts.h"
+#include "export/record_dimensions.h"
 #include "gridkit/raster_band_interfaces.h"
 #include "gridkit/raster_functions.h"
 #include "gridkit/raster_interfaces.h"
@@ -44,11 +45,7 @@ constexpr CLSID kMaskedFactories[] = {
 }  // namespace
 
 /// Element `index` of a host string array as UTF-8; empty when the array does not hold it.
-std::string ElementOf(IStringArray* array, LONG index) {
-  qm::BString text;
-  if (FAILED(array->get_Element(index, text.put())) || text.get() == nullptr) return std::string();
-  return qm::Utf16ToUtf8(BstrView(text.get()));
-}
+std::string ElementOf(IStringArray* array, LONG index) { return qm::Utf16ToUtf8(StringElement(array, index)); }
 
 /// Whether the raster's workspace factory is one of those whose rasters are masked. A missing
 /// link of the name chain means a source that is not masked.

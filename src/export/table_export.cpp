@@ -29,12 +29,6 @@ namespace {
 constexpr char16_t kRecordId[] = u"RecordID";
 constexpr char kDateUnits[] = "days since 1899-12-30";
 
-LONG CountOf(IStringArray* array) {
-  LONG count = 0;
-  if (FAILED(array->get_Count(&count)) || count < 0) return 0;
-  return count;
-}
-
 struct FieldType {
   LONG type_id = 0;
   bool date = false;
@@ -71,11 +65,11 @@ HRESULT WriteTable(NetCDFWorkspace& workspace, netCDF::NcFile& file, IUnknown* s
     return kRecordCountOutOfRange;
   }
 
-  const LONG variable_count = CountOf(var_fields);
+  const LONG variable_count = StringCount(var_fields);
   qm::BString oid_name;
   (void)table->get_OIDFieldName(oid_name.put());
   bool defaulted = false;
-  if (CountOf(dim_fields) == 0) {
+  if (StringCount(dim_fields) == 0) {
     // The caller's arrays keep these entries: a second export with them lays the records on
     // the object ids given explicitly.
     qm::BString empty(u"");
@@ -83,7 +77,7 @@ HRESULT WriteTable(NetCDFWorkspace& workspace, netCDF::NcFile& file, IUnknown* s
     (void)dim_units->Add(empty.get());
     defaulted = true;
   }
-  const LONG dimension_count = CountOf(dim_fields);
+  const LONG dimension_count = StringCount(dim_fields);
   const bool record_number_layout =
       dimension_count == 1 && qm::EqualsNoCase(StringElement(dim_fields, 0), oid_name.view());
 
