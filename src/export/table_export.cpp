@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crs/cf_writers.h"
+#include "export/catalog_parts.h"
 #include "export/record_dimensions.h"
 #include "export/export_file.h"
 #include "export/value_grids.h"
@@ -44,9 +45,7 @@ FieldType TypeOf(ITable* table, std::u16string_view name) {
 // long_name, standard_name, units when not empty, and missing_value in the variable's type.
 void WriteFieldAttributes(const NetCDFWorkspace& workspace, const netCDF::NcVar& variable, const std::string& name,
                           const std::string& units, LONG type_id) {
-  variable.putAtt(workspace.AttributeNameText(kLongName), name);
-  variable.putAtt(workspace.AttributeNameText(kStandardName), name);
-  if (!units.empty()) variable.putAtt(workspace.AttributeNameText(kUnits), units);
+  PutNameAttributes(workspace, variable, name, units);
   WriteMissingValue(workspace, variable, type_id);
 }
 
