@@ -48,6 +48,8 @@ struct Item {
   double xmin = 0.0, ymin = 0.0, cell_width = 0.0, cell_height = 0.0;
   LONG block_width = 0, block_height = 0;
   qm::Variant no_data;
+  LONG pixel_type = -1;
+  bool has_pixel_type = false;  // band 0 told its pixel type
 };
 
 HRESULT ReadItem(IRasterDataset* dataset, Item& item) {
@@ -66,6 +68,7 @@ HRESULT ReadItem(IRasterDataset* dataset, Item& item) {
       FAILED(props->get_Extent(extent.put())) || !extent ||
       FAILED(extent->QueryCoords(&item.xmin, &item.ymin, &xmax, &ymax)))
     return E_FAIL;
+  item.has_pixel_type = SUCCEEDED(props->get_PixelType(&item.pixel_type));
   (void)props->get_NoDataValue(&item.no_data);
   if (const auto impl = band0.As<IRasterBandImpl>()) {
     item.no_data.Clear();
@@ -96,8 +99,8 @@ struct Names {
 
 HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* table, IGeoDataset* geo,
                    const Names& names, const DimensionFields& fields, const DimensionValueLists& lists,
-                   const Item& first, LONG first_pixel_type, Layout& layout) {
-  layout.no_data = ChooseRasterNoData(first.no_data, first_pixel_type);
+                   const Item& first, Layout& layout) {
+  layout.no_data = ChooseRasterNoData(first.no_data, first.pixel_type);
   layout.has_band_dimension = !names.band.empty() || first.bands > 1;
   layout.bands = first.bands;
   const std::string band_name = names.band.empty() ? std::string("Band") : names.band;
@@ -278,15 +281,8 @@ HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStri
       Item item;
       if (FAILED(ReadItem(raster_dataset.get(), item))) return E_FAIL;
       if (!defined) {
-        LONG pixel_type = -1;
-        {
-          const auto bands = QueryAs<IRasterBandCollection>(raster_dataset.get());
-          ComPtr<IRasterBand> band0;
-          if (FAILED(bands->Item(0, band0.put())) || !band0) return E_FAIL;
-          const auto props = band0.As<IRasterProps>();
-          if (!props || FAILED(props->get_PixelType(&pixel_type))) return E_FAIL;
-        }
-        if (FAILED(DefineFile(workspace, *file, table.get(), geo.get(), names, fields, lists, item, pixel_type, layout)))
+        if (!item.has_pixel_type ||
+            FAILED(DefineFile(workspace, *file, table.get(), geo.get(), names, fields, lists, item, layout)))
           return E_FAIL;
         defined = true;
       }
