@@ -9,6 +9,7 @@
 #include "com/bstr.h"
 #include "com/dates.h"
 #include "com/object.h"
+#include "com/visit_number.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/string.h"
 
@@ -21,46 +22,11 @@ struct SortedRows {
 
 /// A value's rank among kinds: nulls, then numbers, then texts, then the rest.
 int KindOf(const VARIANT& v, double* number) {
+  if (VisitNumber(v, [&](auto x) { *number = static_cast<double>(x); })) return 1;
   switch (v.vt) {
     case VT_EMPTY:
     case VT_NULL:
       return 0;
-    case VT_I1:
-      *number = v.cVal;
-      return 1;
-    case VT_UI1:
-      *number = v.bVal;
-      return 1;
-    case VT_I2:
-      *number = v.iVal;
-      return 1;
-    case VT_UI2:
-      *number = v.uiVal;
-      return 1;
-    case VT_I4:
-      *number = v.lVal;
-      return 1;
-    case VT_INT:
-      *number = v.intVal;
-      return 1;
-    case VT_UI4:
-      *number = v.ulVal;
-      return 1;
-    case VT_UINT:
-      *number = v.uintVal;
-      return 1;
-    case VT_I8:
-      *number = static_cast<double>(v.llVal);
-      return 1;
-    case VT_UI8:
-      *number = static_cast<double>(v.ullVal);
-      return 1;
-    case VT_R4:
-      *number = v.fltVal;
-      return 1;
-    case VT_R8:
-      *number = v.dblVal;
-      return 1;
     case VT_DATE: {
       // The linear day number: before day 0 the encoding's time of day counts forward.
       int64_t day = 0, microsecond = 0;

@@ -26,7 +26,6 @@
 #include "host/raster_info.h"
 #include "host/table_sort.h"
 #include "qmbase/create_instance.h"
-#include "qmbase/utf.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
@@ -36,9 +35,6 @@
 
 namespace vexo {
 namespace {
-
-constexpr LONG kDefaultBlockWidth = 1024;
-constexpr LONG kDefaultBlockHeight = 256;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -52,6 +48,8 @@ struct Item {
   double xmin = 0.0, ymin = 0.0, cell_width = 0.0, cell_height = 0.0;
   LONG block_width = 0, block_height = 0;
   qm::Variant no_data;
+  LONG pixel_type = -1;
+  bool has_pixel_type = false;  // band 0 told its pixel type
 };
 
 HRESULT ReadItem(IRasterDataset* dataset, Item& item) {
@@ -70,6 +68,7 @@ HRESULT ReadItem(IRasterDataset* dataset, Item& item) {
       FAILED(props->get_Extent(extent.put())) || !extent ||
       FAILED(extent->QueryCoords(&item.xmin, &item.ymin, &xmax, &ymax)))
     return E_FAIL;
+  item.has_pixel_type = SUCCEEDED(props->get_PixelType(&item.pixel_type));
   (void)props->get_NoDataValue(&item.no_data);
   if (const auto impl = band0.As<IRasterBandImpl>()) {
     item.no_data.Clear();
@@ -81,8 +80,7 @@ HRESULT ReadItem(IRasterDataset* dataset, Item& item) {
   ComPtr<IPnt> cell;
   if (FAILED(info->get_CellSize(cell.put())) || !cell || FAILED(cell->QueryCoords(&item.cell_width, &item.cell_height)))
     return E_FAIL;
-  (void)info->get_BlockWidth(&item.block_width);
-  (void)info->get_BlockHeight(&item.block_height);
+  StorageBlockSize(info.get(), item.block_width, item.block_height);
   return S_OK;
 }
 
@@ -100,14 +98,14 @@ struct Names {
 };
 
 HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* table, IGeoDataset* geo,
-                   const Names& names, const DimensionFields& fields, const Item& first, LONG first_pixel_type,
-                   Layout& layout) {
-  layout.no_data = ChooseRasterNoData(first.no_data, first_pixel_type);
+                   const Names& names, const DimensionFields& fields, const DimensionValueLists& lists,
+                   const Item& first, Layout& layout) {
+  layout.no_data = ChooseRasterNoData(first.no_data, first.pixel_type);
   layout.has_band_dimension = !names.band.empty() || first.bands > 1;
   layout.bands = first.bands;
   const std::string band_name = names.band.empty() ? std::string("Band") : names.band;
-  layout.block_width = first.block_width > 0 && first.block_height > 0 ? first.block_width : kDefaultBlockWidth;
-  layout.block_height = first.block_width > 0 && first.block_height > 0 ? first.block_height : kDefaultBlockHeight;
+  layout.block_width = first.block_width;
+  layout.block_height = first.block_height;
 
   const double x0 = first.xmin + first.cell_width / 2.0;
   const double y0 = first.ymin + first.cell_height / 2.0;
@@ -139,8 +137,7 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   if (!y_values.empty()) y_var.putVar(y_values.data());
   std::vector<netCDF::NcVar> coordinate_vars;
   for (size_t i = 0; i < field_dimensions.size(); ++i) {
-    const netCDF::NcDim dim = file.addDim(field_dimensions[i].name,
-                                          static_cast<size_t>(GetDimensionValueCount(workspace, static_cast<LONG>(i))));
+    const netCDF::NcDim dim = file.addDim(field_dimensions[i].name, lists.Count(i));
     dims.push_back(dim);
     coordinate_vars.push_back(
         fields.given ? file.addVar(field_dimensions[i].name, netCDF::NcType(field_dimensions[i].type_id), dim)
@@ -163,13 +160,7 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   ComPtr<ISpatialReference> reference;
   (void)WriteRasterCoordinateAttributes(workspace, file, layout.data, x_var, y_var, geo, &georeferenced,
                                         reference.put());
-  std::string data_units = names.units;
-  if (data_units.empty()) {
-    qm::BString unit_name;
-    GetCoordinateUnitName(reference.get(), unit_name);
-    if (unit_name.get() != nullptr) data_units = qm::Utf16ToUtf8(BstrView(unit_name.get()));
-  }
-  if (!data_units.empty()) layout.data.putAtt(workspace.AttributeNameText(kUnits), data_units);
+  PutDataUnits(workspace, layout.data, names.units, reference.get());
   if (layout.has_band_dimension) PutNameAttributes(workspace, band_var, band_name, std::string());
   if (georeferenced == 0) {
     PutUnreferencedAxisAttributes(workspace, x_var, names.x, y_var, names.y, layout.data, names.variable);
@@ -181,11 +172,7 @@ HRESULT DefineFile(NetCDFWorkspace& workspace, netCDF::NcFile& file, ITable* tab
   // A coordinate variable left unwritten would show the fill as the field's values.
   for (size_t i = 0; i < coordinate_vars.size(); ++i) {
     if (coordinate_vars[i].isNull()) continue;
-    ComPtr<IUnknown> values;
-    if (FAILED(GetDimensionValues(workspace, static_cast<LONG>(i), values.put()))) return E_FAIL;
-    const auto array = values.As<IVariantArray>();
-    if (!array || FAILED(WriteVariantValues(array.get(), coordinate_vars[i], workspace.ExportNoDataValue())))
-      return E_FAIL;
+    if (FAILED(WriteVariantValues(lists.Values(i), coordinate_vars[i], workspace.ExportNoDataValue()))) return E_FAIL;
   }
   if (layout.no_data.has_missing_value) PutMissingValue(workspace, layout.data, layout.no_data);
   return S_OK;
@@ -294,15 +281,8 @@ HRESULT ExportRasterCatalog(NetCDFWorkspace& workspace, IDataset* dataset, IStri
       Item item;
       if (FAILED(ReadItem(raster_dataset.get(), item))) return E_FAIL;
       if (!defined) {
-        LONG pixel_type = -1;
-        {
-          const auto bands = QueryAs<IRasterBandCollection>(raster_dataset.get());
-          ComPtr<IRasterBand> band0;
-          if (FAILED(bands->Item(0, band0.put())) || !band0) return E_FAIL;
-          const auto props = band0.As<IRasterProps>();
-          if (!props || FAILED(props->get_PixelType(&pixel_type))) return E_FAIL;
-        }
-        if (FAILED(DefineFile(workspace, *file, table.get(), geo.get(), names, fields, item, pixel_type, layout)))
+        if (!item.has_pixel_type ||
+            FAILED(DefineFile(workspace, *file, table.get(), geo.get(), names, fields, lists, item, layout)))
           return E_FAIL;
         defined = true;
       }

@@ -2,7 +2,9 @@
 
 #include <netcdf.h>
 
+#include "crs/cf_writers.h"
 #include "export/catalog_export.h"
+#include "export/record_dimensions.h"
 #include "host/point.h"
 #include "qmbase/create_instance.h"
 #include "qmbase/utf.h"
@@ -22,11 +24,7 @@ std::vector<std::u16string> StringsOf(IStringArray* array) {
   LONG count = 0;
   (void)array->get_Count(&count);
   std::vector<std::u16string> texts;
-  for (LONG i = 0; i < count; ++i) {
-    qm::BString text;
-    (void)array->get_Element(i, text.put());
-    texts.emplace_back(text.get() ? BstrView(text.get()) : std::u16string_view());
-  }
+  for (LONG i = 0; i < count; ++i) texts.push_back(StringElement(array, i));
   return texts;
 }
 
@@ -87,6 +85,17 @@ void PutNameAttributes(const NetCDFWorkspace& workspace, const netCDF::NcVar& va
   if (!units.empty()) variable.putAtt(workspace.AttributeNameText(kUnits), units);
 }
 
+void PutDataUnits(const NetCDFWorkspace& workspace, const netCDF::NcVar& data, const std::string& units,
+                  ISpatialReference* reference) {
+  std::string text = units;
+  if (text.empty()) {
+    qm::BString unit_name;
+    GetCoordinateUnitName(reference, unit_name);
+    if (unit_name.get() != nullptr) text = qm::Utf16ToUtf8(BstrView(unit_name.get()));
+  }
+  if (!text.empty()) data.putAtt(workspace.AttributeNameText(kUnits), text);
+}
+
 void PutUnreferencedAxisAttributes(const NetCDFWorkspace& workspace, const netCDF::NcVar& x, const std::string& x_name,
                                    const netCDF::NcVar& y, const std::string& y_name, const netCDF::NcVar& data,
                                    const std::string& variable_name) {
@@ -95,6 +104,16 @@ void PutUnreferencedAxisAttributes(const NetCDFWorkspace& workspace, const netCD
   PutNameAttributes(workspace, x, x_name, x_units);
   PutNameAttributes(workspace, y, y_name, y_units);
   PutNameAttributes(workspace, data, variable_name, std::string());
+}
+
+void StorageBlockSize(IRasterInfo* info, LONG& width, LONG& height) {
+  width = height = 0;
+  (void)info->get_BlockWidth(&width);
+  (void)info->get_BlockHeight(&height);
+  if (width <= 0 || height <= 0) {
+    width = 1024;
+    height = 256;
+  }
 }
 
 HRESULT CurrentBlock(IRasterCursor* cursor, CursorBlock& block) {
@@ -131,6 +150,10 @@ HRESULT OpenCursor(REFCLSID clsid, IUnknown* raster, LONG block_width, LONG bloc
 }
 
 }  // namespace
+
+HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height, ComPtr<IRasterCursor>& cursor) {
+  return OpenCursor<IRasterCursor, IRasterCursorInit>(CLSID_RasterCursor, raster, block_width, block_height, cursor);
+}
 
 HRESULT OpenPixelBlockCursor(IUnknown* raster, LONG block_width, LONG block_height, ComPtr<IPixelBlockCursor>& cursor) {
   return OpenCursor<IPixelBlockCursor, IPixelBlockCursorInit>(CLSID_PixelBlockCursor, raster, block_width, block_height,

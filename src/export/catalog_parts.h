@@ -1,4 +1,4 @@
-// Pieces the catalog and mosaic exports share.
+// Pieces the catalog, mosaic and raster exports share.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "host/pixel_block.h"
 #include "host/pixel_block_cursor.h"
 #include "host/raster_cursor.h"
+#include "host/raster_info.h"
 #include "host/table.h"
 #include "host/table_sort.h"
 
@@ -60,12 +61,20 @@ struct FieldDimension {
 void PutNameAttributes(const NetCDFWorkspace& workspace, const netCDF::NcVar& variable, const std::string& name,
                        const std::string& units);
 
+/// units of the data variable: `units` when given, else the name of the reference's coordinate
+/// unit; none when both are empty. The caller holds NetCDFAccessLock.
+void PutDataUnits(const NetCDFWorkspace& workspace, const netCDF::NcVar& data, const std::string& units,
+                  ISpatialReference* reference);
+
 /// The attributes of a file without a projected or geographic reference: x and y get their
 /// names and AxisUnitsForNames' units, the data variable its name. The caller holds
 /// NetCDFAccessLock.
 void PutUnreferencedAxisAttributes(const NetCDFWorkspace& workspace, const netCDF::NcVar& x, const std::string& x_name,
                                    const netCDF::NcVar& y, const std::string& y_name, const netCDF::NcVar& data,
                                    const std::string& variable_name);
+
+/// The block size of a raster's storage; none (either side below 1) becomes 1024 x 256.
+void StorageBlockSize(IRasterInfo* info, LONG& width, LONG& height);
 
 /// The block the cursor stands on: its top-left column and row in the raster, its size and
 /// its planes. E_FAIL when the cursor gives none of them, or a block of more than 2^31-1 cells.
@@ -75,6 +84,10 @@ struct CursorBlock {
 };
 [[nodiscard]] HRESULT CurrentBlock(IRasterCursor* cursor, CursorBlock& block);
 
+/// A raster cursor over `raster` by blocks of that size, the first block read. E_FAIL when it
+/// cannot be made or set up over the raster.
+[[nodiscard]] HRESULT OpenRasterCursor(IUnknown* raster, LONG block_width, LONG block_height,
+                                       ComPtr<IRasterCursor>& cursor);
 /// A pixel-block cursor over `raster` by blocks of that size, the first block read. E_FAIL
 /// when it cannot be made or set up over the raster.
 [[nodiscard]] HRESULT OpenPixelBlockCursor(IUnknown* raster, LONG block_width, LONG block_height,

@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "com/bstr.h"
-#include "com/dates.h"
+#include "com/visit_number.h"
+#include "export/record_dimensions.h"
 #include "host/fields.h"
 #include "host/memory_catalog.h"
 #include "qmbase/create_instance.h"
@@ -75,55 +76,16 @@ qm::Variant NoDataOfFieldType(LONG field_type, double no_data) {
 
 /// A value as a number: dates as linear day numbers. False for a value of no number.
 bool NumberOf(const VARIANT& v, double* out) {
-  switch (v.vt) {
-    case VT_I1:
-      *out = v.cVal;
-      return true;
-    case VT_UI1:
-      *out = v.bVal;
-      return true;
-    case VT_I2:
-      *out = v.iVal;
-      return true;
-    case VT_UI2:
-      *out = v.uiVal;
-      return true;
-    case VT_I4:
-      *out = v.lVal;
-      return true;
-    case VT_INT:
-      *out = v.intVal;
-      return true;
-    case VT_UI4:
-      *out = v.ulVal;
-      return true;
-    case VT_UINT:
-      *out = v.uintVal;
-      return true;
-    case VT_I8:
-      *out = static_cast<double>(v.llVal);
-      return true;
-    case VT_UI8:
-      *out = static_cast<double>(v.ullVal);
-      return true;
-    case VT_R4:
-      *out = v.fltVal;
-      return true;
-    case VT_R8:
-      *out = v.dblVal;
-      return true;
-    case VT_BOOL:
-      *out = v.boolVal != 0 ? 1.0 : 0.0;
-      return true;
-    case VT_DATE: {
-      int64_t day = 0, microsecond = 0;
-      if (!platform::SplitOleDate(v.date, &day, &microsecond)) return false;
-      *out = static_cast<double>(day) + static_cast<double>(microsecond) / 86'400'000'000.0;
-      return true;
-    }
-    default:
-      return false;
+  if (VisitNumber(v, [&](auto x) { *out = static_cast<double>(x); })) return true;
+  if (v.vt == VT_BOOL) {
+    *out = v.boolVal != 0 ? 1.0 : 0.0;
+    return true;
   }
+  if (v.vt != VT_DATE) return false;
+  const double day = LinearDayNumber(v.date);  // NaN for a date of no day
+  if (std::isnan(day)) return false;
+  *out = day;
+  return true;
 }
 
 /// The no-data value in an integer type as the writers narrow it (truncated, low bits kept), so

@@ -28,11 +28,6 @@ constexpr char16_t kRecordDimension[] = u"RecordID";
 constexpr char16_t kDayUnits[] = u"days since 1899-12-30";
 constexpr char16_t kAxisNames[4][4] = {u"x", u"y", u"lon", u"lat"};
 
-LONG Count(IStringArray* array) {
-  LONG count = 0;
-  return SUCCEEDED(array->get_Count(&count)) && count > 0 ? count : 0;
-}
-
 // The field's netCDF type (0 for none, also without ITable) and its units, a date's fixed.
 struct FieldOut {
   LONG type_id = 0;
@@ -58,17 +53,17 @@ HRESULT WriteFeatures(NetCDFWorkspace& workspace, netCDF::NcFile& file, IFeature
     return kRecordCountOutOfRange;
   }
 
-  const LONG variable_count = Count(var_fields);
+  const LONG variable_count = StringCount(var_fields);
   qm::BString oid_name;
   (void)features->get_OIDFieldName(oid_name.put());
   bool defaulted = false;
-  if (Count(dim_fields) == 0) {
+  if (StringCount(dim_fields) == 0) {
     // The caller's arrays keep these entries, as a table export's do.
     (void)dim_fields->Add(oid_name.get());
     (void)dim_units->Add(qm::BString(u"").get());
     defaulted = true;
   }
-  const LONG dimension_count = Count(dim_fields);
+  const LONG dimension_count = StringCount(dim_fields);
   const bool record_number_layout =
       dimension_count == 1 && qm::EqualsNoCase(StringElement(dim_fields, 0), oid_name.view());
 

@@ -28,7 +28,6 @@
 #include "host/statistics.h"
 #include "host/transformation_query.h"
 #include "qmbase/create_instance.h"
-#include "qmbase/utf.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
 #include "server/locks.h"
@@ -45,28 +44,11 @@ constexpr LONG kTileRows = 256;
 
 /// The export pixel type of a no-data VARTYPE; -1 for one of no pixel type.
 LONG ExportPixelType(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1:
-      return 4;
-    case VT_UI1:
-      return 3;
-    case VT_I2:
-      return 6;
-    case VT_UI2:
-      return 5;
-    case VT_I4:
-    case VT_INT:
-      return 8;
-    case VT_UI4:
-    case VT_UINT:
-      return 7;
-    case VT_R4:
-      return 9;
-    case VT_R8:
-      return 10;
-    default:
-      return -1;
+  for (const VariantTypeRow& row : kVariantTypeTable) {
+    LONG pixel_type = -1;
+    if (row.vartype == vt && NcTypeToPixelType(row.type_id, &pixel_type)) return pixel_type;
   }
+  return -1;
 }
 
 /// The raster dataset of a catalog row; null for a row without one.
@@ -466,12 +448,7 @@ HRESULT ExportMosaicDataset(NetCDFWorkspace& workspace, IDataset* dataset, IStri
       const auto raster_blocks = mosaic_raster.As<IRawBlocks>();
       ComPtr<IRasterInfo> raster_info;
       if (!raster_blocks || FAILED(raster_blocks->get_RasterInfo(raster_info.put())) || !raster_info) return E_FAIL;
-      (void)raster_info->get_BlockWidth(&block_width);
-      (void)raster_info->get_BlockHeight(&block_height);
-      if (block_width <= 0 || block_height <= 0) {
-        block_width = kTileColumns;
-        block_height = kTileRows;
-      }
+      StorageBlockSize(raster_info.get(), block_width, block_height);
     }
 
     const double x_origin = grid.xmin + 0.5 * grid.cell_width, y_origin = grid.ymin + 0.5 * grid.cell_height;
@@ -536,13 +513,7 @@ HRESULT ExportMosaicDataset(NetCDFWorkspace& workspace, IDataset* dataset, IStri
       ComPtr<ISpatialReference> reference;
       (void)WriteRasterCoordinateAttributes(workspace, *file, target.data, x_var, y_var, geo.get(), &georeferenced,
                                             reference.put());
-      std::string units = units_given;
-      if (units.empty()) {
-        qm::BString unit_name;
-        GetCoordinateUnitName(reference.get(), unit_name);
-        if (unit_name.get() != nullptr) units = qm::Utf16ToUtf8(BstrView(unit_name.get()));
-      }
-      if (!units.empty()) target.data.putAtt(workspace.AttributeNameText(kUnits), units);
+      PutDataUnits(workspace, target.data, units_given, reference.get());
       if (georeferenced == 0)
         PutUnreferencedAxisAttributes(workspace, x_var, x_name, y_var, y_name, target.data, variable_name);
       ExportNoData missing;

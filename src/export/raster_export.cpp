@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "com/safearray.h"
+#include "com/visit_number.h"
 #include "crs/cf_writers.h"
+#include "export/catalog_parts.h"
 #include "export/export_file.h"
 #include "export/raster_export_parts.h"
+#include "export/record_dimensions.h"
 #include "gridkit/raster_band_interfaces.h"
 #include "gridkit/raster_functions.h"
 #include "gridkit/raster_interfaces.h"
@@ -23,7 +25,6 @@
 #include "host/raster_cursor.h"
 #include "host/raster_dataset.h"
 #include "host/raster_info.h"
-#include "qmbase/create_instance.h"
 #include "qmbase/utf.h"
 #include "server/boundary.h"
 #include "server/critical_section_lock.h"
@@ -44,11 +45,7 @@ constexpr CLSID kMaskedFactories[] = {
 }  // namespace
 
 /// Element `index` of a host string array as UTF-8; empty when the array does not hold it.
-std::string ElementOf(IStringArray* array, LONG index) {
-  qm::BString text;
-  if (FAILED(array->get_Element(index, text.put())) || text.get() == nullptr) return std::string();
-  return qm::Utf16ToUtf8(BstrView(text.get()));
-}
+std::string ElementOf(IStringArray* array, LONG index) { return qm::Utf16ToUtf8(StringElement(array, index)); }
 
 /// Whether the raster's workspace factory is one of those whose rasters are masked. A missing
 /// link of the name chain means a source that is not masked.
@@ -112,34 +109,6 @@ void PutMissingValue(const NetCDFWorkspace& workspace, const netCDF::NcVar& data
   data.putAtt(workspace.AttributeNameText(kMissingValue), netCDF::NcType(no_data.type_id), 1, bytes);
 }
 
-namespace {
-
-/// The number of elements of an array of one or two dimensions.
-unsigned long long ElementCount(const SAFEARRAY* array) {
-  unsigned long long n = 1;
-  for (USHORT d = 0; d < array->cDims && d < 2; ++d) n *= array->rgsabound[d].cElements;
-  return array->cDims == 0 ? 0 : n;
-}
-
-/// Bytes of one pixel of a pixel type as its block holds it; 0 for a type without a writer.
-unsigned long long PixelBytes(LONG pixel_type) {
-  if (pixel_type >= 0 && pixel_type <= 4) return 1;
-  if (pixel_type == 5 || pixel_type == 6) return 2;
-  if (pixel_type >= 7 && pixel_type <= 9) return 4;
-  return pixel_type == 10 ? 8 : 0;
-}
-
-/// Closes the export's file under NetCDFAccessLock on every exit.
-struct FileCloser {
-  std::unique_ptr<netCDF::NcFile>& file;
-  ~FileCloser() {
-    CriticalSectionLock lock(NetCDFAccessLock);
-    file.reset();
-  }
-};
-
-}  // namespace
-
 void FillCoordinates(double origin, int n, double step, double* values, int descending) {
   if (n <= 0 || values == nullptr) return;
   if (descending == 0) {
@@ -165,14 +134,10 @@ ExportNoData ChooseRasterNoData(const VARIANT& no_data, LONG pixel_type) {
   } else {
     chosen.value = qm::Variant(no_data);
   }
-  switch (chosen.value.vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_INT: case VT_UI4: case VT_UINT:
-    case VT_I8: case VT_UI8: case VT_R4: case VT_R8:
-      chosen.type_id = static_cast<int>(VariantTypeToNcType(chosen.value));
-      chosen.has_missing_value = true;
-      return chosen;
-    default:
-      break;
+  if (IsNumberVartype(chosen.value.vt)) {
+    chosen.type_id = static_cast<int>(VariantTypeToNcType(chosen.value));
+    chosen.has_missing_value = true;
+    return chosen;
   }
   // No value of a netCDF type: the pixels keep their own range, without a missing_value.
   chosen.type_id = pixel_type == 7 ? NC_UINT : pixel_type == 9 ? NC_FLOAT : pixel_type == 10 ? NC_DOUBLE : NC_INT;
@@ -182,7 +147,7 @@ ExportNoData ChooseRasterNoData(const VARIANT& no_data, LONG pixel_type) {
 HRESULT ExportRaster(NetCDFWorkspace& workspace, IUnknown* raster, IStringArray* variable_info,
                      IStringArray* dimension_names) {
   std::unique_ptr<netCDF::NcFile> file;
-  FileCloser closer{file};
+  ExportFileCloser closer{file};
   return Boundary([&]() -> HRESULT {
     // 1-4. Arguments and the source's extent and bands, before the file exists.
     if (raster == nullptr || variable_info == nullptr || dimension_names == nullptr) return E_FAIL;
@@ -237,12 +202,7 @@ HRESULT ExportRaster(NetCDFWorkspace& workspace, IUnknown* raster, IStringArray*
     ComPtr<IRasterInfo> info;
     if (!raw_blocks || FAILED(raw_blocks->get_RasterInfo(info.put())) || !info) return E_FAIL;
     LONG block_width = 0, block_height = 0;
-    (void)info->get_BlockWidth(&block_width);
-    (void)info->get_BlockHeight(&block_height);
-    if (block_width <= 0 || block_height <= 0) {
-      block_width = 1024;
-      block_height = 256;
-    }
+    StorageBlockSize(info.get(), block_width, block_height);
 
     std::vector<double> x_values(static_cast<size_t>(std::max<LONG>(columns, 0)));
     std::vector<double> y_values(static_cast<size_t>(std::max<LONG>(rows, 0)));
@@ -284,13 +244,7 @@ HRESULT ExportRaster(NetCDFWorkspace& workspace, IUnknown* raster, IStringArray*
       ComPtr<ISpatialReference> reference;
       (void)WriteRasterCoordinateAttributes(workspace, *file, data, x_var, y_var, geo.get(), &georeferenced,
                                             reference.put());
-      std::string units = units_given;
-      if (units.empty()) {
-        qm::BString unit_name;
-        GetCoordinateUnitName(reference.get(), unit_name);
-        if (unit_name.get() != nullptr) units = qm::Utf16ToUtf8(BstrView(unit_name.get()));
-      }
-      if (!units.empty()) data.putAtt(workspace.AttributeNameText(kUnits), units);
+      PutDataUnits(workspace, data, units_given, reference.get());
 
       // 17-18. The coordinates and missing_value.
       if (!x_values.empty()) x_var.putVar(x_values.data());
@@ -299,14 +253,8 @@ HRESULT ExportRaster(NetCDFWorkspace& workspace, IUnknown* raster, IStringArray*
     }
 
     // 19. The blocks, as the cursor hands them out.
-    ComPtr<IRasterCursorInit> init;
-    if (FAILED(qm::QmCreateInstance(CLSID_RasterCursor, init.put())) || !init) return E_FAIL;
-    ComPtr<IPnt> block_size;
-    if (FAILED(qm::QmCreateInstance(CLSID_Pnt, block_size.put())) || !block_size) return E_FAIL;
-    (void)block_size->SetCoords(block_width, block_height);
-    if (FAILED(init->InitByRaster(full.get(), block_size.get()))) return E_FAIL;
-    const auto cursor = init.As<IRasterCursor>();
-    if (!cursor) return E_FAIL;
+    ComPtr<IRasterCursor> cursor;
+    if (FAILED(OpenRasterCursor(full.get(), block_width, block_height, cursor))) return E_FAIL;
 
     ExportProgress progress(workspace);
     const long long steps = (static_cast<long long>(rows) / block_height + 1) *
@@ -316,57 +264,24 @@ HRESULT ExportRaster(NetCDFWorkspace& workspace, IUnknown* raster, IStringArray*
     std::vector<size_t> start(d, 0), count(d, 1);
     VARIANT_BOOL more = VARIANT_TRUE;
     do {
-      ComPtr<IPnt> top_left;
-      ComPtr<IPixelBlock> block;
-      if (FAILED(cursor->get_TopLeft(top_left.put())) || !top_left ||
-          FAILED(cursor->get_PixelBlock(block.put())) || !block)
-        return E_FAIL;
-      double column = 0.0, row = 0.0;
-      if (FAILED(top_left->QueryCoords(&column, &row))) return E_FAIL;
-      LONG w = 0, h = 0;
-      if (FAILED(block->get_Width(&w)) || FAILED(block->get_Height(&h)) || w < 0 || h < 0) return E_FAIL;
-      const long long cells = static_cast<long long>(w) * h;
-      if (cells > 0x7FFFFFFF) return E_FAIL;  // the writers take a 32-bit count
-      const auto n = static_cast<LONG>(cells);
-      const auto planes = block.As<IPixelBlock3>();
-      if (!planes) return E_FAIL;
+      CursorBlock block;
+      if (FAILED(CurrentBlock(cursor.get(), block))) return E_FAIL;
+      const LONG n = block.width * block.height;
       if (!progress.Continue()) return E_FAIL;
       progress.Step();
       for (LONG b = 0; b < band_count; ++b) {
-        VARIANT pixels, mask;  // the block's own arrays, kept by the block
-        VariantInit(&pixels);
-        VariantInit(&mask);
-        if (FAILED(planes->get_PixelData(b, &pixels)) || FAILED(planes->get_NoDataMask(b, &mask)) ||
-            (pixels.vt & VT_ARRAY) == 0 || (mask.vt & VT_ARRAY) == 0 || pixels.parray == nullptr ||
-            mask.parray == nullptr)
-          return E_FAIL;
-        // Arrays shorter than the block would be read past their end.
-        if (ElementCount(pixels.parray) * pixels.parray->cbElements <
-                static_cast<unsigned long long>(n) * PixelBytes(pixel_type) ||
-            ElementCount(mask.parray) < static_cast<unsigned long long>(n) || mask.parray->cbElements != 1)
-          return E_FAIL;
-        void* pixel_data = nullptr;
-        void* mask_data = nullptr;
-        if (FAILED(SafeArrayAccessData(pixels.parray, &pixel_data))) return E_FAIL;
-        if (FAILED(SafeArrayAccessData(mask.parray, &mask_data))) {
-          SafeArrayUnaccessData(pixels.parray);
-          return E_FAIL;
-        }
-        if (masked) (void)gridkit::Mask(static_cast<const BYTE*>(mask_data), pixel_data, pixel_type, no_data.value, n);
+        BandArrays arrays;
+        if (FAILED(arrays.Open(block.planes.get(), b, n, pixel_type))) return E_FAIL;
+        if (masked) (void)gridkit::Mask(arrays.mask(), arrays.pixels(), pixel_type, no_data.value, n);
         if (has_band_dimension) start[0] = static_cast<size_t>(b);
-        start[d - 2] = static_cast<size_t>(static_cast<LONG>(row));
-        start[d - 1] = static_cast<size_t>(static_cast<LONG>(column));
-        count[d - 2] = static_cast<size_t>(h);
-        count[d - 1] = static_cast<size_t>(w);
-        bool written = false;
-        {
-          CriticalSectionLock lock(NetCDFAccessLock);
-          written = WritePixelBufferOfPixelType(pixel_type, pixel_data, n, no_data.value, data, no_data.type_id,
-                                                start, count);
-        }
-        SafeArrayUnaccessData(mask.parray);
-        SafeArrayUnaccessData(pixels.parray);
-        if (!written) return E_FAIL;
+        start[d - 2] = static_cast<size_t>(block.row);
+        start[d - 1] = static_cast<size_t>(block.column);
+        count[d - 2] = static_cast<size_t>(block.height);
+        count[d - 1] = static_cast<size_t>(block.width);
+        CriticalSectionLock lock(NetCDFAccessLock);
+        if (!WritePixelBufferOfPixelType(pixel_type, arrays.pixels(), n, no_data.value, data, no_data.type_id, start,
+                                         count))
+          return E_FAIL;
       }
       hr = cursor->Next(&more);
       if (FAILED(hr)) return E_FAIL;

@@ -39,6 +39,11 @@ std::u16string StringElement(IStringArray* array, LONG index) {
   return std::u16string(text.view());
 }
 
+LONG StringCount(IStringArray* array) {
+  LONG count = 0;
+  return SUCCEEDED(array->get_Count(&count)) && count > 0 ? count : 0;
+}
+
 double LinearDayNumber(DATE date) {
   int64_t day = 0;
   int64_t microsecond = 0;

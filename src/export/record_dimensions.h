@@ -39,6 +39,9 @@ class ValueSet {
 /// Element `index` of a host string array; empty text for an element the array does not hold.
 std::u16string StringElement(IStringArray* array, LONG index);
 
+/// The number of elements of a host string array; 0 when it cannot tell.
+LONG StringCount(IStringArray* array);
+
 /// A date's linear day number; NaN for a date that is not finite.
 double LinearDayNumber(DATE date);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crs/cf_writers.h"
+#include "export/catalog_parts.h"
 #include "export/record_dimensions.h"
 #include "export/export_file.h"
 #include "export/value_grids.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr char16_t kRecordId[] = u"RecordID";
 constexpr char kDateUnits[] = "days since 1899-12-30";
 
-LONG CountOf(IStringArray* array) {
-  LONG count = 0;
-  if (FAILED(array->get_Count(&count)) || count < 0) return 0;
-  return count;
-}
-
 struct FieldType {
   LONG type_id = 0;
   bool date = false;
@@ -50,9 +45,7 @@ FieldType TypeOf(ITable* table, std::u16string_view name) {
 // long_name, standard_name, units when not empty, and missing_value in the variable's type.
 void WriteFieldAttributes(const NetCDFWorkspace& workspace, const netCDF::NcVar& variable, const std::string& name,
                           const std::string& units, LONG type_id) {
-  variable.putAtt(workspace.AttributeNameText(kLongName), name);
-  variable.putAtt(workspace.AttributeNameText(kStandardName), name);
-  if (!units.empty()) variable.putAtt(workspace.AttributeNameText(kUnits), units);
+  PutNameAttributes(workspace, variable, name, units);
   WriteMissingValue(workspace, variable, type_id);
 }
 
@@ -71,11 +64,11 @@ HRESULT WriteTable(NetCDFWorkspace& workspace, netCDF::NcFile& file, IUnknown* s
     return kRecordCountOutOfRange;
   }
 
-  const LONG variable_count = CountOf(var_fields);
+  const LONG variable_count = StringCount(var_fields);
   qm::BString oid_name;
   (void)table->get_OIDFieldName(oid_name.put());
   bool defaulted = false;
-  if (CountOf(dim_fields) == 0) {
+  if (StringCount(dim_fields) == 0) {
     // The caller's arrays keep these entries: a second export with them lays the records on
     // the object ids given explicitly.
     qm::BString empty(u"");
@@ -83,7 +76,7 @@ HRESULT WriteTable(NetCDFWorkspace& workspace, netCDF::NcFile& file, IUnknown* s
     (void)dim_units->Add(empty.get());
     defaulted = true;
   }
-  const LONG dimension_count = CountOf(dim_fields);
+  const LONG dimension_count = StringCount(dim_fields);
   const bool record_number_layout =
       dimension_count == 1 && qm::EqualsNoCase(StringElement(dim_fields, 0), oid_name.view());
 
