@@ -9,7 +9,7 @@
 #include <string>
 
 #include "crs/cf_writers.h"
-#include "export/record_progress.h"
+#include "tables/step_progress.h"
 #include "export/value_grids.h"
 #include "host/arrays.h"
 #include "host/coordinate_systems.h"
@@ -198,7 +198,7 @@ HRESULT WriteGeometryCoordinates(NetCDFWorkspace& workspace, IUnknown* feature_c
   if (HRESULT hr = features->Search(nullptr, VARIANT_FALSE, cursor.put()); FAILED(hr)) return hr;
   if (!cursor) return S_OK;
 
-  RecordProgress progress(&workspace);
+  StepProgress progress(&workspace);
   progress.Start(kWritingGeometry, static_cast<int32_t>(feature_count));
   int32_t taken = 0;
   for (;;) {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <netcdf>
 
-#include "export/record_progress.h"
+#include "tables/step_progress.h"
 #include "host/arrays.h"
 #include "host/table.h"
 #include "qmbase/utf.h"
@@ -139,7 +139,7 @@ HRESULT UpdateVariableValues(NetCDFWorkspace& workspace, IUnknown* source, IStri
   if (HRESULT hr = table->SearchRows(nullptr, VARIANT_TRUE, cursor.put()); FAILED(hr)) return hr;
   if (!cursor) return S_OK;
 
-  RecordProgress progress(&workspace);
+  StepProgress progress(&workspace);
   progress.Start(kUpdatingValues, static_cast<int32_t>(row_count));
   int32_t rows_taken = 0;
   uint64_t placed = 0;

@@ -23,7 +23,7 @@
 #include "server/host_lists.h"
 #include "server/locks.h"
 #include "tables/cell_values.h"
-#include "tables/insert_progress.h"
+#include "tables/step_progress.h"
 #include "tables/slice_indexer.h"
 #include "tables/table_build.h"
 #include "units/netcdf_util.h"
@@ -452,7 +452,7 @@ HRESULT InsertFeatures(Plan& plan, CellOf&& cell_of) {
   ThrowIfFailed(CreateNetCDFUtil(util));
 
   const int32_t cells = static_cast<int32_t>(plan.space.cells);
-  InsertProgress progress(plan.impl.get());
+  StepProgress progress(plan.impl.get());
   progress.Start(kInsertingFeatures, cells);
   std::vector<size_t> cell(plan.space.extent.size(), 0);
   std::vector<size_t> index;

@@ -15,7 +15,7 @@
 #include "server/host_lists.h"
 #include "server/locks.h"
 #include "tables/cell_values.h"
-#include "tables/insert_progress.h"
+#include "tables/step_progress.h"
 #include "tables/slice_indexer.h"
 #include "units/netcdf_util.h"
 #include "values/memory_budget.h"
@@ -176,7 +176,7 @@ HRESULT InsertRow(Build& build, const std::vector<size_t>& row, CellOf&& cell_of
 // The rows: `prepare` reads what the insertion holds, `cell_of` gives each cell.
 template <class CellOf>
 HRESULT InsertRows(Build& build, bool close_at_end, CellOf&& cell_of) {
-  InsertProgress progress(build.impl.get());
+  StepProgress progress(build.impl.get());
   progress.Start(kInsertingRows, build.row_count);
   std::vector<size_t> row(build.first.extent.size(), 0);
   int32_t inserted = 0;

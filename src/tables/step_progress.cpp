@@ -1,4 +1,4 @@
-#include "tables/insert_progress.h"
+#include "tables/step_progress.h"
 
 #include "nimbara/interfaces.h"
 #include "qmbase/create_instance.h"
@@ -6,14 +6,14 @@
 
 namespace vexo {
 
-InsertProgress::InsertProgress(INetCDFWorkspaceImpl* impl) {
+StepProgress::StepProgress(INetCDFWorkspaceImpl* impl) {
   ComPtr<IUnknown> held;
   if (impl != nullptr && SUCCEEDED(impl->get_ProgressTracker(held.put())) && held) tracker_ = held.As<ITrackCancel>();
   if (!tracker_) (void)qm::QmCreateInstance(CLSID_CancelTracker, tracker_.put());  // none: no cancel, no progress
   if (tracker_) progressor_ = tracker_.As<IStepProgressor>();
 }
 
-void InsertProgress::Start(std::u16string_view message, int32_t steps) {
+void StepProgress::Start(std::u16string_view message, int32_t steps) {
   if (!progressor_) return;
   qm::BString text(message);
   (void)progressor_->put_Message(text.get());  // the progressor's answers are not examined
@@ -23,7 +23,7 @@ void InsertProgress::Start(std::u16string_view message, int32_t steps) {
   (void)progressor_->Show();
 }
 
-bool InsertProgress::Continue(int32_t step) {
+bool StepProgress::Continue(int32_t step) {
   if (tracker_) {
     VARIANT_BOOL go_on = VARIANT_TRUE;
     if (SUCCEEDED(tracker_->Continue(&go_on)) && go_on == VARIANT_FALSE) {
@@ -40,7 +40,7 @@ bool InsertProgress::Continue(int32_t step) {
   return true;
 }
 
-void InsertProgress::Close() {
+void StepProgress::Close() {
   if (tracker_) (void)tracker_->Close();
 }
 
