@@ -18,21 +18,11 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr int16_t kEnvelopeContentVersion = 1;
 
-class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream, IZAware, IMAware> {
+class Envelope final
+    : public platform::Object<IEnvelope, IClone, platform::PersistStreamOf<CLSID_Envelope>, IZAware, IMAware> {
  public:
   // IPersistStream: an int16 content version, an int16 empty flag (1 empty, 0 not) and the
   // four corners as little-endian doubles (NaN while empty). Ranges and reference stay out.
-  HRESULT GetClassID(CLSID* clsid) override {
-    if (!clsid) return E_POINTER;
-    *clsid = CLSID_Envelope;
-    return S_OK;
-  }
-  HRESULT IsDirty() override { return S_OK; }
-  HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
-    if (!size) return E_POINTER;
-    size->QuadPart = 0;
-    return S_OK;
-  }
   HRESULT Save(IStream* stream, BOOL) override {
     if (!stream) return E_POINTER;
     HRESULT hr = qm::QmStreamWrite(stream, kEnvelopeContentVersion);
@@ -237,9 +227,7 @@ class Envelope final : public platform::Object<IEnvelope, IClone, IPersistStream
   }
 
  private:
-  void* QueryOther(REFIID iid) override {
-    return iid == IPersist::iid ? static_cast<IPersist*>(static_cast<IPersistStream*>(this)) : nullptr;
-  }
+  void* QueryOther(REFIID iid) override { return PersistOf(iid); }
   HRESULT EmptyXY() {
     xmin_ = ymin_ = xmax_ = ymax_ = kNaN;
     return S_OK;
