@@ -13,6 +13,7 @@
 #include "host/property_set.h"
 #include "host/raster_info.h"
 #include "host/names.h"
+#include "host/out_values.h"
 #include "host/persist.h"
 #include "host/pixel_block.h"
 #include "host/statistics.h"
@@ -34,11 +35,6 @@ class ReportedFactory final : public Object<IWorkspaceFactory, IPersist> {
   }
 
  private:
-  template <class T>
-  static HRESULT NotImplemented(T** out) {
-    if (out != nullptr) *out = nullptr;
-    return E_NOTIMPL;
-  }
   CLSID clsid_;
 };
 
